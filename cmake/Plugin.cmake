@@ -1,0 +1,79 @@
+# The instrument: one processor built as Standalone, VST3 and LV2. The shared-code target
+# `TorvaleGuitar` is the static processor library that the wrappers, tests and benchmarks link.
+include(${PROJECT_SOURCE_DIR}/cmake/Warnings.cmake)
+
+set(TVG_LV2_URI "https://korvex-tonemarch.example/plugins/torvale-guitar")
+
+juce_add_plugin(TorvaleGuitar
+    PRODUCT_NAME "Torvale Guitar"
+    COMPANY_NAME "KORVEX Tonemarch"
+    COMPANY_WEBSITE "https://korvex-tonemarch.example"
+    BUNDLE_ID "com.korvex-tonemarch.torvale-guitar"
+    PLUGIN_MANUFACTURER_CODE Kvtm
+    PLUGIN_CODE Tvgt
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Synth
+    LV2URI "${TVG_LV2_URI}"
+    FORMATS Standalone VST3 LV2)
+
+file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/processor/*.cpp
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp
+    ${PROJECT_SOURCE_DIR}/ui/*.cpp)
+target_sources(TorvaleGuitar PRIVATE ${TVG_PROCESSOR_SOURCES})
+target_include_directories(TorvaleGuitar PUBLIC ${PROJECT_SOURCE_DIR})
+
+# Embedded files (fonts, layouts, the built-in cabinet, ...), looked up by file name.
+file(GLOB TVG_RESOURCE_FILES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/resources/*.wav
+    ${PROJECT_SOURCE_DIR}/resources/*.ttf
+    ${PROJECT_SOURCE_DIR}/resources/*.otf
+    ${PROJECT_SOURCE_DIR}/resources/*.json
+    ${PROJECT_SOURCE_DIR}/resources/*.zepui
+    ${PROJECT_SOURCE_DIR}/resources/*.svg)
+if(TVG_RESOURCE_FILES)
+    juce_add_binary_data(tvg_resources HEADER_NAME TAVOFonts.h NAMESPACE TAVOFonts SOURCES ${TVG_RESOURCE_FILES})
+    set_target_properties(tvg_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(TorvaleGuitar PRIVATE tvg_resources)
+    target_compile_definitions(TorvaleGuitar PUBLIC TVG_HAS_RESOURCES=1)
+endif()
+
+target_compile_definitions(TorvaleGuitar
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_INCLUDE_ZLIB_CODE=0
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_INCLUDE_OGGVORBIS_CODE=0
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JucePlugin_LV2URI="${TVG_LV2_URI}"
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries(TorvaleGuitar
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        tvg_engine
+        PkgConfig::TVG_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Tests and benchmarks compile against the same JUCE headers and configuration as the plug-in.
+target_include_directories(TorvaleGuitar INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
+target_compile_definitions(TorvaleGuitar INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
+set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/EngineSettings.h"
+#include "engine/PerformanceScheduler.h"
+#include "engine/StringEngine.h"
+#include "processor/EffectChain.h"
+#include "processor/ParameterLayout.h"
+#include "processor/VoiceDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The instrument: owns the engine, the scheduler, the effect chain and the 90 parameters, and
+// publishes what the editor draws.
+class TavoProcessor : public juce::AudioProcessor
+{
+public:
+    TavoProcessor();
+    ~TavoProcessor() override;
+
+    const juce::String getName() const override { return "Torvale Guitar"; }
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 60.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    EngineSettings readEngineSettings() const;
+    void writeEngineSettings(const EngineSettings& settings);
+
+    // Editor services, message thread.
+    void setParameterById(const char* id, float value);
+    float getParameterValue(const char* id) const;
+    juce::String getCabinetName() const;
+
+    int keySwitchNote(int slot) const;
+
+    static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
+    static constexpr int fixedChainLatencySamples = 128;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+    std::atomic<float> peakLevel { 0.0f };
+    std::atomic<int32_t> activeVoiceCount { 0 };
+    std::atomic<bool> resetRequested { false };
+    std::array<VoiceDisplay, 128> voiceDisplay;
+    std::array<std::atomic<int32_t>, 8> strumChordFrets;
+
+private:
+    void resetPlaybackState();
+    float rawValue(int index) const;
+    void publishDisplayValues(const juce::AudioBuffer<float>& buffer, int numSamples);
+    void rememberStructuralSettings(const EngineSettings& settings);
+    bool structuralSettingsChanged(const EngineSettings& settings) const;
+    void followTransport(int numSamples);
+
+    StringEngine engine;
+    PerformanceScheduler scheduler;
+    std::unique_ptr<EffectChain> effectChain;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
+    std::array<std::atomic<float>*, parameterCount> rawParameterValues {};
+
+public:
+    std::atomic<uint64_t> packedKeySwitches { defaultKeySwitches };
+
+private:
+    bool transportWasPlaying = false;
+    bool expectedPlayPositionValid = false;
+
+    // Structural values applied last; -1 ints force a reset on the first block.
+    struct StructuralSettings
+    {
+        int32_t allocationMode = -1;
+        int32_t guitarRange = -1;
+        int32_t stringCount = -1;
+        bool fretless = false;
+        bool lastStrumMode = false;
+        int32_t lastStrumChannel = 1;
+        float gaugeLow = 0.0f;
+        float gaugeHigh = 0.0f;
+        float scaleLength = 0.0f;
+        uint32_t woundMask = 0;
+    } lastStructuralSettings;
+
+    int64_t expectedPlayPosition = 0;
+    double currentSampleRate = 48000.0;
+
+    std::atomic<int32_t> uiGeneration { 0 };
+    int32_t appliedUiGeneration = 0;
+    std::array<uint64_t, 32> heldGestures {};
+
+public:
+    std::atomic<int32_t> auditionRequest { 0 };
+    std::atomic<bool> auditionActive { false };
+    std::atomic<float> auditionProgress { 0.0f };
+
+private:
+    uint64_t auditionStartTime = 0;
+    uint64_t auditionEndTime = 0;
+    uint64_t auditionSerial = 0;
+
+public:
+    std::atomic<int32_t> presetIndex { 0 };
+
+private:
+    juce::CriticalSection stateMutex;
+    juce::String presetName { "S / Clean Steel" };
+    std::array<float, parameterCount> presetBaselineValues {};
+    juce::MemoryBlock cabinetData;
+    juce::String cabinetName;
+    juce::String cabinetHash;
+    juce::String presetBaselineCabinetHash;
+    std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavoProcessor)
+};

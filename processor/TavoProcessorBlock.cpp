@@ -1,0 +1,198 @@
+#include "engine/StringPhysics.h"
+#include "processor/ParameterRounding.h"
+#include "processor/TavoProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+bool floatChanged(float a, float b) { return ! (a == b); }
+} // namespace
+
+void TavoProcessor::rememberStructuralSettings(const EngineSettings& settings)
+{
+    lastStructuralSettings.allocationMode = settings.allocationMode;
+    lastStructuralSettings.guitarRange = settings.guitarRange;
+    lastStructuralSettings.stringCount = settings.stringCount;
+    lastStructuralSettings.fretless = settings.fretless;
+    lastStructuralSettings.gaugeLow = settings.gaugeLow;
+    lastStructuralSettings.gaugeHigh = settings.gaugeHigh;
+    lastStructuralSettings.scaleLength = settings.scaleLength;
+    lastStructuralSettings.woundMask = settings.woundMask;
+}
+
+bool TavoProcessor::structuralSettingsChanged(const EngineSettings& settings) const
+{
+    const auto& last = lastStructuralSettings;
+    return settings.allocationMode != last.allocationMode || settings.guitarRange != last.guitarRange
+        || settings.stringCount != last.stringCount || settings.fretless != last.fretless
+        || floatChanged(settings.gaugeLow, last.gaugeLow) || floatChanged(settings.gaugeHigh, last.gaugeHigh)
+        || settings.woundMask != last.woundMask || floatChanged(settings.scaleLength, last.scaleLength);
+}
+
+void TavoProcessor::followTransport(int numSamples)
+{
+    auto* playHead = getPlayHead();
+    if (numSamples < 1 || playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    const bool playing = position->getIsPlaying();
+    bool jumpOrStop = transportWasPlaying && ! playing;
+    if (const auto samples = position->getTimeInSamples())
+    {
+        if (transportWasPlaying && playing && expectedPlayPositionValid && *samples != expectedPlayPosition)
+            jumpOrStop = true;
+        expectedPlayPosition = *samples + numSamples;
+        expectedPlayPositionValid = true;
+    }
+    else
+    {
+        expectedPlayPositionValid = false;
+    }
+
+    if (jumpOrStop)
+        resetPlaybackState();
+    transportWasPlaying = playing;
+}
+
+void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    const int numSamples = buffer.getNumSamples();
+
+    const auto settings = readEngineSettings();
+    auto engineSettings = settings;
+    engineSettings.outputDb = -9.0f;
+    engine.applySettings(engineSettings);
+
+    const bool strumMode = switchIsOn(rawValue(TVG_PARAMETER_INDEX("strumMode")));
+    if (strumMode != lastStructuralSettings.lastStrumMode)
+        resetPlaybackState();
+    lastStructuralSettings.lastStrumMode = strumMode;
+
+    effectChain->updateParameters();
+
+    outputGain.setTargetValue(outputGainForDb(settings.outputDb));
+
+    const int32_t lookahead = lookaheadSamples(settings.prePickMs, scheduler.sampleRate);
+    if (lookahead != scheduler.lookahead)
+    {
+        scheduler.lookahead = lookahead;
+        scheduler.reset();
+        resetPlaybackState();
+        setLatencySamples(lookahead + fixedChainLatencySamples);
+    }
+
+    if (structuralSettingsChanged(settings))
+    {
+        resetPlaybackState();
+        const int range = juce::jlimit(0, 2, settings.guitarRange);
+        const int count = juce::jlimit(1, 8, settings.stringCount);
+        if (range != scheduler.guitarRange || count != scheduler.stringCount)
+        {
+            scheduler.guitarRange = range;
+            scheduler.stringCount = count;
+            openStringNotes(range, count, scheduler.openNotes);
+            scheduler.reset();
+        }
+        rememberStructuralSettings(settings);
+    }
+
+    if (resetRequested.exchange(false))
+        resetPlaybackState();
+
+    followTransport(numSamples);
+
+    scheduler.articulationEnabled = settings.articulationEnabled ? 1 : 0;
+    scheduler.articulationMode = settings.articulationMode;
+    scheduler.articulationSplit = settings.articulationSplit;
+    scheduler.slapVelocity = settings.slapVelocity;
+    scheduler.popVelocity = settings.popVelocity;
+    const bool techniqueKeys = switchIsOn(rawValue(TVG_PARAMETER_INDEX("techniqueEnabled")));
+    if (scheduler.techniqueEnabled != 0 && ! techniqueKeys)
+        for (int channel = 0; channel < 16; ++channel)
+            for (int key = 0; key < 10; ++key)
+            {
+                scheduler.techniqueKeyCount[channel][key] = 0;
+                scheduler.techniqueKeyStamp[channel][key] = 0;
+            }
+    scheduler.techniqueEnabled = techniqueKeys ? 1 : 0;
+
+    if (numSamples >= 1 && buffer.getNumChannels() >= 2)
+    {
+        engine.render(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
+        scheduler.sampleClock += static_cast<uint64_t>(numSamples);
+
+        if (effectChain->isPrepared())
+            effectChain->process(buffer, numSamples);
+        else
+            buffer.clear();
+
+        auto* left = buffer.getWritePointer(0);
+        auto* right = buffer.getWritePointer(1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gain = outputGain.getNextValue();
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+
+        publishDisplayValues(buffer, numSamples);
+    }
+
+    midi.clear();
+}
+
+void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (auto& fret : strumChordFrets)
+        fret.store(-1, std::memory_order_relaxed);
+
+    const float peak = juce::jmax(buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples));
+    peakLevel.store(juce::jmax(0.92f * peakLevel.load(std::memory_order_relaxed), peak), std::memory_order_relaxed);
+    activeVoiceCount.store(engine.activeVoicesBelow128(), std::memory_order_relaxed);
+
+    for (int slot = 0; slot < static_cast<int>(voiceDisplay.size()); ++slot)
+    {
+        VoiceDisplayValues values;
+        engine.describeVoice(slot, values);
+        auto& record = voiceDisplay[static_cast<size_t>(slot)];
+        record.note.store(values.note, std::memory_order_relaxed);
+        record.string.store(values.string, std::memory_order_relaxed);
+        record.fret.store(values.fret, std::memory_order_relaxed);
+        record.fretPosition.store(values.fretPosition, std::memory_order_relaxed);
+        record.level.store(values.level, std::memory_order_relaxed);
+        record.held.store(values.held, std::memory_order_relaxed);
+    }
+}
+
+void TavoProcessor::resetPlaybackState()
+{
+    engine.resetVoices();
+    if (effectChain->isPrepared())
+        effectChain->reset();
+    scheduler.reset();
+
+    activeVoiceCount.store(0, std::memory_order_relaxed);
+    for (auto& fret : strumChordFrets)
+        fret.store(-1, std::memory_order_relaxed);
+
+    appliedUiGeneration = uiGeneration.fetch_add(1) + 1;
+    heldGestures.fill(0);
+    auditionActive.store(false);
+    auditionProgress.store(0.0f);
+    lastStructuralSettings.lastStrumChannel = 1;
+
+    for (auto& record : voiceDisplay)
+    {
+        record.note.store(-1, std::memory_order_relaxed);
+        record.string.store(-1, std::memory_order_relaxed);
+        record.fret.store(-1, std::memory_order_relaxed);
+        record.level.store(0.0f, std::memory_order_relaxed);
+        record.held.store(false, std::memory_order_relaxed);
+    }
+}

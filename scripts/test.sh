@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the instrument, then builds and runs every test under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+jobs=$(nproc)
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE=ON \
+      -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
+# Only the test programs: the plug-in wrappers are proven by the release build above.
+cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-tests --output-on-failure --parallel "$jobs"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+// Counts heap allocations made on the calling thread while a scope is open, through the test
+// binary's replaced global operator new.
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    std::size_t count() const;
+
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+};
