@@ -73,7 +73,12 @@ target_link_libraries(TorvaleGuitar
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Tests and benchmarks compile against the same JUCE headers and configuration as the plug-in.
-target_include_directories(TorvaleGuitar INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
-target_compile_definitions(TorvaleGuitar INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Tests and benchmarks link the processor through this target, which hands them the same JUCE
+# headers and configuration the plug-in was compiled with. The format wrappers must not get these
+# definitions: each wrapper sets its own JucePlugin_Build_* flags.
+add_library(tvg_processor INTERFACE)
+target_link_libraries(tvg_processor INTERFACE TorvaleGuitar)
+target_include_directories(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
