@@ -378,7 +378,7 @@ PluckExcitation computePluckExcitation(const EngineSettings& settings, double sa
     excitation.shaped = true;
 
     const double x = strength;
-    const double p = std::clamp((settings.pluckMin + settings.pluckMax) / 2.0, 0.06, 0.94);
+    const double p = std::clamp((static_cast<double>(settings.pluckMin) + settings.pluckMax) / 2.0, 0.06, 0.94);
     excitation.outputScale = std::clamp(
         std::sqrt((0.0007 * x * x + 0.00012) * tuning.tension / ((1.0 - p) * p * tuning.length) / 0.7), 0.45, 1.6);
 
