@@ -36,8 +36,8 @@ double averagedCoil(const VoiceConfiguration& configuration, int32_t n, double c
     return configuration.coilGain * L * (std::cos(k * a) - std::cos(k * b)) / (n * pi * widthMetres);
 }
 
-// Gauss-Jordan inversion with partial pivoting (first row wins a tie). Returns false when a
-// pivot is below singularPivot in magnitude.
+// Gauss-Jordan inversion with partial pivoting (first row wins a tie). Returns false when an
+// entry is not finite or a pivot is below singularPivot in magnitude.
 bool invert(double matrix[N][N], double inverse[N * N])
 {
     double augmented[N][2 * N] = {};
@@ -47,6 +47,12 @@ bool invert(double matrix[N][N], double inverse[N * N])
             augmented[r][c] = matrix[r][c];
         augmented[r][N + r] = 1.0;
     }
+
+    // The step reuses the capacitor and coil terms, so an infinite entry is as unusable as a NaN.
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+            if (!std::isfinite(matrix[r][c]))
+                return false;
 
     for (int i = 0; i < N; ++i)
     {
