@@ -196,8 +196,6 @@ ScheduledEvent* PerformanceScheduler::findPending(PerformanceEventKind kind, uin
     return nullptr;
 }
 
-void PerformanceScheduler::setPendingCount(int32_t count) { eventCount = std::clamp(count, 0, capacity); }
-
 void PerformanceScheduler::rebuildHeap()
 {
     for (int32_t i = (eventCount - 2) / 2; i >= 0; --i)

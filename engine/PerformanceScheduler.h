@@ -66,19 +66,13 @@ public:
     // but its time or sequence keeps the heap order.
     ScheduledEvent* findPending(PerformanceEventKind kind, uint64_t key);
 
-    // Direct access for code that edits pending events in place; it must call rebuildHeap after
-    // changing times or removing events.
-    ScheduledEvent* pendingEvents() { return events.get(); }
-    void setPendingCount(int32_t count);
-    void rebuildHeap();
-
 private:
-    // 1. Event heap: a binary min-heap in comesBefore order.
+    // Event heap: a binary min-heap in comesBefore order.
     std::unique_ptr<ScheduledEvent[]> events;
     int32_t eventCount = 0;
 
 public:
-    // 2. Settings copied in by processBlock every block.
+    // Settings copied in by processBlock every block.
     double sampleRate = 48000.0;
     int32_t lookahead = 960; // samples: the pre-pick lead
     int32_t guitarRange = 0;
@@ -91,17 +85,17 @@ public:
     int32_t slapVelocity = 90;
     int32_t popVelocity = 115;
 
-    // 3. Technique keys, per channel and key 8..17.
+    // Technique keys, per channel and key 8..17.
     int32_t techniqueKeyCount[channelCount][techniqueKeysPerChannel] = {};
     uint64_t techniqueKeyStamp[channelCount][techniqueKeysPerChannel] = {};
     uint64_t techniqueStampCounter = 0;
 
-    // 4. Clocks and counters.
+    // Clocks and counters.
     uint64_t sampleClock = 0; // time of the current block's first sample
     uint64_t sequenceCounter = 0;
     uint64_t noteSerial = 0;
 
-    // 5. The MIDI router's tables.
+    // The MIDI router's tables.
     uint8_t heldNotes[channelCount][noteCount] = {};
     uint16_t consumedKeys[channelCount][noteCount] = {};
     int32_t manualString[channelCount] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
@@ -109,7 +103,7 @@ public:
     uint8_t hasLastNoteOn[channelCount] = {};
     PendingLegato pendingLegato[channelCount];
 
-    // 6. The strum tables.
+    // The strum tables.
     StrumState strumState;
     int32_t captureString[channelCount][noteCount];
     uint64_t captureStamp[channelCount][noteCount] = {};
@@ -117,6 +111,8 @@ public:
     StrumRecord strumRecords[channelCount][maxStrings];
 
 private:
+    // Restores the heap order bottom-up after pending events were removed or retimed in place.
+    void rebuildHeap();
     void siftUp(int32_t index);
     void siftDown(int32_t index);
     void reseedStrumJitter();

@@ -1,4 +1,5 @@
 #include "harness/AllocationCounter.h"
+#include "harness/ProcessorHarness.h"
 #include "processor/MidiRouter.h"
 #include "processor/TavoProcessor.h"
 
@@ -589,4 +590,32 @@ TEST_F(RouterFixture, RoutingDoesNotAllocate)
     MidiRouter router(*scheduler, settings, keySwitches, lastStrumChannel);
     ASSERT_TRUE(router.route(midi, 128));
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// The host's view: a block full of MIDI, truncated messages included, goes through processBlock
+// without allocating and leaves the MIDI buffer empty.
+TEST(MidiRouting, ProcessBlockRoutesWithoutAllocating)
+{
+    ProcessorHarness harness(48000.0, 256);
+    auto& processor = harness.processor();
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi); // settles the first block's structural reset
+
+    for (int i = 0; i < 48; ++i)
+    {
+        noteOn(midi, 1 + i % 3, 40 + i, 100, i * 5);
+        addRaw(midi, { 0xB0, 64, i % 2 == 0 ? 127 : 0 }, i * 5);
+        noteOff(midi, 1 + i % 3, 40 + i, i * 5 + 2);
+    }
+    addRaw(midi, { 0x90, 60 }, 250);
+    addRaw(midi, { 0xE0 }, 251);
+    addRaw(midi, { 0xB0, 123, 0 }, 255);
+
+    {
+        AllocationCounter counter;
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    EXPECT_TRUE(midi.isEmpty());
 }
