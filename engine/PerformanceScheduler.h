@@ -1,25 +1,119 @@
 #pragma once
 
-#include <cstdint>
+#include "engine/ScheduledEvent.h"
+#include "engine/SourceKey.h"
+#include "engine/StrumState.h"
 
-// Stand-in until the event heap lands: holds the settings processBlock copies in.
+#include <cstdint>
+#include <memory>
+
+// A channel's open legato window: a new note arrived while exactly one other note was held, and
+// if that note is released soon enough the new one plays as a legato move from it.
+struct PendingLegato
+{
+    uint8_t active = 0;
+    int32_t otherNote = -1;  // the note held when the new note arrived
+    uint64_t sourceKey = 0;  // the new note's serial
+    uint64_t windowStart = 0;
+    uint64_t windowEnd = 0;
+    uint64_t contactTime = 0; // the new note's pick-contact time
+    int32_t leadSamples = 0;
+};
+
+// Orders every performance event in absolute sample time and holds the per-channel performance
+// state its producers share (technique keys, the MIDI router's tables, the strum tables).
+// Audio thread only; the event storage is allocated once in the constructor and never grows.
 class PerformanceScheduler
 {
 public:
-    void reset() { sampleClock = 0; }
+    static constexpr int32_t capacity = 8192;
+    static constexpr int32_t channelCount = 16;
+    static constexpr int32_t noteCount = 128;
+    static constexpr int32_t maxStrings = 8;
 
+    PerformanceScheduler();
+    PerformanceScheduler(const PerformanceScheduler&) = delete;
+    PerformanceScheduler& operator=(const PerformanceScheduler&) = delete;
+
+    // Drops every pending event, restarts the clock and counters and clears every table. The
+    // settings and the strum settings stay; the strum jitter is re-seeded.
+    void reset();
+
+    // Stamps the event with the next sequence number and queues it. A full heap resets the
+    // scheduler and returns false: the event is lost and the caller must reset playback.
+    bool pushEvent(const ScheduledEvent& event);
+
+    // Queues an editor-made event `offsetSamples` into the current block plus one look-ahead; a
+    // fretboard pluck also gets its pick contact at the offset itself. False as for pushEvent.
+    bool scheduleEvent(int32_t offsetSamples, const ScheduledEvent& event);
+
+    // The technique a note plays with: the latest held technique key of the channel, else
+    // automatic slap / pop, else a normal pick.
+    TechniqueCode resolveTechnique(int32_t channel, int32_t note, float velocity) const;
+
+    // Withdraws every pending fretboard pluck, drag, release and pick contact.
+    void dropFretboardEvents();
+
+    bool isEmpty() const { return eventCount == 0; }
+    int32_t size() const { return eventCount; }
+    const ScheduledEvent& top() const { return events[0]; }
+    void popTop();
+
+    // Takes the earliest event when it is due before `endTime`.
+    bool popDue(uint64_t endTime, ScheduledEvent& out);
+
+    // The first pending event of `kind` with `key`, in storage order, or null. Changing anything
+    // but its time or sequence keeps the heap order.
+    ScheduledEvent* findPending(PerformanceEventKind kind, uint64_t key);
+
+private:
+    // Event heap: a binary min-heap in comesBefore order.
+    std::unique_ptr<ScheduledEvent[]> events;
+    int32_t eventCount = 0;
+
+public:
+    // Settings copied in by processBlock every block.
     double sampleRate = 48000.0;
-    int32_t lookahead = 960;
+    int32_t lookahead = 960; // samples: the pre-pick lead
     int32_t guitarRange = 0;
     int32_t stringCount = 6;
-    int32_t openNotes[8] = { 40, 45, 50, 55, 59, 64, -1, -1 };
+    int32_t openNotes[maxStrings] = { 40, 45, 50, 55, 59, 64, -1, -1 };
     uint8_t articulationEnabled = 0;
     uint8_t techniqueEnabled = 1;
-    int32_t articulationMode = 0;
+    int32_t articulationMode = 0; // ArticulationMode
     int32_t articulationSplit = 48;
     int32_t slapVelocity = 90;
     int32_t popVelocity = 115;
-    int32_t techniqueKeyCount[16][10] = {};
-    uint64_t techniqueKeyStamp[16][10] = {};
-    uint64_t sampleClock = 0;
+
+    // Technique keys, per channel and key 8..17.
+    int32_t techniqueKeyCount[channelCount][techniqueKeysPerChannel] = {};
+    uint64_t techniqueKeyStamp[channelCount][techniqueKeysPerChannel] = {};
+    uint64_t techniqueStampCounter = 0;
+
+    // Clocks and counters.
+    uint64_t sampleClock = 0; // time of the current block's first sample
+    uint64_t sequenceCounter = 0;
+    uint64_t noteSerial = 0;
+
+    // The MIDI router's tables.
+    uint8_t heldNotes[channelCount][noteCount] = {};
+    uint16_t consumedKeys[channelCount][noteCount] = {};
+    int32_t manualString[channelCount] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    uint64_t lastNoteOnTime[channelCount] = {};
+    uint8_t hasLastNoteOn[channelCount] = {};
+    PendingLegato pendingLegato[channelCount];
+
+    // The strum tables.
+    StrumState strumState;
+    int32_t captureString[channelCount][noteCount];
+    uint64_t captureStamp[channelCount][noteCount] = {};
+    StrumChord strumChords[channelCount];
+    StrumRecord strumRecords[channelCount][maxStrings];
+
+private:
+    // Restores the heap order bottom-up after pending events were removed or retimed in place.
+    void rebuildHeap();
+    void siftUp(int32_t index);
+    void siftDown(int32_t index);
+    void reseedStrumJitter();
 };

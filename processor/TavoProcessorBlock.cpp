@@ -1,4 +1,5 @@
 #include "engine/StringPhysics.h"
+#include "processor/MidiRouter.h"
 #include "processor/ParameterRounding.h"
 #include "processor/TavoProcessor.h"
 
@@ -121,6 +122,10 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
                 scheduler.techniqueKeyStamp[channel][key] = 0;
             }
     scheduler.techniqueEnabled = techniqueKeys ? 1 : 0;
+
+    MidiRouter router(scheduler, settings, packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
+    if (! router.route(midi, numSamples))
+        resetPlaybackState();
 
     if (numSamples >= 1 && buffer.getNumChannels() >= 2)
     {

@@ -1,0 +1,231 @@
+#include "engine/PerformanceScheduler.h"
+
+#include "engine/ArticulationMode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Unlocked strum re-seeds after a reset spread the counter over the 32 bits.
+constexpr uint32_t resetReseedMultiplier = 0x9E3779B9u;
+
+// Highest possible 7-bit velocity plus one: a threshold of 128 is never reached, so it means off.
+constexpr int32_t velocityThresholdOff = 128;
+
+// lroundf for values that may be non-finite or far out of range: those give 0 or the clamp.
+long roundedClamped(float value, float low, float high)
+{
+    if (! std::isfinite(value))
+        return 0;
+    return std::lround(std::clamp(value, low, high));
+}
+
+bool isFretboardKind(PerformanceEventKind kind)
+{
+    return kind == PerformanceEventKind::FretboardPluck || kind == PerformanceEventKind::FretboardDrag
+        || kind == PerformanceEventKind::FretboardRelease || kind == PerformanceEventKind::FretboardPickContact;
+}
+} // namespace
+
+PerformanceScheduler::PerformanceScheduler() : events(std::make_unique<ScheduledEvent[]>(capacity))
+{
+    reset();
+}
+
+void PerformanceScheduler::reset()
+{
+    eventCount = 0;
+    sampleClock = 0;
+    sequenceCounter = 0;
+    noteSerial = 0;
+
+    for (int32_t c = 0; c < channelCount; ++c)
+    {
+        for (int32_t k = 0; k < techniqueKeysPerChannel; ++k)
+        {
+            techniqueKeyCount[c][k] = 0;
+            techniqueKeyStamp[c][k] = 0;
+        }
+        for (int32_t n = 0; n < noteCount; ++n)
+        {
+            heldNotes[c][n] = 0;
+            consumedKeys[c][n] = 0;
+            captureString[c][n] = -1;
+            captureStamp[c][n] = 0;
+        }
+        manualString[c] = -1;
+        lastNoteOnTime[c] = 0;
+        hasLastNoteOn[c] = 0;
+        pendingLegato[c] = PendingLegato {};
+        strumChords[c] = StrumChord {};
+        for (auto& record : strumRecords[c])
+            record = StrumRecord {};
+    }
+    techniqueStampCounter = 0;
+    strumState.captureStampCounter = 0;
+
+    reseedStrumJitter();
+}
+
+void PerformanceScheduler::reseedStrumJitter()
+{
+    uint32_t salt = 0;
+    if (strumState.seedLock == 0)
+    {
+        // Wrapping increment: the counter only needs to differ between re-seeds.
+        const auto counter = static_cast<uint32_t>(strumState.reseedCounter) + 1u;
+        strumState.reseedCounter = static_cast<int32_t>(counter);
+        salt = counter * resetReseedMultiplier;
+    }
+    strumState.rngState = strumRngStateFor(static_cast<uint32_t>(strumState.seed) ^ salt);
+}
+
+bool PerformanceScheduler::pushEvent(const ScheduledEvent& event)
+{
+    if (eventCount >= capacity)
+    {
+        reset();
+        return false;
+    }
+    const int32_t index = eventCount++;
+    events[index] = event;
+    events[index].sequence = sequenceCounter++;
+    siftUp(index);
+    return true;
+}
+
+bool PerformanceScheduler::scheduleEvent(int32_t offsetSamples, const ScheduledEvent& event)
+{
+    ScheduledEvent scheduled = event;
+    if (scheduled.kind == PerformanceEventKind::FretboardPluck && scheduled.technique == TechniqueCode::Unresolved)
+    {
+        // Only the technique needs the pitch here; the event keeps its own note.
+        const int32_t count = std::clamp(stringCount, 1, maxStrings);
+        const bool validString = scheduled.string >= 0 && scheduled.string < count;
+        const int32_t open = validString ? openNotes[scheduled.string] : -1;
+        const auto fretSteps = static_cast<int32_t>(roundedClamped(scheduled.fret, -1000.0f, 1000.0f));
+        scheduled.technique = resolveTechnique(scheduled.channel, open + fretSteps, scheduled.value);
+    }
+
+    const uint64_t time = sampleClock + static_cast<uint64_t>(std::max(0, offsetSamples));
+    const int32_t lead = std::max(0, lookahead);
+
+    if (scheduled.kind == PerformanceEventKind::FretboardPluck && lead > 0)
+    {
+        ScheduledEvent contact = scheduled;
+        contact.kind = PerformanceEventKind::FretboardPickContact;
+        contact.leadSamples = lead;
+        contact.time = time;
+        if (! pushEvent(contact))
+            return false;
+    }
+
+    scheduled.time = time + static_cast<uint64_t>(lead);
+    return pushEvent(scheduled);
+}
+
+TechniqueCode PerformanceScheduler::resolveTechnique(int32_t channel, int32_t note, float velocity) const
+{
+    const int32_t c = std::clamp(channel - 1, 0, channelCount - 1);
+
+    // The most recently pressed technique key still held wins; equal stamps keep the lower key.
+    int32_t latestKey = -1;
+    uint64_t latestStamp = 0;
+    for (int32_t k = 0; k < techniqueKeysPerChannel; ++k)
+        if (techniqueKeyCount[c][k] > 0 && techniqueKeyStamp[c][k] > latestStamp)
+        {
+            latestKey = k;
+            latestStamp = techniqueKeyStamp[c][k];
+        }
+    if (latestKey >= 0)
+        return static_cast<TechniqueCode>(latestKey + 1);
+
+    if (articulationEnabled == 0)
+        return TechniqueCode::NormalPick;
+
+    if (articulationMode == static_cast<int32_t>(ArticulationMode::KeySplit))
+        return note >= std::clamp(articulationSplit, 0, 127) ? TechniqueCode::ForcePop : TechniqueCode::ForceSlap;
+
+    // Velocity mode: below both thresholds a normal pick, between them the lower threshold's
+    // technique, at or above both the higher one's; equal thresholds pop.
+    const auto v = static_cast<int32_t>(roundedClamped(velocity * 127.0f, 0.0f, 127.0f));
+    const int32_t slap = std::clamp(slapVelocity, 1, velocityThresholdOff);
+    const int32_t pop = std::clamp(popVelocity, 1, velocityThresholdOff);
+    if (v < pop || (v >= slap && pop < slap))
+        return v < slap ? TechniqueCode::NormalPick : TechniqueCode::ForceSlap;
+    return TechniqueCode::ForcePop;
+}
+
+void PerformanceScheduler::dropFretboardEvents()
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < eventCount; ++i)
+        if (! isFretboardKind(events[i].kind))
+            events[kept++] = events[i];
+    eventCount = kept;
+    rebuildHeap();
+}
+
+void PerformanceScheduler::popTop()
+{
+    if (eventCount == 0)
+        return;
+    --eventCount;
+    if (eventCount > 0)
+    {
+        events[0] = events[eventCount];
+        siftDown(0);
+    }
+}
+
+bool PerformanceScheduler::popDue(uint64_t endTime, ScheduledEvent& out)
+{
+    if (eventCount == 0 || events[0].time >= endTime)
+        return false;
+    out = events[0];
+    popTop();
+    return true;
+}
+
+ScheduledEvent* PerformanceScheduler::findPending(PerformanceEventKind kind, uint64_t key)
+{
+    for (int32_t i = 0; i < eventCount; ++i)
+        if (events[i].kind == kind && events[i].sourceKey == key)
+            return &events[i];
+    return nullptr;
+}
+
+void PerformanceScheduler::rebuildHeap()
+{
+    for (int32_t i = (eventCount - 2) / 2; i >= 0; --i)
+        siftDown(i);
+}
+
+void PerformanceScheduler::siftUp(int32_t index)
+{
+    while (index > 0)
+    {
+        const int32_t parent = (index - 1) / 2;
+        if (! comesBefore(events[index], events[parent]))
+            break;
+        std::swap(events[index], events[parent]);
+        index = parent;
+    }
+}
+
+void PerformanceScheduler::siftDown(int32_t index)
+{
+    for (;;)
+    {
+        const int32_t left = 2 * index + 1;
+        if (left >= eventCount)
+            return;
+        const int32_t right = left + 1;
+        const int32_t child = right < eventCount && comesBefore(events[right], events[left]) ? right : left;
+        if (! comesBefore(events[child], events[index]))
+            return;
+        std::swap(events[index], events[child]);
+        index = child;
+    }
+}
