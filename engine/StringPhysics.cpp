@@ -29,3 +29,29 @@ void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8])
         }
     }
 }
+
+int32_t openStringNote(const EngineSettings& settings, int32_t string)
+{
+    int32_t notes[8];
+    openStringNotes(settings.guitarRange, settings.stringCount, notes);
+    return string >= 0 && string < 8 ? notes[string] : -1;
+}
+
+StringTuning computeStringGauge(const EngineSettings&, int32_t, double) { return {}; }
+StringTuning tuneString(const EngineSettings&, int32_t, int32_t, double) { return {}; }
+StringTuning tuneBassString(const EngineSettings&, int32_t, int32_t, double) { return {}; }
+ModeLoss computeModeLoss(const EngineSettings&, double, const StringTuning&, int32_t, uint32_t&, int32_t, double)
+{
+    return {};
+}
+uint32_t modeDecaySeed(uint32_t voiceRandom) { return voiceRandom; }
+ModeDecay computeModeDecay(const EngineSettings&, double, const StringTuning&, int32_t, int32_t, uint32_t&, int32_t,
+                           double)
+{
+    return {};
+}
+PluckExcitation computePluckExcitation(const EngineSettings&, double, const StringTuning&, int32_t, uint32_t, double,
+                                       bool, int32_t)
+{
+    return {};
+}

@@ -1,7 +1,84 @@
 #pragma once
 
+#include "engine/EngineSettings.h"
+#include "engine/StringTuning.h"
+
 #include <cstdint>
+
+// Physical string quantities from the engine's clamped settings. Everything here is a pure
+// computation in double precision; the only state touched is a random state handed in.
 
 // Open MIDI notes of string slots 0..7 for a guitar range (0 standard, 1 baritone, 2 bass) and
 // string count; slots at or above the count get -1.
 void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8]);
+
+// Open note of one string slot under the settings' range and count; -1 for a slot that is not
+// one of the strings.
+int32_t openStringNote(const EngineSettings& settings, int32_t string);
+
+// Gauge, core, tension, inharmonicity and vibrating length of a string (clamped to the strings
+// present) fretted fretOffset semitones above its open note.
+StringTuning computeStringGauge(const EngineSettings& settings, int32_t string, double fretOffset);
+
+// Tuning of a voice at a fractional MIDI pitch. assignedString is the voice's string (-1 for a
+// free voice), physicsString the string whose physics it borrows. A free voice keeps the gauge
+// of the nearest fret 0..24 and is re-tensioned to the exact pitch.
+StringTuning tuneString(const EngineSettings& settings, int32_t assignedString, int32_t physicsString,
+                        double pitch);
+
+// tuneString, then on the bass range a wound string's tension and stiffness follow the
+// reference bass set, scaled by how far its gauge departs from the reference gauge.
+StringTuning tuneBassString(const EngineSettings& settings, int32_t assignedString, int32_t physicsString,
+                            double pitch);
+
+// Per-sample losses of one partial: the decay factors of its main oscillator and its twin, and
+// how strongly its pitch follows the tension modulation.
+struct ModeLoss
+{
+    double tensionSensitivity = 1.0;
+    double radius = 1.0;
+    double twinRadius = 1.0;
+};
+
+// Losses of partial n (1-based) sounding at modeFrequencyHz on a string with the given tuning.
+// string is the string whose physics the voice uses (-1 or out of range: no valid string).
+// The bright character advances rngState by one xorshift step.
+ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
+                         int32_t string, uint32_t& rngState, int32_t n, double modeFrequencyHz);
+
+// Decay of one slap-model mode: its damping rate (1/s) and the extra per-sample factor of the
+// mute techniques (1 for the others).
+struct ModeDecay
+{
+    double decayRatePerSecond = 0.0;
+    double muteFactor = 1.0;
+};
+
+// Random state that a slap-model voice's mode decays draw from, from the voice's random value.
+uint32_t modeDecaySeed(uint32_t voiceRandom);
+
+// Decay of slap-model mode n at angularFrequency (rad/s) for a voice playing technique (1..10);
+// call for n = 1..count in order with the same rngState, starting from modeDecaySeed.
+ModeDecay computeModeDecay(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
+                           int32_t string, int32_t technique, uint32_t& rngState, int32_t n,
+                           double angularFrequency);
+
+// The scrape shape of a contact-noise burst on a string: winding impulses for a wound string,
+// a speed-dependent rate for a plain one.
+struct PluckExcitation
+{
+    bool shaped = true;
+    double scrapePhase = 0.0;
+    double scrapeRate = 0.0;
+    double scrapeDecay = 0.0;
+    double scrapeWeight = 0.0;
+    double outputScale = 1.0;
+    double noiseWeight = 1.0;
+    double scrapeLength = 1.0; // samples
+};
+
+// strength is the caller's velocity or contact amount; muteContact marks a mute-contact burst;
+// burstLengthSamples is the burst's length.
+PluckExcitation computePluckExcitation(const EngineSettings& settings, double sampleRate,
+                                       const StringTuning& tuning, int32_t string, uint32_t seed,
+                                       double strength, bool muteContact, int32_t burstLengthSamples);

@@ -1,0 +1,6 @@
+#include "engine/VoiceConfiguration.h"
+
+void initVoiceConfiguration(VoiceConfiguration& configuration)
+{
+    configuration = VoiceConfiguration {};
+}
