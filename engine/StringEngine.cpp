@@ -1,6 +1,7 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/PickupCoupling.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ constexpr double limiterRange = 0.12;
 constexpr uint32_t seedSaltA = 0x9E3779B9u;
 constexpr uint32_t seedSaltB = 0x735A2D97u;
 constexpr int32_t fretSpanSemitones = 24;
+constexpr double metresPerInch = 0.0254;
+constexpr double modeBandLimit = 0.465; // partials at or above this fraction of the rate are silent
 
 // String choice: a small penalty per fret, a larger one for moving the hand, and a strong one
 // for taking a string that is still held.
@@ -135,15 +138,6 @@ void StringEngine::seedGenerators(int32_t seed)
     randomB = saltedMix(word, seedSaltB);
 }
 
-int32_t StringEngine::openNote(int32_t stringSlot) const
-{
-    if (stringSlot < 0 || stringSlot >= maxStringSlots)
-        return -1;
-    int32_t notes[maxStringSlots];
-    openStringNotes(settings.guitarRange, settings.stringCount, notes);
-    return notes[stringSlot];
-}
-
 void StringEngine::applySettings(const EngineSettings& incoming)
 {
     const EngineSettings next = clampSettings(incoming);
@@ -221,24 +215,97 @@ void StringEngine::prepare(double newSampleRate)
 
 void StringEngine::designToneFilters()
 {
-    // Filled from the pickup electrics once the pickup model lands.
+    bridgeToneFilter.target = designPickupToneFilter(settings.pickupTypeBridge, sampleRate);
+    neckToneFilter.target = designPickupToneFilter(settings.pickupTypeNeck, sampleRate);
 }
 
+// A pickup moved, changed type or the blend changed: an ordinary voice gets new per-partial
+// coupling targets for its current fret and pitch; a slap-model voice new coil responses and,
+// when the blend or a type changed, a re-solved circuit that crossfades from the old one.
 void StringEngine::refreshPickupCouplings(StringVoice& voice)
 {
-    voice.couplingRamp = samplesFor(couplingRampSeconds, sampleRate, 1);
+    const int32_t rampSamples = samplesFor(couplingRampSeconds, sampleRate, 1);
+    voice.couplingRamp = rampSamples;
+
+    if (voice.slapModel)
+    {
+        VoiceConfiguration& config = voice.configuration;
+        const double scaleMetres = settings.scaleLength * metresPerInch;
+        const bool circuitChange = !(config.pickupBlend == settings.pickupBlend)
+                                   || config.bridgePickupType != settings.pickupTypeBridge
+                                   || config.neckPickupType != settings.pickupTypeNeck;
+        config.bridgePickupMetres = settings.pickup * scaleMetres;
+        config.neckPickupMetres = settings.pickupNeck * scaleMetres;
+        config.pickupBlend = settings.pickupBlend;
+        config.bridgePickupType = settings.pickupTypeBridge;
+        config.neckPickupType = settings.pickupTypeNeck;
+
+        SlapModelState& slap = voice.slap;
+        const int32_t modeCount = std::clamp(slap.modeCount, 0, maxSlapModes);
+        for (int32_t i = 0; i < modeCount; ++i)
+        {
+            slap.modes.bridgeResponseTarget[i] = PickupCircuit::coilResponse(config, 0, i + 1);
+            slap.modes.neckResponseTarget[i] = PickupCircuit::coilResponse(config, 1, i + 1);
+        }
+        slap.responseRamp = rampSamples;
+        if (circuitChange)
+        {
+            slap.previousCircuit = slap.circuit;
+            PickupCircuit::solve(slap.circuit, config, false, sampleRate);
+            slap.circuitFade = rampSamples;
+        }
+        return;
+    }
+
+    const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
+    const double b = tuning.inharmonicity;
+    const double detune = std::exp2(voice.detuneCents / 1200.0);
+    const double bandLimitHz = modeBandLimit * sampleRate;
+    const double bridgeWeight = 1.0 - settings.pickupBlend;
+    const double neckWeight = settings.pickupBlend;
+    ModalBank& modes = voice.modes;
+    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        const int32_t n = i + 1;
+        const double nn = static_cast<double>(n) * n;
+        const double f = std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detune;
+        if (!(f < bandLimitHz))
+        {
+            modes.bridgeCouplingTarget[i] = 0.0;
+            modes.neckCouplingTarget[i] = 0.0;
+            continue;
+        }
+        modes.bridgeCouplingTarget[i] = bridgeWeight
+                                        * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeBridge, n,
+                                                             f, tuning.length, tuning.fundamental, settings.pickup);
+        modes.neckCouplingTarget[i] = neckWeight
+                                      * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n, f,
+                                                           tuning.length, tuning.fundamental, settings.pickupNeck);
+    }
 }
 
-void StringEngine::updateModeDecays(StringVoice&) {}
+// The settled damping of each slap-model mode follows the current loss settings; the decay morph
+// of the render loop glides the live damping to it.
+void StringEngine::updateModeDecays(StringVoice& voice)
+{
+    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
+    uint32_t rng = modeDecaySeed(voice.random);
+    SlapModeBank& modes = voice.slap.modes;
+    const int32_t modeCount = std::clamp(voice.slap.modeCount, 0, maxSlapModes);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        const ModeDecay decay = computeModeDecay(settings, sampleRate, tuning, voice.modelString, voice.technique, rng,
+                                                 i + 1, modes.angularFrequency[i]);
+        modes.finalDampingRate[i] = decay.decayRatePerSecond;
+        modes.modeGain[i] = decay.muteFactor;
+    }
+}
 
 void StringEngine::clearOutputStage()
 {
-    for (PickupToneFilter* filter : { &bridgeToneFilter, &neckToneFilter })
-    {
-        filter->current = filter->target;
-        filter->s1 = 0.0;
-        filter->s2 = 0.0;
-    }
+    bridgeToneFilter.reset();
+    neckToneFilter.reset();
     dcLevel = 0.0;
     std::fill(std::begin(bridgeTails), std::end(bridgeTails), 0.0);
     std::fill(std::begin(neckTails), std::end(neckTails), 0.0);
@@ -435,6 +502,8 @@ void StringEngine::stealVoice(int32_t slot)
     copy.contactSamples = 0;
     copy.contactEngaged = false;
     copy.glideRemaining = 0;
+    if (copy.slapModel)
+        copy.slap.clearContactState();
 
     double fadeProgress = 1.0;
     if (copy.fadeRemaining > 0)
@@ -513,25 +582,6 @@ void StringEngine::render(float* left, float* right, int32_t count)
 
     const double gainTarget = std::pow(10.0, settings.outputDb / 20.0);
     const double dcCoeff = 1.0 - std::exp(-2.0 * pi * dcTrackerHz / sampleRate);
-    const auto glide = [this](BiquadCoefficients& c, const BiquadCoefficients& t) {
-        c.b0 += (t.b0 - c.b0) * smoothingCoeff;
-        c.b1 += (t.b1 - c.b1) * smoothingCoeff;
-        c.b2 += (t.b2 - c.b2) * smoothingCoeff;
-        c.a1 += (t.a1 - c.a1) * smoothingCoeff;
-        c.a2 += (t.a2 - c.a2) * smoothingCoeff;
-    };
-    const auto runFilter = [](PickupToneFilter& f, double x) {
-        const BiquadCoefficients& c = f.current;
-        const double y = c.b0 * x + f.s1;
-        f.s1 = c.b1 * x - c.a1 * y + f.s2;
-        f.s2 = c.b2 * x - c.a2 * y;
-        if (std::abs(f.s1) < denormalFloor)
-            f.s1 = 0.0;
-        if (std::abs(f.s2) < denormalFloor)
-            f.s2 = 0.0;
-        return y;
-    };
-
     for (int32_t i = 0; i < count; ++i)
     {
         double bridgeSum = 0.0;
@@ -558,9 +608,9 @@ void StringEngine::render(float* left, float* right, int32_t count)
 
         smoothedBlend += (settings.pickupBlend - smoothedBlend) * smoothingCoeff;
 
-        glide(bridgeToneFilter.current, bridgeToneFilter.target);
-        glide(neckToneFilter.current, neckToneFilter.target);
-        const double mix = directSum + runFilter(bridgeToneFilter, bridgeSum) + runFilter(neckToneFilter, neckSum);
+        bridgeToneFilter.glide(smoothingCoeff);
+        neckToneFilter.glide(smoothingCoeff);
+        const double mix = directSum + bridgeToneFilter.process(bridgeSum) + neckToneFilter.process(neckSum);
 
         dcLevel += (mix - dcLevel) * dcCoeff;
         outputGain += (gainTarget - outputGain) * smoothingCoeff;

@@ -2,6 +2,7 @@
 
 #include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
+#include "engine/PickupToneFilter.h"
 #include "engine/StringVoice.h"
 
 #include <cstdint>
@@ -17,26 +18,6 @@ struct VoiceDisplayValues
     float level = 0.0f;
     float fretPosition = 0.0f;
     bool held = false;
-};
-
-// Biquad coefficients in the order b0, b1, b2, a1, a2.
-struct BiquadCoefficients
-{
-    double b0 = 0.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-    double a1 = 0.0;
-    double a2 = 0.0;
-};
-
-// One pickup's tone filter: live coefficients gliding toward the designed targets, and the
-// transposed direct form II state.
-struct PickupToneFilter
-{
-    BiquadCoefficients current;
-    BiquadCoefficients target;
-    double s1 = 0.0;
-    double s2 = 0.0;
 };
 
 inline constexpr int32_t voiceSlotCount = 256;
@@ -73,8 +54,6 @@ public:
     // The voice the limit takes next among slots 0..127, or -1 when none is active.
     int32_t chooseStealVictim() const;
     int32_t chooseString(int32_t note, int32_t stringHint) const;
-    // Open MIDI note of a string slot under the current settings, -1 when the slot has none.
-    int32_t openNote(int32_t stringSlot) const;
 
     int32_t activeVoicesBelow128() const { return activeBelow128; }
     // Fills the display record of slot 0..127; returns false (record untouched) when idle.

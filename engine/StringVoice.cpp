@@ -56,6 +56,8 @@ void StringVoice::resetToIdle()
     gain = 1.0;
     neckOut = 0.0;
     slapModel = false;
+    initVoiceConfiguration(configuration);
+    slap.resetToIdle();
     tensionShift = 0.0;
     tensionTarget = 0.0;
     tensionCoeff = 0.0;

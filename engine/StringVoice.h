@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/ModalResonator.h"
+#include "engine/SlapModelState.h"
+#include "engine/VoiceConfiguration.h"
 
 #include <cstdint>
 
@@ -56,6 +58,8 @@ struct StringVoice
     double gain;
     double neckOut;
     bool slapModel;
+    VoiceConfiguration configuration;
+    SlapModelState slap;
     double tensionShift;
     double tensionTarget;
     double tensionCoeff;
