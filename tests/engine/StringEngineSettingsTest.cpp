@@ -117,7 +117,7 @@ TEST_F(StringEngineSettings, StructuralChangesSilenceEverythingAtOnce)
         StringEngine fresh;
         fresh.prepare(48000.0);
         placeVoice(fresh, 0, {});
-        placeVoice(fresh, 130, { .held = false, .releasing = true });
+        placeVoice(fresh, 130, TestVoice {}.inRelease());
         fresh.bursts[3].remaining = 40;
         fresh.bursts[3].amplitude = 0.2;
         fresh.heldCount[0][60] = 2;
@@ -194,10 +194,10 @@ TEST_F(StringEngineSettings, PickupTypeChangeRedesignsToneFilters)
 TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapModelVoices)
 {
     constexpr double untouched = -1.0;
-    StringVoice& ordinary = placeVoice(*engine, 0, { .string = 0 });
+    StringVoice& ordinary = placeVoice(*engine, 0, TestVoice {}.onString(0));
     ordinary.modeCount = 4;
     ordinary.modes.radius[0] = 0.5;
-    StringVoice& slap = placeVoice(*engine, 1, { .string = 1 });
+    StringVoice& slap = placeVoice(*engine, 1, TestVoice {}.onString(1));
     slap.slapModel = true;
     slap.slap.modeCount = 4;
     slap.slap.modes.angularFrequency[0] = 2.0 * 3.141592653589793 * 110.0;
@@ -252,17 +252,17 @@ TEST_F(StringEngineSettings, VoiceLimitStealsReleasingThenUnheldOldestFirst)
     engine->applySettings(incoming);
 
     // slot: held, releasing, start serial
-    placeVoice(*engine, 0, { .held = true, .startSerial = 1 });
-    placeVoice(*engine, 1, { .held = false, .startSerial = 9 });
-    placeVoice(*engine, 2, { .held = false, .releasing = true, .startSerial = 8 });
-    placeVoice(*engine, 3, { .held = true, .startSerial = 2 });
-    placeVoice(*engine, 4, { .held = false, .startSerial = 3 });
-    placeVoice(*engine, 5, { .held = false, .releasing = true, .startSerial = 4 });
-    placeVoice(*engine, 6, { .held = true, .startSerial = 0 });
-    placeVoice(*engine, 7, { .held = false, .startSerial = 3 });
-    placeVoice(*engine, 8, { .held = true, .startSerial = 5 });
-    placeVoice(*engine, 9, { .held = false, .startSerial = 10 });
-    placeVoice(*engine, 128, { .held = false, .releasing = true, .startSerial = 0 });
+    placeVoice(*engine, 0, TestVoice {}.started(1));
+    placeVoice(*engine, 1, TestVoice {}.released().started(9));
+    placeVoice(*engine, 2, TestVoice {}.inRelease().started(8));
+    placeVoice(*engine, 3, TestVoice {}.started(2));
+    placeVoice(*engine, 4, TestVoice {}.released().started(3));
+    placeVoice(*engine, 5, TestVoice {}.inRelease().started(4));
+    placeVoice(*engine, 6, TestVoice {}.started(0));
+    placeVoice(*engine, 7, TestVoice {}.released().started(3));
+    placeVoice(*engine, 8, TestVoice {}.started(5));
+    placeVoice(*engine, 9, TestVoice {}.released().started(10));
+    placeVoice(*engine, 128, TestVoice {}.inRelease().started(0));
     engine->voices[128].fadeRemaining = engine->voices[128].fadeLength = 200;
 
     incoming.voices = 4;
