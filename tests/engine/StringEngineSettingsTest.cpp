@@ -303,6 +303,11 @@ TEST_F(StringEngineSettings, PrepareClampsTheRateAndSetsCoefficients)
     }
 
     placeVoice(*engine, 3, {});
-    engine->prepare(48000.0);
+    engine->prepare(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(engine->activeCount, 0) << "prepare resets the voices";
+
+    // Sample counts derived from the rate stay integral and sane after a non-finite request.
+    placeVoice(*engine, 3, {});
+    engine->stealVoice(3);
+    EXPECT_EQ(engine->voices[128].fadeLength, 220); // 5 ms at 44.1 kHz
 }
