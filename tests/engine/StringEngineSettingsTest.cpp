@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -175,6 +176,50 @@ TEST_F(StringEngineSettings, PickupChangeRestartsCouplingRampOfSoundingVoices)
         EXPECT_EQ(voice.couplingRamp, 576); // 12 ms at 48 kHz
         engine->applySettings(EngineSettings {});
     }
+}
+
+TEST_F(StringEngineSettings, PickupChangeSplitsCouplingsByTheBlend)
+{
+    StringVoice& voice = placeVoice(*engine, 0, TestVoice {}.onString(5));
+    voice.pitch = 64.0; // open top string
+    voice.modeCount = maxModesPerVoice;
+    for (const auto& [blend, bridgeSounds, neckSounds] :
+         { std::tuple { 0.0f, true, false }, std::tuple { 1.0f, false, true }, std::tuple { 0.5f, true, true } })
+    {
+        SCOPED_TRACE(blend);
+        EngineSettings incoming;
+        incoming.pickupBlend = blend;
+        engine->applySettings(incoming);
+        const ModalBank& modes = voice.modes;
+        EXPECT_EQ(modes.bridgeCouplingTarget[0] != 0.0, bridgeSounds);
+        EXPECT_EQ(modes.neckCouplingTarget[0] != 0.0, neckSounds);
+        // 128 x 329.6 Hz lies far above 0.465 x 48 kHz: such partials stay silent.
+        EXPECT_EQ(modes.bridgeCouplingTarget[127], 0.0);
+        EXPECT_EQ(modes.neckCouplingTarget[127], 0.0);
+    }
+}
+
+TEST_F(StringEngineSettings, SlapVoiceResolvesItsCircuitOnlyForBlendOrTypeChanges)
+{
+    StringVoice& voice = placeVoice(*engine, 0, TestVoice {}.onString(0));
+    voice.slapModel = true;
+    voice.slap.modeCount = 8;
+    voice.configuration.pickupBlend = 0.5;
+    voice.configuration.vibratingLengthMetres = 0.6477;
+    voice.configuration.stringCount = 6;
+
+    EngineSettings incoming;
+    incoming.pickup = 0.12f; // position only: new coil responses, same circuit
+    engine->applySettings(incoming);
+    EXPECT_EQ(voice.slap.responseRamp, 576);
+    EXPECT_EQ(voice.slap.circuitFade, 0);
+    EXPECT_NEAR(voice.configuration.bridgePickupMetres, 0.12 * 25.5 * 0.0254, 1e-6);
+    EXPECT_NE(voice.slap.modes.bridgeResponseTarget[0], 0.0);
+
+    incoming.pickupBlend = 0.9f;
+    engine->applySettings(incoming);
+    EXPECT_EQ(voice.slap.circuitFade, 576) << "the old circuit crossfades into the new one over 12 ms";
+    EXPECT_NEAR(voice.configuration.pickupBlend, 0.9, 1e-6);
 }
 
 TEST_F(StringEngineSettings, PickupTypeChangeRedesignsToneFilters)
