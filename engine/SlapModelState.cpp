@@ -10,6 +10,9 @@ void SlapModelState::resetToIdle()
     fretContactCursor = 0;
     contactClock = 0.0;
     fretHits = 0;
+    contactRateHz = 0.0;
+    fretContactStiffness = 0.0;
+    fretContactDamping = 0.0;
     contactKind = 0;
     strikeSamples = 0;
     strikeDuration = 0.0;

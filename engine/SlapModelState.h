@@ -72,6 +72,9 @@ struct SlapModelState
     int32_t fretContactCursor;
     double contactClock;
     int32_t fretHits;
+    double contactRateHz;        // contact tests per second, all contacts together
+    double fretContactStiffness;
+    double fretContactDamping;
 
     int32_t contactKind; // 1 slap, 2 pop
     int32_t strikeSamples;

@@ -3,6 +3,7 @@
 #include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
 #include "engine/PickupToneFilter.h"
+#include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
 
 #include <cstdint>
@@ -46,6 +47,21 @@ public:
 
     // Silences one MIDI channel (1..16) at once, or with 0 every voice, burst and the output stage.
     void allSoundOff(int32_t channel);
+
+    // Starts a note on a string slot (-1: a free voice) and returns its voice, stealing at the
+    // voice limit. A channel outside 0..15 or a non-finite pitch or velocity starts nothing
+    // (null).
+    StringVoice* startVoice(int32_t channel, int32_t string, uint64_t sourceKey, int32_t technique, double pitch,
+                            float velocity);
+    // Takes a contact-noise burst (the first free, else the one closest to its end); null when
+    // the request has no length or no amplitude.
+    ContactNoiseBurst* allocateContactNoise(ContactNoiseType type, int32_t channel, int32_t length, uint32_t seed,
+                                            bool fretboardSource, double amplitude, double brightness);
+    // Glides a voice by semitones over seconds: from the offset pitch to its own pitch (toward
+    // the target, a slide in) or from its pitch away (a slide out).
+    void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
+    // Pitch shift of the tension modulation from the voice's current partial energy.
+    double tensionModulationAmount(const StringVoice& voice) const;
 
     void stealVoice(int32_t slot);
     void removeActiveVoice(int32_t slot);
@@ -98,4 +114,16 @@ private:
     void clearOutputStage();
     void refreshPickupCouplings(StringVoice& voice);
     void updateModeDecays(StringVoice& voice);
+    void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
+    void setUpSlapModelVoice(StringVoice& voice, uint32_t stream);
+    // Moves a slap-model voice's modes to the bend of its configuration.
+    void applySlapBend(StringVoice& voice);
+    // Pitch-bend factor of a voice: its channel's bend for MIDI and strum voices, none for
+    // fretboard and audition voices.
+    double bendFactor(const StringVoice& voice) const;
+    // Rotation coefficients of partial index from a frequency (before pitch bend).
+    void setModeRotation(StringVoice& voice, int32_t index, double frequencyHz, double bend) const;
+    // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
+    void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
+                                const StringTuning& tuning) const;
 };
