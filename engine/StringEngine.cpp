@@ -1,7 +1,6 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
-#include "engine/PickupCoupling.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -25,7 +24,6 @@ constexpr uint32_t seedSaltA = 0x9E3779B9u;
 constexpr uint32_t seedSaltB = 0x735A2D97u;
 constexpr int32_t fretSpanSemitones = 24;
 constexpr double metresPerInch = 0.0254;
-constexpr double modeBandLimit = 0.465; // partials at or above this fraction of the rate are silent
 
 // String choice: a small penalty per fret, a larger one for moving the hand, and a strong one
 // for taking a string that is still held.
@@ -260,28 +258,13 @@ void StringEngine::refreshPickupCouplings(StringVoice& voice)
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
     const double b = tuning.inharmonicity;
     const double detune = std::exp2(voice.detuneCents / 1200.0);
-    const double bandLimitHz = modeBandLimit * sampleRate;
-    const double bridgeWeight = 1.0 - settings.pickupBlend;
-    const double neckWeight = settings.pickupBlend;
-    ModalBank& modes = voice.modes;
     const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < modeCount; ++i)
     {
         const int32_t n = i + 1;
         const double nn = static_cast<double>(n) * n;
         const double f = std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detune;
-        if (!(f < bandLimitHz))
-        {
-            modes.bridgeCouplingTarget[i] = 0.0;
-            modes.neckCouplingTarget[i] = 0.0;
-            continue;
-        }
-        modes.bridgeCouplingTarget[i] = bridgeWeight
-                                        * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeBridge, n,
-                                                             f, tuning.length, tuning.fundamental, settings.pickup);
-        modes.neckCouplingTarget[i] = neckWeight
-                                      * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n, f,
-                                                           tuning.length, tuning.fundamental, settings.pickupNeck);
+        setModeCouplingTargets(voice, i, f, tuning);
     }
 }
 

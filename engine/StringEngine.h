@@ -60,6 +60,8 @@ public:
     // Glides a voice by semitones over seconds: from the offset pitch to its own pitch (toward
     // the target, a slide in) or from its pitch away (a slide out).
     void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
+    // Settles a slap-model voice's mode damping on the current loss settings.
+    void updateModeDecays(StringVoice& voice);
     // Pitch shift of the tension modulation from the voice's current partial energy.
     double tensionModulationAmount(const StringVoice& voice) const;
 
@@ -113,7 +115,6 @@ private:
     void designToneFilters();
     void clearOutputStage();
     void refreshPickupCouplings(StringVoice& voice);
-    void updateModeDecays(StringVoice& voice);
     void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
     void setUpSlapModelVoice(StringVoice& voice, uint32_t stream);
     // Moves a slap-model voice's modes to the bend of its configuration.
