@@ -66,6 +66,23 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_EQ(engine->startVoice(0, -1, 0, normalPick, 20.0, 0.5f)->modelString, 0) << "below every string";
 }
 
+TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
+{
+    // The render loop may run whole lane groups past modeCount; those partials must add nothing.
+    StringVoice* voice = engine->startVoice(0, 5, 0, normalPick, 76.0, 1.0f);
+    ASSERT_GT(voice->modeCount, 0);
+    ASSERT_LT(voice->modeCount, maxModesPerVoice);
+    const ModalBank& m = voice->modes;
+    for (int32_t i = voice->modeCount; i < maxModesPerVoice; ++i)
+    {
+        SCOPED_TRACE(i);
+        for (double value : { m.x[i], m.y[i], m.twinX[i], m.twinY[i], m.pickDisplacement[i],
+                              m.twinPickDisplacement[i], m.bridgeCoupling[i], m.neckCoupling[i],
+                              m.bridgeCouplingTarget[i], m.neckCouplingTarget[i], m.fretWeight[i] })
+            ASSERT_EQ(value, 0.0);
+    }
+}
+
 TEST_F(StringEngineVoiceStart, IgnoresStartsItCannotIndexOrConvert)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
