@@ -21,7 +21,6 @@ constexpr int32_t legatoSlide = 4;
 constexpr int32_t slideIn = 5;
 constexpr double slideInSemitones = -4.0;
 constexpr double slideInSeconds = 0.09;
-constexpr double twinPickupShare = 0.38;   // mirrors the render loop's pickup sum
 constexpr double firstFretPoint = 0.9438743126816935; // 2^(-1/12) of the length from the bridge
 constexpr double maxTensionStretch = 0.0609;
 
