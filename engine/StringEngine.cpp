@@ -1,29 +1,614 @@
 #include "engine/StringEngine.h"
 
-StringEngine::StringEngine() { prepare(44100.0); }
+#include "engine/EngineRandom.h"
+#include "engine/StringPhysics.h"
 
-void StringEngine::applySettings(const EngineSettings& incoming) { settings = incoming; }
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double fallbackSampleRate = 44100.0;
+constexpr double minSampleRate = 8000.0;
+constexpr double maxSampleRate = 384000.0;
+constexpr double smoothingSeconds = 0.012;   // output gain, pickup blend, tone-filter glides
+constexpr double tailSeconds = 0.0025;       // decay of evicted voices' residual output
+constexpr double stealFadeSeconds = 0.005;   // fade of a stolen voice in its overflow slot
+constexpr double couplingRampSeconds = 0.012;
+constexpr double dcTrackerHz = 8.0;
+constexpr double denormalFloor = 1e-24;
+constexpr double limiterThreshold = 0.88;
+constexpr double limiterRange = 0.12;
+constexpr uint32_t seedSaltA = 0x9E3779B9u;
+constexpr uint32_t seedSaltB = 0x735A2D97u;
+constexpr int32_t fretSpanSemitones = 24;
+constexpr double metresPerInch = 0.0254;
+
+// String choice: a small penalty per fret, a larger one for moving the hand, and a strong one
+// for taking a string that is still held.
+constexpr double fretCost = 0.1;
+constexpr double handMoveCost = 0.23;
+constexpr double heldVoiceCost = 18.0;
+constexpr double ringingVoiceCost = 2.5;
+
+float clampFloat(float value, float low, float high, float fallback)
+{
+    if (!std::isfinite(value))
+        return fallback;
+    return value < low ? low : (value > high ? high : value);
+}
+
+int32_t clampInt(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+
+// The engine's copy of the settings: every float in its range (non-finite values take their
+// default), every integer clamped, the pluck range and the gauges ordered.
+EngineSettings clampSettings(const EngineSettings& in)
+{
+    const EngineSettings defaults;
+    EngineSettings s = in;
+    s.decay = clampFloat(in.decay, 0.1f, 30.0f, defaults.decay);
+    s.release = clampFloat(in.release, 0.02f, 10.0f, defaults.release);
+    s.brightness = clampFloat(in.brightness, 0.0f, 1.0f, defaults.brightness);
+    s.stiffness = clampFloat(in.stiffness, 0.0f, 1.0f, defaults.stiffness);
+    s.pluckMin = clampFloat(in.pluckMin, 0.02f, 0.98f, defaults.pluckMin);
+    s.pluckMax = clampFloat(in.pluckMax, 0.02f, 0.98f, defaults.pluckMax);
+    s.pickup = clampFloat(in.pickup, 0.02f, 0.24f, defaults.pickup);
+    s.variation = clampFloat(in.variation, 0.0f, 1.0f, defaults.variation);
+    s.pickupNeck = clampFloat(in.pickupNeck, 0.02f, 0.24f, defaults.pickupNeck);
+    s.pickupBlend = clampFloat(in.pickupBlend, 0.0f, 1.0f, defaults.pickupBlend);
+    s.bodyMix = clampFloat(in.bodyMix, 0.0f, 1.0f, defaults.bodyMix);
+    s.material = clampInt(in.material, 0, 3);
+    s.outputDb = clampFloat(in.outputDb, -60.0f, 12.0f, defaults.outputDb);
+    s.guitarModel = clampInt(in.guitarModel, 0, 5);
+    s.pickupTypeBridge = clampInt(in.pickupTypeBridge, 0, 6);
+    s.pickupTypeNeck = clampInt(in.pickupTypeNeck, 0, 6);
+    for (const auto& spec : advancedParameterSpecs)
+        s.*spec.field = clampFloat(in.*spec.field, spec.minimum, spec.maximum, spec.defaultValue);
+    s.stringCharacter = in.stringCharacter > 0 ? 1 : 0;
+    s.scaleLength = clampFloat(in.scaleLength, 20.0f, 38.0f, defaults.scaleLength);
+    s.gaugeSet = clampInt(in.gaugeSet, 0, 3);
+    s.guitarRange = clampInt(in.guitarRange, 0, 2);
+    s.stringCount = clampInt(in.stringCount, 1, maxStringSlots);
+    s.gaugeLow = clampFloat(in.gaugeLow, 0.006f, 0.16f, defaults.gaugeLow);
+    s.gaugeHigh = clampFloat(in.gaugeHigh, 0.006f, 0.16f, defaults.gaugeHigh);
+    s.woundMask = in.woundMask & 0xFFu;
+    s.allocationMode = clampInt(in.allocationMode, 0, 2);
+    s.voices = clampInt(in.voices, 1, noteSlotCount);
+    s.articulationMode = in.articulationMode > 0 ? 1 : 0;
+    s.articulationSplit = clampInt(in.articulationSplit, 0, 127);
+    s.slapVelocity = clampInt(in.slapVelocity, 1, 128);
+    s.popVelocity = clampInt(in.popVelocity, 1, 128);
+    s.prePickMs = clampFloat(in.prePickMs, 0.0f, 80.0f, defaults.prePickMs);
+    s.pickNoise = clampFloat(in.pickNoise, 0.0f, 1.0f, defaults.pickNoise);
+    s.fretNoise = clampFloat(in.fretNoise, 0.0f, 1.0f, defaults.fretNoise);
+    s.muteNoise = clampFloat(in.muteNoise, 0.0f, 1.0f, defaults.muteNoise);
+
+    const float pluckLow = std::min(s.pluckMin, s.pluckMax);
+    const float pluckHigh = std::max(s.pluckMin, s.pluckMax);
+    s.pluckMin = pluckLow;
+    s.pluckMax = pluckHigh;
+    const float thickest = std::max(s.gaugeLow, s.gaugeHigh);
+    const float thinnest = std::min(s.gaugeLow, s.gaugeHigh);
+    s.gaugeLow = thickest;
+    s.gaugeHigh = thinnest;
+    return s;
+}
+
+// Exact comparison: any difference counts, and so does an unordered pair.
+bool differs(float a, float b) { return !(a == b); }
+
+// MIDI and strum voices (key 0, or bit 62 set and bit 63 clear) leave their tails on their own
+// channel; fretboard and audition voices share the last entry.
+int32_t tailIndexFor(const StringVoice& voice)
+{
+    const bool midiOrStrum = voice.sourceKey == 0 || (voice.sourceKey >> 62) == 1u;
+    if (!midiOrStrum)
+        return fretboardTailIndex;
+    return voice.channel >= 0 && voice.channel < midiChannelCount ? voice.channel : -1;
+}
+
+bool stillSounding(const StringVoice& voice)
+{
+    // NaN outputs count as sounding: comparing with != is true for them.
+    return voice.onsetGain > 0.0 || voice.bridgeOut != 0.0 || voice.neckOut != 0.0;
+}
+
+int32_t samplesFor(double seconds, double rate, int32_t minimum)
+{
+    return std::max(minimum, static_cast<int32_t>(seconds * rate));
+}
+} // namespace
+
+StringEngine::StringEngine()
+    : scratchVoice(std::make_unique<StringVoice>())
+    , voices(static_cast<size_t>(voiceSlotCount))
+{
+    prepare(fallbackSampleRate);
+}
+
+StringEngine::~StringEngine() = default;
+
+void StringEngine::seedGenerators(int32_t seed)
+{
+    const auto word = static_cast<uint32_t>(seed);
+    randomA = saltedMix(word, seedSaltA);
+    randomB = saltedMix(word, seedSaltB);
+}
+
+void StringEngine::applySettings(const EngineSettings& incoming)
+{
+    const EngineSettings next = clampSettings(incoming);
+    const EngineSettings& current = settings;
+
+    const bool pickupTypeChange = next.pickupTypeBridge != current.pickupTypeBridge
+                                  || next.pickupTypeNeck != current.pickupTypeNeck;
+    const bool pickupChange = pickupTypeChange || differs(next.pickup, current.pickup)
+                              || differs(next.pickupNeck, current.pickupNeck)
+                              || differs(next.pickupBlend, current.pickupBlend);
+    const bool structuralChange = next.allocationMode != current.allocationMode
+                                  || next.guitarRange != current.guitarRange
+                                  || next.stringCount != current.stringCount || next.fretless != current.fretless
+                                  || differs(next.gaugeLow, current.gaugeLow)
+                                  || differs(next.gaugeHigh, current.gaugeHigh)
+                                  || next.woundMask != current.woundMask
+                                  || differs(next.scaleLength, current.scaleLength);
+    const bool decayChange = next.stringCharacter != current.stringCharacter || differs(next.decay, current.decay)
+                             || differs(next.brightness, current.brightness)
+                             || differs(next.stiffness, current.stiffness)
+                             || differs(next.materialLossAnchor, current.materialLossAnchor)
+                             || differs(next.directLossBlend, current.directLossBlend)
+                             || differs(next.directLossSqrt, current.directLossSqrt)
+                             || differs(next.directLossSquare, current.directLossSquare);
+
+    if (next.seed != current.seed)
+        seedGenerators(next.seed);
+
+    settings = next;
+
+    if (pickupTypeChange)
+        designToneFilters();
+
+    if (structuralChange)
+    {
+        allSoundOff(0);
+    }
+    else if (pickupChange)
+    {
+        for (int32_t i = 0; i < activeCount; ++i)
+            refreshPickupCouplings(voices[static_cast<size_t>(activeSlots[i])]);
+    }
+
+    if (decayChange)
+    {
+        for (int32_t i = 0; i < activeCount; ++i)
+        {
+            StringVoice& voice = voices[static_cast<size_t>(activeSlots[i])];
+            if (voice.slapModel)
+                updateModeDecays(voice);
+        }
+    }
+
+    while (activeBelow128 > settings.voices)
+    {
+        const int32_t victim = chooseStealVictim();
+        if (victim < 0)
+            break;
+        stealVoice(victim);
+    }
+}
 
 void StringEngine::prepare(double newSampleRate)
 {
-    sampleRate = newSampleRate;
+    if (!std::isfinite(newSampleRate))
+        sampleRate = fallbackSampleRate;
+    else
+        sampleRate = std::clamp(newSampleRate, minSampleRate, maxSampleRate);
+
+    smoothingCoeff = 1.0 - std::exp(-1.0 / (smoothingSeconds * sampleRate));
+    tailDecay = std::exp(-1.0 / (tailSeconds * sampleRate));
+    designToneFilters();
     resetVoices();
+}
+
+void StringEngine::designToneFilters()
+{
+    bridgeToneFilter.target = designPickupToneFilter(settings.pickupTypeBridge, sampleRate);
+    neckToneFilter.target = designPickupToneFilter(settings.pickupTypeNeck, sampleRate);
+}
+
+// A pickup moved, changed type or the blend changed: an ordinary voice gets new per-partial
+// coupling targets for its current fret and pitch; a slap-model voice new coil responses and,
+// when the blend or a type changed, a re-solved circuit that crossfades from the old one.
+void StringEngine::refreshPickupCouplings(StringVoice& voice)
+{
+    const int32_t rampSamples = samplesFor(couplingRampSeconds, sampleRate, 1);
+    voice.couplingRamp = rampSamples;
+
+    if (voice.slapModel)
+    {
+        VoiceConfiguration& config = voice.configuration;
+        const double scaleMetres = settings.scaleLength * metresPerInch;
+        const bool circuitChange = !(config.pickupBlend == settings.pickupBlend)
+                                   || config.bridgePickupType != settings.pickupTypeBridge
+                                   || config.neckPickupType != settings.pickupTypeNeck;
+        config.bridgePickupMetres = settings.pickup * scaleMetres;
+        config.neckPickupMetres = settings.pickupNeck * scaleMetres;
+        config.pickupBlend = settings.pickupBlend;
+        config.bridgePickupType = settings.pickupTypeBridge;
+        config.neckPickupType = settings.pickupTypeNeck;
+
+        SlapModelState& slap = voice.slap;
+        const int32_t modeCount = std::clamp(slap.modeCount, 0, maxSlapModes);
+        for (int32_t i = 0; i < modeCount; ++i)
+        {
+            slap.modes.bridgeResponseTarget[i] = PickupCircuit::coilResponse(config, 0, i + 1);
+            slap.modes.neckResponseTarget[i] = PickupCircuit::coilResponse(config, 1, i + 1);
+        }
+        slap.responseRamp = rampSamples;
+        if (circuitChange)
+        {
+            slap.previousCircuit = slap.circuit;
+            PickupCircuit::solve(slap.circuit, config, false, sampleRate);
+            slap.circuitFade = rampSamples;
+        }
+        return;
+    }
+
+    const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
+    const double b = tuning.inharmonicity;
+    const double detune = std::exp2(voice.detuneCents / 1200.0);
+    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        const int32_t n = i + 1;
+        const double nn = static_cast<double>(n) * n;
+        const double f = std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detune;
+        setModeCouplingTargets(voice, i, f, tuning);
+    }
+}
+
+// The settled damping of each slap-model mode follows the current loss settings; the decay morph
+// of the render loop glides the live damping to it.
+void StringEngine::updateModeDecays(StringVoice& voice)
+{
+    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
+    uint32_t rng = modeDecaySeed(voice.random);
+    SlapModeBank& modes = voice.slap.modes;
+    const int32_t modeCount = std::clamp(voice.slap.modeCount, 0, maxSlapModes);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        const ModeDecay decay = computeModeDecay(settings, sampleRate, tuning, voice.modelString, voice.technique, rng,
+                                                 i + 1, modes.angularFrequency[i]);
+        modes.finalDampingRate[i] = decay.decayRatePerSecond;
+        modes.modeGain[i] = decay.muteFactor;
+    }
+}
+
+void StringEngine::clearOutputStage()
+{
+    bridgeToneFilter.reset();
+    neckToneFilter.reset();
+    dcLevel = 0.0;
+    std::fill(std::begin(bridgeTails), std::end(bridgeTails), 0.0);
+    std::fill(std::begin(neckTails), std::end(neckTails), 0.0);
+    std::fill(std::begin(circuitTails), std::end(circuitTails), 0.0);
+    tailsActive = false;
 }
 
 void StringEngine::resetVoices()
 {
+    for (int32_t i = 0; i < activeCount; ++i)
+        voices[static_cast<size_t>(activeSlots[i])].resetToIdle();
+    activeCount = 0;
     activeBelow128 = 0;
+    for (auto& burst : bursts)
+        burst.resetToIdle();
+
+    std::fill(std::begin(sustainDown), std::end(sustainDown), uint8_t { 0 });
+    std::fill(std::begin(pitchBend), std::end(pitchBend), 0.0f);
+    std::fill(std::begin(stringGestureKey), std::end(stringGestureKey), uint64_t { 0 });
+    std::fill(&heldCount[0][0], &heldCount[0][0] + midiChannelCount * midiNoteCount, uint8_t { 0 });
+    std::fill(&noteVoiceSerial[0][0], &noteVoiceSerial[0][0] + midiChannelCount * midiNoteCount, uint64_t { 0 });
+    std::fill(&noteOnStamp[0][0], &noteOnStamp[0][0] + midiChannelCount * midiNoteCount, uint64_t { 0 });
+    std::fill(&noteVelocity[0][0], &noteVelocity[0][0] + midiChannelCount * midiNoteCount, 0.0f);
+
+    seedGenerators(settings.seed);
+    noteCounter = 0;
+    voiceCounter = 0;
     sampleClock = 0;
+    outputGain = std::pow(10.0, settings.outputDb / 20.0);
+    lastFret = 0.0;
+    clearOutputStage();
+    smoothedBlend = settings.pickupBlend;
+}
+
+void StringEngine::allSoundOff(int32_t channel)
+{
+    if (channel == 0)
+    {
+        for (int32_t i = 0; i < activeCount; ++i)
+            voices[static_cast<size_t>(activeSlots[i])].resetToIdle();
+        activeCount = 0;
+        activeBelow128 = 0;
+        for (auto& burst : bursts)
+            burst.resetToIdle();
+        std::fill(std::begin(sustainDown), std::end(sustainDown), uint8_t { 0 });
+        std::fill(&heldCount[0][0], &heldCount[0][0] + midiChannelCount * midiNoteCount, uint8_t { 0 });
+        std::fill(&noteVoiceSerial[0][0], &noteVoiceSerial[0][0] + midiChannelCount * midiNoteCount, uint64_t { 0 });
+        clearOutputStage();
+        return;
+    }
+
+    // Channels outside 1..16 map to the nearest of them.
+    const int32_t c = std::clamp(channel, 1, midiChannelCount) - 1;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < activeCount; ++i)
+    {
+        const int32_t slot = activeSlots[i];
+        StringVoice& voice = voices[static_cast<size_t>(slot)];
+        const bool midiOrStrum = voice.sourceKey == 0 || (voice.sourceKey >> 62) == 1u;
+        if (voice.channel == c && midiOrStrum)
+        {
+            voice.resetToIdle();
+            if (slot < noteSlotCount)
+                --activeBelow128;
+            continue;
+        }
+        activeSlots[kept++] = slot;
+    }
+    activeCount = kept;
+    for (auto& burst : bursts)
+        if (burst.channel == c && !burst.fretboardSource)
+            burst.resetToIdle();
+    std::fill(std::begin(heldCount[c]), std::end(heldCount[c]), uint8_t { 0 });
+    std::fill(std::begin(noteVoiceSerial[c]), std::end(noteVoiceSerial[c]), uint64_t { 0 });
+    sustainDown[c] = 0;
+}
+
+void StringEngine::insertActiveVoice(int32_t slot)
+{
+    if (slot < 0 || slot >= voiceSlotCount)
+        return;
+    StringVoice& voice = voices[static_cast<size_t>(slot)];
+    if (voice.active)
+        return;
+    int32_t position = activeCount;
+    while (position > 0 && activeSlots[position - 1] > slot)
+    {
+        activeSlots[position] = activeSlots[position - 1];
+        --position;
+    }
+    activeSlots[position] = slot;
+    ++activeCount;
+    if (slot < noteSlotCount)
+        ++activeBelow128;
+    voice.active = true;
+}
+
+void StringEngine::removeActiveVoice(int32_t slot)
+{
+    for (int32_t i = 0; i < activeCount; ++i)
+    {
+        if (activeSlots[i] != slot)
+            continue;
+        voices[static_cast<size_t>(slot)].active = false;
+        if (slot < noteSlotCount)
+            --activeBelow128;
+        --activeCount;
+        for (int32_t j = i; j < activeCount; ++j)
+            activeSlots[j] = activeSlots[j + 1];
+        return;
+    }
+}
+
+int32_t StringEngine::chooseStealVictim() const
+{
+    // Releasing voices go first, then voices no longer held, then held ones; the oldest start
+    // first within a class, and the lower slot on equal starts.
+    int32_t victim = -1;
+    int32_t victimClass = 0;
+    uint64_t victimSerial = 0;
+    for (int32_t i = 0; i < activeCount; ++i)
+    {
+        const int32_t slot = activeSlots[i];
+        if (slot >= noteSlotCount)
+            break;
+        const StringVoice& voice = voices[static_cast<size_t>(slot)];
+        const int32_t voiceClass = voice.releasing ? 0 : (voice.held ? 2 : 1);
+        if (victim < 0 || voiceClass < victimClass
+            || (voiceClass == victimClass && voice.startSerial < victimSerial))
+        {
+            victim = slot;
+            victimClass = voiceClass;
+            victimSerial = voice.startSerial;
+        }
+    }
+    return victim;
+}
+
+void StringEngine::stealVoice(int32_t slot)
+{
+    if (slot < 0 || slot >= voiceSlotCount || !voices[static_cast<size_t>(slot)].active)
+        return;
+
+    StringVoice& victim = voices[static_cast<size_t>(slot)];
+    if (!stillSounding(victim))
+    {
+        // Never rendered: nothing to fade.
+        removeActiveVoice(slot);
+        return;
+    }
+
+    // A fading overflow voice that is stolen again goes straight to the tails.
+    int32_t overflow = -1;
+    if (slot < noteSlotCount)
+    {
+        for (int32_t s = noteSlotCount; s < voiceSlotCount; ++s)
+        {
+            if (!voices[static_cast<size_t>(s)].active)
+            {
+                overflow = s;
+                break;
+            }
+        }
+    }
+
+    if (overflow < 0)
+    {
+        int32_t evicted = slot;
+        if (slot < noteSlotCount)
+        {
+            evicted = noteSlotCount;
+            for (int32_t s = noteSlotCount + 1; s < voiceSlotCount; ++s)
+                if (voices[static_cast<size_t>(s)].fadeRemaining < voices[static_cast<size_t>(evicted)].fadeRemaining)
+                    evicted = s;
+        }
+        const StringVoice& gone = voices[static_cast<size_t>(evicted)];
+        const int32_t k = tailIndexFor(gone);
+        if (k >= 0)
+        {
+            (gone.slapModel ? circuitTails : bridgeTails)[k] += gone.bridgeOut;
+            neckTails[k] += gone.neckOut;
+            tailsActive = true;
+        }
+        removeActiveVoice(evicted);
+        if (evicted == slot)
+            return;
+        overflow = evicted;
+    }
+
+    StringVoice& copy = voices[static_cast<size_t>(overflow)];
+    copy = victim;
+    copy.held = false;
+    copy.releasing = true;
+    copy.contactSamples = 0;
+    copy.contactEngaged = false;
+    copy.glideRemaining = 0;
+    if (copy.slapModel)
+        copy.slap.clearContactState();
+
+    double fadeProgress = 1.0;
+    if (copy.fadeRemaining > 0)
+    {
+        const double span = copy.fadeLength < 3 ? 1.0 : static_cast<double>(copy.fadeLength - 1);
+        fadeProgress = smoothFade(std::min(1.0, copy.fadeRemaining / span));
+    }
+    copy.gain *= fadeProgress;
+    copy.fadeLength = copy.fadeRemaining = samplesFor(stealFadeSeconds, sampleRate, 2);
+
+    copy.active = false; // the copy carried the victim's flag; insertion sets it again
+    insertActiveVoice(overflow);
+    removeActiveVoice(slot);
+}
+
+int32_t StringEngine::chooseString(int32_t note, int32_t stringHint) const
+{
+    if (note < 0 || note >= midiNoteCount)
+        return -1;
+    const int32_t n = settings.stringCount;
+    int32_t notes[maxStringSlots];
+    openStringNotes(settings.guitarRange, n, notes);
+
+    const auto playable = [&](int32_t s) {
+        return s >= 0 && s < n && notes[s] >= 0 && note >= notes[s] && note <= notes[s] + fretSpanSemitones;
+    };
+
+    if (stringHint >= 0)
+        return playable(stringHint) ? stringHint : -1;
+
+    double stringCost[maxStringSlots] = {};
+    for (int32_t s = 0; s < n; ++s)
+    {
+        const double fret = note - notes[s];
+        stringCost[s] = fretCost * fret + handMoveCost * std::abs(fret - lastFret);
+    }
+    for (int32_t i = 0; i < activeCount; ++i)
+    {
+        const StringVoice& voice = voices[static_cast<size_t>(activeSlots[i])];
+        if (voice.string < 0 || voice.string >= n)
+            continue;
+        if (voice.held)
+            stringCost[voice.string] += heldVoiceCost;
+        else if (!voice.releasing)
+            stringCost[voice.string] += ringingVoiceCost;
+    }
+
+    int32_t best = -1;
+    for (int32_t s = 0; s < n; ++s)
+        if (playable(s) && (best < 0 || stringCost[s] < stringCost[best]))
+            best = s;
+    return best;
+}
+
+bool StringEngine::describeVoice(int32_t slot, VoiceDisplayValues& values) const
+{
+    if (slot < 0 || slot >= noteSlotCount)
+        return false;
+    const StringVoice& voice = voices[static_cast<size_t>(slot)];
+    if (!voice.active)
+        return false;
+    const double level = 3.0 * voice.outputFollower;
+    values.note = voice.note;
+    values.string = voice.string;
+    values.fret = voice.fret;
+    values.level = std::isfinite(level) ? static_cast<float>(std::clamp(level, 0.0, 1.0)) : 0.0f;
+    values.fretPosition = static_cast<float>(voice.fretPosition);
+    values.held = voice.held;
+    return true;
 }
 
 void StringEngine::render(float* left, float* right, int32_t count)
 {
+    if (count < 1)
+        return;
+
+    const double gainTarget = std::pow(10.0, settings.outputDb / 20.0);
+    const double dcCoeff = 1.0 - std::exp(-2.0 * pi * dcTrackerHz / sampleRate);
     for (int32_t i = 0; i < count; ++i)
     {
-        if (left != nullptr) left[i] = 0.0f;
-        if (right != nullptr) right[i] = 0.0f;
-    }
-    if (count > 0) sampleClock += static_cast<uint64_t>(count);
-}
+        double bridgeSum = 0.0;
+        double neckSum = 0.0;
+        double directSum = 0.0;
+        if (tailsActive)
+        {
+            tailsActive = false;
+            const auto drain = [this](double& entry, double& sum) {
+                sum += entry;
+                entry *= tailDecay;
+                if (std::abs(entry) < denormalFloor)
+                    entry = 0.0;
+                else
+                    tailsActive = true;
+            };
+            for (int32_t k = 0; k < tailChannelCount; ++k)
+            {
+                drain(bridgeTails[k], bridgeSum);
+                drain(neckTails[k], neckSum);
+                drain(circuitTails[k], directSum);
+            }
+        }
 
-bool StringEngine::describeVoice(int32_t, VoiceDisplayValues&) const { return false; }
+        smoothedBlend += (settings.pickupBlend - smoothedBlend) * smoothingCoeff;
+
+        bridgeToneFilter.glide(smoothingCoeff);
+        neckToneFilter.glide(smoothingCoeff);
+        const double mix = directSum + bridgeToneFilter.process(bridgeSum) + neckToneFilter.process(neckSum);
+
+        dcLevel += (mix - dcLevel) * dcCoeff;
+        outputGain += (gainTarget - outputGain) * smoothingCoeff;
+        double out = (mix - dcLevel) * outputGain;
+        const double magnitude = std::abs(out);
+        if (magnitude > limiterThreshold)
+            out = std::copysign(limiterThreshold + limiterRange * std::tanh((magnitude - limiterThreshold) / limiterRange),
+                                out);
+
+        if (left != nullptr)
+            left[i] = static_cast<float>(out);
+        if (right != nullptr)
+            right[i] = static_cast<float>(out);
+        ++sampleClock;
+    }
+    if (std::abs(dcLevel) < denormalFloor)
+        dcLevel = 0.0;
+}

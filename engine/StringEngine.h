@@ -1,8 +1,14 @@
 #pragma once
 
+#include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
+#include "engine/PickupToneFilter.h"
+#include "engine/StringTuning.h"
+#include "engine/StringVoice.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // What the editor draws of one voice slot; the empty record for an idle slot.
 struct VoiceDisplayValues
@@ -15,23 +21,110 @@ struct VoiceDisplayValues
     bool held = false;
 };
 
-// Stand-in until the modal string engine lands: it accepts settings and renders silence.
+inline constexpr int32_t voiceSlotCount = 256;
+inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, the rest are overflow
+inline constexpr int32_t midiChannelCount = 16;
+inline constexpr int32_t midiNoteCount = 128;
+inline constexpr int32_t tailChannelCount = 17; // 16 MIDI channels + one for fretboard voices
+inline constexpr int32_t fretboardTailIndex = 16;
+inline constexpr int32_t maxStringSlots = 8;
+
+// The instrument's sound source: a fixed pool of string voices and contact-noise bursts mixed
+// sample by sample into one mono signal. Audio thread only; nothing is allocated after the
+// constructor and nothing locks. The dispatch reads and writes the public tables directly.
 class StringEngine
 {
 public:
     StringEngine();
+    ~StringEngine();
+    StringEngine(const StringEngine&) = delete;
+    StringEngine& operator=(const StringEngine&) = delete;
 
     void applySettings(const EngineSettings& incoming);
     void prepare(double newSampleRate);
     void resetVoices();
     void render(float* left, float* right, int32_t count);
 
+    // Silences one MIDI channel (1..16) at once, or with 0 every voice, burst and the output stage.
+    void allSoundOff(int32_t channel);
+
+    // Starts a note on a string slot (-1: a free voice) and returns its voice, stealing at the
+    // voice limit. A channel outside 0..15 or a non-finite pitch or velocity starts nothing
+    // (null).
+    StringVoice* startVoice(int32_t channel, int32_t string, uint64_t sourceKey, int32_t technique, double pitch,
+                            float velocity);
+    // Takes a contact-noise burst (the first free, else the one closest to its end); null when
+    // the request has no length or no amplitude.
+    ContactNoiseBurst* allocateContactNoise(ContactNoiseType type, int32_t channel, int32_t length, uint32_t seed,
+                                            bool fretboardSource, double amplitude, double brightness);
+    // Glides a voice by semitones over seconds: from the offset pitch to its own pitch (toward
+    // the target, a slide in) or from its pitch away (a slide out).
+    void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
+    // Settles a slap-model voice's mode damping on the current loss settings.
+    void updateModeDecays(StringVoice& voice);
+    // Pitch shift of the tension modulation from the voice's current partial energy.
+    double tensionModulationAmount(const StringVoice& voice) const;
+
+    void stealVoice(int32_t slot);
+    void removeActiveVoice(int32_t slot);
+    // Puts an idle slot into the active list in slot order (the voice start's insertion step).
+    void insertActiveVoice(int32_t slot);
+    // The voice the limit takes next among slots 0..127, or -1 when none is active.
+    int32_t chooseStealVictim() const;
+    int32_t chooseString(int32_t note, int32_t stringHint) const;
+
     int32_t activeVoicesBelow128() const { return activeBelow128; }
     // Fills the display record of slot 0..127; returns false (record untouched) when idle.
     bool describeVoice(int32_t slot, VoiceDisplayValues& values) const;
 
+    std::unique_ptr<StringVoice> scratchVoice;
     EngineSettings settings;
     double sampleRate = 44100.0;
+    double smoothingCoeff = 0.0;
+    double tailDecay = 0.0;
+    double outputGain = 0.0;
+    double dcLevel = 0.0;
+    double smoothedBlend = 0.0;
+    double bridgeTails[tailChannelCount] = {};
+    double neckTails[tailChannelCount] = {};
+    double circuitTails[tailChannelCount] = {};
+    bool tailsActive = false;
+    double lastFret = 0.0;
+    std::vector<StringVoice> voices;
+    int32_t activeSlots[voiceSlotCount] = {};
+    int32_t activeCount = 0;
     int32_t activeBelow128 = 0;
+    ContactNoiseBurst bursts[contactNoiseBurstCount];
+    uint8_t sustainDown[midiChannelCount] = {};
+    float pitchBend[midiChannelCount] = {};
+    uint64_t stringGestureKey[maxStringSlots] = {};
+    uint8_t heldCount[midiChannelCount][midiNoteCount] = {};
+    uint64_t noteVoiceSerial[midiChannelCount][midiNoteCount] = {};
+    uint64_t noteOnStamp[midiChannelCount][midiNoteCount] = {};
+    float noteVelocity[midiChannelCount][midiNoteCount] = {};
+    PickupToneFilter bridgeToneFilter;
+    PickupToneFilter neckToneFilter;
+    uint32_t randomA = 1;
+    uint32_t randomB = 1;
+    uint64_t noteCounter = 0;
+    uint64_t voiceCounter = 0;
     uint64_t sampleClock = 0;
+
+private:
+    void seedGenerators(int32_t seed);
+    void designToneFilters();
+    void clearOutputStage();
+    void refreshPickupCouplings(StringVoice& voice);
+    void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
+    void setUpSlapModelVoice(StringVoice& voice, uint32_t stream);
+    // Moves a slap-model voice's modes to the bend of its configuration.
+    void applySlapBend(StringVoice& voice);
+    // Pitch-bend factor of a voice: its channel's bend for MIDI and strum voices, none for
+    // fretboard and audition voices.
+    double bendFactor(const StringVoice& voice) const;
+    // Rotation coefficients of partial index from a frequency (before pitch bend).
+    void setModeRotation(StringVoice& voice, int32_t index, double frequencyHz, double bend) const;
+    // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
+    void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
+                                const StringTuning& tuning) const;
 };

@@ -1,0 +1,289 @@
+#include "engine/StringEngine.h"
+
+#include "engine/EngineRandom.h"
+#include "engine/StringPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double ln1000 = 6.907755278982137;
+constexpr double metresPerInch = 0.0254;
+constexpr int32_t forcePop = 9;
+constexpr double slapBandLimit = 0.48;     // modes stop at this fraction of the rate
+constexpr double slapBandFadeStart = 0.42; // ... and fade out above this one
+constexpr double maxBentAngularPerSample = 3.0159289474462013; // 0.48 x 2 pi
+constexpr double maxContactRateHz = 48000.0;
+constexpr int32_t fretsOnNeck = 24;
+constexpr int32_t maxFretContactModes = 16;
+
+double sinc(double x) { return std::abs(x) < 1e-10 ? 1.0 : std::sin(x) / x; }
+
+// Spectrum of the raised-cosine thumb pulse at half-angle h.
+double pulseSpectrum(double h) { return sinc(h) + (sinc(h + pi) + sinc(h - pi)) / 2.0; }
+
+double slapBandFade(double frequencyHz, double sampleRate)
+{
+    const double relative = frequencyHz / sampleRate;
+    if (relative < slapBandFadeStart)
+        return 1.0;
+    if (relative >= slapBandLimit)
+        return 0.0;
+    return 0.5 + 0.5 * std::cos((relative - slapBandFadeStart) * pi / (slapBandLimit - slapBandFadeStart));
+}
+
+// The slap model's jitter source: MT19937 with two outputs per draw. A seed word of 0 means no
+// variation at all, and then no draw happens.
+class JitterSource
+{
+public:
+    explicit JitterSource(uint32_t seedWord)
+        : enabled(seedWord != 0)
+        , twister(seedWord)
+    {
+    }
+
+    // (2u - 1) x amount, or 0 without variation.
+    double jitter(double amount)
+    {
+        if (!enabled)
+            return 0.0;
+        const double a = static_cast<double>(twister());
+        const double b = static_cast<double>(twister());
+        const double u = (a + b * 4294967296.0) / 18446744073709551616.0;
+        return (2.0 * u - 1.0) * amount;
+    }
+
+private:
+    bool enabled;
+    std::mt19937 twister;
+};
+} // namespace
+
+void StringEngine::applySlapBend(StringVoice& voice)
+{
+    SlapModelState& slap = voice.slap;
+    SlapModeBank& m = slap.modes;
+    const double bend = voice.configuration.pitchBendSemitones;
+    const double factor = std::exp2(bend / 12.0);
+    const double mass = voice.configuration.modalMassKg;
+    const double sr = sampleRate;
+    for (int32_t i = 0; i < slap.modeCount; ++i)
+    {
+        const double omega = std::min(maxBentAngularPerSample * sr, factor * m.baseAngularFrequency[i]);
+        if (omega > 0.0)
+            m.quadrature[i] *= m.angularFrequency[i] / omega;
+        m.angularFrequency[i] = omega;
+        m.stepCos[i] = std::cos(omega / sr);
+        m.stepSin[i] = std::sin(omega / sr);
+        m.bandFade[i] = slapBandFade(omega / (2.0 * pi), sr);
+        const double stiffness = mass * omega * omega;
+        m.forceToDisplacement[i] = (1.0 - m.stepCos[i]) / stiffness;
+        m.forceToQuadrature[i] = m.stepSin[i] / stiffness;
+    }
+    slap.appliedBend = bend;
+}
+
+// Slap-model set-up: a physical string struck by the thumb (slap) or released from a finger pull
+// (pop). In order: the configuration for this string and note, the jittered contact point, width
+// and time, the modes with their damping and pickup responses, the strike's impulse and energy
+// cap, the frets the string can rattle against, and the pickup circuit.
+void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
+{
+    const double sr = sampleRate;
+    const bool pop = voice.technique == forcePop;
+    VoiceConfiguration& config = voice.configuration;
+    SlapModelState& slap = voice.slap;
+
+    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
+    const double scale = settings.scaleLength * metresPerInch;
+    config.scaleLengthMetres = scale;
+    config.pluckDistanceMetres = scale * voice.pluckPosition;
+    config.bridgePickupMetres = scale * settings.pickup;
+    config.neckPickupMetres = scale * settings.pickupNeck;
+    config.pickupBlend = settings.pickupBlend;
+    config.variationSeed = settings.variation > 0.0f ? stream : 0u;
+    const double variationScale = settings.variation / 0.13;
+    config.positionJitter = 0.0;
+    config.velocityJitter = 0.05 * variationScale;
+    config.timeJitter = 0.1 * variationScale;
+    config.widthJitter = 0.05 * variationScale;
+    config.fretted = !settings.fretless;
+    config.stringPhysicsPresent = true;
+    config.vibratingLengthMetres = tuning.length;
+    config.fundamentalHz = tuning.fundamental;
+    config.modalMassKg = tuning.tension / (8.0 * tuning.length * tuning.fundamental * tuning.fundamental);
+    config.inharmonicity = tuning.inharmonicity;
+    config.fretPositionSemitones = 12.0 * std::log2(scale / tuning.length);
+    config.bridgePickupType = settings.pickupTypeBridge;
+    config.neckPickupType = settings.pickupTypeNeck;
+    config.stringIndex = voice.modelString;
+    config.stringCount = settings.stringCount;
+    const bool fretboardVoice = (voice.sourceKey >> 63) != 0;
+    config.pitchBendSemitones = fretboardVoice ? 0.0 : pitchBend[voice.channel];
+    config.sampleRateHz = sr;
+
+    voice.slapModel = true;
+    slap.contactKind = pop ? 2 : 1;
+    slap.contactRateHz = std::min(sr, maxContactRateHz);
+    slap.contactEnabled = true;
+
+    const double length = tuning.length;
+    const double f0 = tuning.fundamental;
+    const double b = tuning.inharmonicity;
+    const double mass = config.modalMassKg;
+    const double fretPosition = config.fretPositionSemitones;
+    JitterSource jitter(config.variationSeed);
+
+    const double v = std::clamp(voice.velocity, 1.0 / 127.0, 1.0);
+    const double strength = std::pow(v, config.velocityExponent);
+
+    const double fretShare = std::clamp(fretPosition, 0.0, static_cast<double>(fretsOnNeck)) / fretsOnNeck;
+    slap.stringGain = std::pow(10.0, fretShare * fretShare * config.fret24GainDb / 20.0);
+
+    slap.shapingCoeff = 1.0 - std::exp(-2.0 * pi * config.shapingLowPassHz / sr);
+    slap.followerDecay = std::exp(-1.0 / (0.04 * sr));
+    slap.attackCoeff = 1.0 - std::exp(-1.0 / (0.00015 * sr));
+    slap.releaseCoeff = 1.0 - std::exp(-1.0 / (0.005 * sr));
+    slap.outputLevel = std::pow(10.0, (pop ? config.popLevelDb : config.slapLevelDb) / 20.0);
+
+    const double halfSpacing = config.slapPopSpacingMetres / 2.0;
+    const double positionJitter = jitter.jitter(config.positionJitter);
+    const double point = std::clamp(
+        (config.pluckDistanceMetres + (pop ? -halfSpacing : halfSpacing) + positionJitter) / length, 0.002, 0.998);
+    const double contactSeconds = (pop ? config.popContactSeconds : config.slapContactSeconds)
+                                  * (1.0 + jitter.jitter(config.timeJitter));
+    const double contactWidth = (pop ? config.popContactWidthMetres : config.slapContactWidthMetres)
+                                * (1.0 + jitter.jitter(config.widthJitter));
+    slap.popDepth = pop ? config.popDepthMetres * strength * (1.0 + jitter.jitter(config.velocityJitter)) : 0.0;
+
+    const double contactTime = config.contactSoftness * 0.00025 * (1.0 - v) + contactSeconds;
+    const double effectiveWidth = std::min(std::min(point, 1.0 - point) * 2.0 * length, contactWidth);
+    SlapModeBank& m = slap.modes;
+    const int32_t modeLimit = std::clamp(config.modeLimit, 1, maxSlapModes);
+    slap.modeCount = 0;
+    for (int32_t n = 1; n <= modeLimit; ++n)
+    {
+        const double nn = static_cast<double>(n) * n;
+        const double f = std::sqrt((b * nn + 1.0) / (b + 1.0)) * f0 * n;
+        if (!(f < slapBandLimit * sr))
+            break;
+        const int32_t i = n - 1;
+        slap.modeCount = n;
+        const double omega = 2.0 * pi * f;
+        const double kHz = f / 1000.0;
+        double sigma = ln1000 / config.decayAnchorSeconds
+                       + config.highFrequencyLoss * std::pow(kHz, config.highFrequencyLossExponent)
+                       + config.gaugeLossFactor * (14.0 * std::pow(kHz, 1.2) + 0.15);
+        if (fretPosition > 0.0)
+            sigma += 2.0 * config.frettedLoss * std::sqrt(kHz);
+        m.angularFrequency[i] = m.baseAngularFrequency[i] = omega;
+        m.dampingRate[i] = m.startDampingRate[i] = m.finalDampingRate[i] = sigma;
+        m.stepDecay[i] = std::exp(-sigma / sr);
+        m.stepCos[i] = std::cos(omega / sr);
+        m.stepSin[i] = std::sin(omega / sr);
+        m.forceToDisplacement[i] = (1.0 - m.stepCos[i]) / (mass * omega * omega);
+        m.forceToQuadrature[i] = m.stepSin[i] / (mass * omega * omega);
+        m.bandFade[i] = slapBandFade(f, sr);
+        if (pop)
+        {
+            const double npi = n * pi;
+            m.displacement[i] = m.bandFade[i] * std::exp(-0.5 * (contactTime * omega) * (contactTime * omega) - 0.3 * f / 6000.0)
+                                * 2.0 * slap.popDepth * std::sin(npi * point) / (nn * pi * pi * point * (1.0 - point))
+                                * sinc(npi * effectiveWidth / (2.0 * length));
+            m.quadrature[i] = -sigma * m.displacement[i] / omega;
+        }
+        m.bridgeResponse[i] = m.bridgeResponseTarget[i] = PickupCircuit::coilResponse(config, 0, n);
+        m.neckResponse[i] = m.neckResponseTarget[i] = PickupCircuit::coilResponse(config, 1, n);
+    }
+
+    double strikeSpectrum = 0.0;
+    if (!pop)
+    {
+        const double duration = std::clamp(pi * std::sqrt(config.thumbMassKg / config.thumbStiffnessNewtonsPerMetre)
+                                               + config.contactSoftness * 0.00025 * (1.0 - v),
+                                           0.00025, 0.006);
+        slap.strikeSamples = std::max(4, static_cast<int32_t>(std::round(duration * sr)));
+        slap.strikeDuration = slap.strikeSamples / sr;
+        const int32_t weighted = std::min(slap.modeCount, config.strikeModeCount);
+        for (int32_t i = 0; i < weighted; ++i)
+        {
+            const int32_t n = i + 1;
+            const double npi = n * pi;
+            const double f = m.angularFrequency[i] / (2.0 * pi);
+            m.contactWeight[i] = std::sin(npi * point) * sinc(npi * contactWidth / (2.0 * length))
+                                 * std::exp(-0.3 * f / 6000.0);
+            const double term = m.contactWeight[i] * pulseSpectrum(m.angularFrequency[i] * slap.strikeDuration / 2.0);
+            strikeSpectrum += term * term;
+        }
+        const double thumbSpeed = strength * config.thumbSpeedMetresPerSecond
+                                  * (1.0 + jitter.jitter(config.velocityJitter));
+        slap.strikeImpulse = (1.0 + config.thumbRestitution) * thumbSpeed
+                             / (1.0 / config.thumbMassKg + strikeSpectrum / mass);
+        slap.strikeEnergyCap = std::min(0.5 * config.thumbMassKg * thumbSpeed * thumbSpeed,
+                                        0.5 * slap.strikeImpulse * slap.strikeImpulse * strikeSpectrum / mass);
+    }
+
+    // Frets the string swings far enough to touch: at most three, spread over the reachable ones.
+    slap.fretContactCount = 0;
+    if (config.fretted && config.fretContactParticipation > 0.0)
+    {
+        const int32_t spectrumModes = std::min(slap.modeCount, maxFretContactModes);
+        double modeAmplitude[maxFretContactModes] = {};
+        for (int32_t i = 0; i < spectrumModes; ++i)
+        {
+            const double omega = m.angularFrequency[i];
+            modeAmplitude[i] = pop ? std::hypot(m.displacement[i], m.quadrature[i])
+                                   : std::abs(m.contactWeight[i] * slap.strikeImpulse
+                                              * pulseSpectrum(omega * slap.strikeDuration / 2.0) / (omega * mass));
+        }
+        int32_t reach = 0;
+        for (int32_t k = 1; k <= fretsOnNeck && k <= fretsOnNeck - fretPosition + 1e-9; ++k)
+        {
+            const double fretPoint = std::exp2(-k / 12.0);
+            double sum = 0.0;
+            for (int32_t i = 0; i < spectrumModes; ++i)
+            {
+                const double shape = std::sin((i + 1) * pi * fretPoint) * modeAmplitude[i];
+                sum += shape * shape;
+            }
+            const double gap = (1.0 - fretPoint) * 2.0 * config.fretGapUnitMetres;
+            if (gap < std::sqrt(sum))
+                reach = k;
+        }
+        const int32_t count = std::min(reach, maxFretContacts);
+        slap.fretContactCount = count;
+        const double bandRate = slap.contactRateHz / std::max(count, 1);
+        for (int32_t j = 0; j < count; ++j)
+        {
+            const int32_t offset = count == 1 ? 1 : (reach - 1) * j / (count - 1) + 1;
+            const double fretPoint = std::exp2(-offset / 12.0);
+            SlapFretContact& contact = slap.fretContacts[j];
+            contact.fret = offset + static_cast<int32_t>(std::round(fretPosition));
+            contact.gapMetres = (1.0 - fretPoint) * 2.0 * config.fretGapUnitMetres;
+            contact.engaged = false;
+            for (int32_t i = 0; i < slap.modeCount; ++i)
+            {
+                const double f = m.angularFrequency[i] / (2.0 * pi);
+                contact.weight[i] = smoothFade((slapBandLimit * bandRate - f) / (0.12 * bandRate))
+                                    * std::sin((i + 1) * pi * fretPoint);
+            }
+        }
+    }
+    const double popFactor = pop ? config.popContactFactor : 1.0;
+    slap.fretContactStiffness = config.fretContactStiffness * config.fretContactMassScale
+                                * config.fretContactParticipation * popFactor * popFactor;
+    slap.fretContactDamping = config.fretContactParticipation * std::sqrt(config.fretContactMassScale)
+                              * config.fretContactDampingFactor * popFactor;
+
+    PickupCircuit::solve(slap.circuit, config, true, sr);
+    if (config.pitchBendSemitones != slap.appliedBend)
+        applySlapBend(voice);
+
+    voice.pluckPosition = point;
+    voice.energy = std::max(0.001, 100.0 * slap.popDepth);
+    updateModeDecays(voice);
+}

@@ -1,0 +1,440 @@
+#include "engine/StringEngine.h"
+
+#include "engine/EngineRandom.h"
+#include "engine/PickupCoupling.h"
+#include "engine/StringPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double ln1000 = 6.907755278982137;
+constexpr double metresPerInch = 0.0254;
+constexpr double modeBandLimit = 0.465;    // partials at or above this fraction of the rate are silent
+constexpr double bandFadeStart = 0.39;     // ... and fade out above this one
+constexpr double chokeSeconds = 0.014;     // a choked voice falls 60 dB in this time
+constexpr int32_t bassRange = 2;
+constexpr int32_t normalPick = 10;
+constexpr int32_t legatoSlide = 4;
+constexpr int32_t slideIn = 5;
+constexpr double slideInSemitones = -4.0;
+constexpr double slideInSeconds = 0.09;
+constexpr double firstFretPoint = 0.9438743126816935; // 2^(-1/12) of the length from the bridge
+constexpr double maxTensionStretch = 0.0609;
+
+// Salts of the per-voice random words.
+constexpr uint32_t voiceStreamSalt = 0x165667B1u;
+constexpr uint32_t voiceRandomSalt = 0xB5297A4Du;
+constexpr uint32_t clickSeedSalt = 0x68E31DA4u;
+constexpr uint32_t thumpSeedSalt = 0xDE731BF9u;
+
+bool isFretboardKey(uint64_t key) { return (key >> 63) != 0; }
+bool isMidiOrStrumKey(uint64_t key) { return key == 0 || (key >> 62) == 1u; }
+
+double clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
+
+int32_t samplesFor(double seconds, double rate, int32_t minimum)
+{
+    return std::max(minimum, static_cast<int32_t>(seconds * rate));
+}
+
+// Frequency of partial n on a stiff string.
+double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFactor)
+{
+    const double b = tuning.inharmonicity;
+    const double nn = static_cast<double>(n) * n;
+    return std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detuneFactor;
+}
+} // namespace
+
+double StringEngine::bendFactor(const StringVoice& voice) const
+{
+    if (isFretboardKey(voice.sourceKey) || voice.channel < 0 || voice.channel >= midiChannelCount)
+        return 1.0;
+    return std::exp2(static_cast<double>(pitchBend[voice.channel]) / 12.0);
+}
+
+void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequencyHz, double bend) const
+{
+    ModalBank& m = voice.modes;
+    const double bent = bend * frequencyHz;
+    const double relative = bent / sampleRate;
+    if (relative < bandFadeStart)
+        m.bandFade[i] = 1.0;
+    else if (relative >= modeBandLimit)
+        m.bandFade[i] = 0.0;
+    else
+        m.bandFade[i] = 0.5 + 0.5 * std::cos((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
+
+    const double limitHz = modeBandLimit * sampleRate;
+    const double theta = std::min(bent, limitHz) * 2.0 * pi / sampleRate;
+    m.unitCos[i] = std::cos(theta);
+    m.unitSin[i] = std::sin(theta);
+    m.rotCos[i] = m.radius[i] * m.unitCos[i];
+    m.rotSin[i] = m.radius[i] * m.unitSin[i];
+    m.inverseRatioSquared[i] = 1.0 / (m.harmonicRatio[i] * m.harmonicRatio[i]);
+    const double twinTheta = std::min(limitHz, voice.twinRatio * bent) * 2.0 * pi / sampleRate;
+    m.twinRotCos[i] = m.twinRadius[i] * std::cos(twinTheta);
+    m.twinRotSin[i] = m.twinRadius[i] * std::sin(twinTheta);
+    m.tensionRate[i] = theta * m.tensionSensitivity[i];
+}
+
+void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t i, double frequencyHz,
+                                          const StringTuning& tuning) const
+{
+    ModalBank& m = voice.modes;
+    if (!(frequencyHz < modeBandLimit * sampleRate))
+    {
+        m.bridgeCouplingTarget[i] = 0.0;
+        m.neckCouplingTarget[i] = 0.0;
+        return;
+    }
+    const int32_t n = i + 1;
+    m.bridgeCouplingTarget[i] = (1.0 - settings.pickupBlend)
+                                * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeBridge, n,
+                                                     frequencyHz, tuning.length, tuning.fundamental, settings.pickup);
+    m.neckCouplingTarget[i] = settings.pickupBlend
+                              * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n,
+                                                   frequencyHz, tuning.length, tuning.fundamental, settings.pickupNeck);
+}
+
+double StringEngine::tensionModulationAmount(const StringVoice& voice) const
+{
+    const ModalBank& m = voice.modes;
+    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    double energySum = 0.0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const double nn = static_cast<double>(i + 1) * (i + 1);
+        energySum += nn * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i] + m.twinY[i] * m.twinY[i]);
+    }
+    return std::sqrt(1.0 + std::min(energySum * voice.tensionCoeff, maxTensionStretch)) - 1.0;
+}
+
+StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t sourceKey, int32_t technique,
+                                      double pitch, float velocity)
+{
+    if (channel < 0 || channel >= midiChannelCount || !std::isfinite(pitch) || !std::isfinite(velocity))
+        return nullptr;
+    if (technique < 1 || technique > normalPick)
+        technique = normalPick;
+    if (string < 0)
+        string = -1;
+    const double v = clamp01(velocity);
+    const int32_t note = static_cast<int32_t>(std::clamp(std::round(pitch), 0.0, 127.0));
+
+    // Choke: whatever rings on this string dies within 14 ms.
+    if (string >= 0)
+    {
+        const double chokeGain = std::exp(-ln1000 / (chokeSeconds * sampleRate));
+        for (int32_t i = 0; i < activeCount; ++i)
+        {
+            StringVoice& other = voices[static_cast<size_t>(activeSlots[i])];
+            if (other.string != string)
+                continue;
+            other.held = false;
+            other.releasing = true;
+            other.dampingGain = chokeGain;
+            if (other.slapModel)
+                other.slap.clearContactState();
+        }
+    }
+
+    if (activeBelow128 >= settings.voices)
+        stealVoice(chooseStealVictim());
+
+    int32_t slot = -1;
+    for (int32_t s = 0; s < noteSlotCount; ++s)
+    {
+        if (!voices[static_cast<size_t>(s)].active)
+        {
+            slot = s;
+            break;
+        }
+    }
+    if (slot < 0)
+        return nullptr;
+
+    StringVoice& voice = voices[static_cast<size_t>(slot)];
+    voice.resetToIdle();
+    insertActiveVoice(slot);
+    voice.held = true;
+
+    voice.note = note;
+    voice.pitch = pitch;
+    voice.sourceKey = sourceKey;
+    voice.technique = technique;
+    voice.channel = channel;
+    voice.string = string;
+    if (string < 0)
+    {
+        // A free voice borrows the physics of the highest string that reaches down to its note.
+        voice.modelString = 0;
+        for (int32_t s = 0; s < settings.stringCount; ++s)
+        {
+            const int32_t open = openStringNote(settings, s);
+            if (open >= 0 && open <= note)
+                voice.modelString = s;
+        }
+        voice.fret = -1;
+        voice.fretPosition = voice.fretTarget = voice.lastDragFret = -1.0;
+        voice.targetFret = -1;
+    }
+    else
+    {
+        voice.modelString = string;
+        const int32_t open = openStringNote(settings, string);
+        const int32_t base = open >= 0 ? open : -1;
+        voice.fret = note - base;
+        voice.fretPosition = voice.fretTarget = voice.lastDragFret = pitch - base;
+        voice.targetFret = voice.fret;
+    }
+
+    voice.serial = ++voiceCounter;
+    voice.startSerial = noteCounter;
+    voice.startClock = voice.lastDragClock = sampleClock;
+    voice.velocity = v;
+    if (sourceKey == 0)
+        noteVoiceSerial[channel][note] = voice.serial;
+
+    // Per-voice random stream: with the seed lock a note, string and velocity always sound the
+    // same; without it every start draws anew.
+    uint32_t stream;
+    if (settings.seedLock)
+    {
+        const auto velocityWord = static_cast<uint32_t>(std::round(v * 16383.0));
+        const uint32_t word = (velocityWord * 0xC2B2AE35u) ^ (static_cast<uint32_t>(note + 1) * 0x85EBCA6Bu)
+                              ^ static_cast<uint32_t>(settings.seed)
+                              ^ (static_cast<uint32_t>(voice.modelString + 1) * 0x27D4EB2Du);
+        stream = saltedMix(word, voiceStreamSalt);
+    }
+    else
+    {
+        stream = xorshift32Step(randomA);
+    }
+
+    const double pluckDraw = nextRandomUnit(randomB);
+    voice.pluckPosition = settings.pluckMin + (settings.pluckMax - settings.pluckMin) * pluckDraw;
+
+    voice.detuneCents = (2.0 * nextRandomUnit(stream) - 1.0) * settings.variation * 0.55;
+    voice.twinRatio = 1.0 + (0.8 + 0.4 * nextRandomUnit(stream)) * (settings.variation * 0.0002 + 0.000055);
+    xorshift32Step(stream);
+    voice.random = saltedMix(stream, voiceRandomSalt);
+
+    if (technique >= 7 && technique <= 9)
+    {
+        setUpSlapModelVoice(voice, stream);
+        if (voice.fret > 0)
+            lastFret = voice.fret;
+        return &voice;
+    }
+
+    setUpOrdinaryVoice(voice, stream);
+    return &voice;
+}
+
+// Ordinary voice set-up: a bank of partials excited as a pick leaves the string. Each partial's
+// amplitude follows the pluck point, the pick's width and the string's brightness; the pick
+// still holds the string for a short release ramp, so every partial starts displaced toward its
+// held position. Losses, pickup couplings and the fret-contact shape complete the partial.
+void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
+{
+    const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
+    const double b = settings.brightness;
+    const bool bass = settings.guitarRange == bassRange;
+    const double v = voice.velocity;
+    const double sr = sampleRate;
+    const int32_t technique = voice.technique;
+    const bool legatoStart = technique == legatoSlide || technique == slideIn;
+    const double f0 = tuning.fundamental;
+    const double gauge = tuning.outerDiameter;
+
+    voice.hardness = smoothFade((v - 0.82) / 0.18);
+    voice.passiveContact = technique == normalPick && voice.hardness > 0.0 && settings.ordinaryPassiveContact;
+    voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
+                                   : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
+
+    const double bassWidth = bass ? std::clamp(gauge / 0.002667, 0.45, 1.5) * (3.0 * (1.0 - b) + 2.8) : 1.0;
+    voice.pickWidth = std::max(2.0, std::clamp(std::sqrt(gauge / 0.0005), 0.75, 1.4)
+                                        * (0.00048 * (1.0 - b) + 0.00014) * (1.2 - 0.65 * v) * bassWidth * sr);
+    voice.pickPhase = legatoStart ? voice.pickWidth : 0.5;
+    voice.thumpMix = bass ? 0.35 : 0.0;
+    voice.thumpWidth = std::max(2.0, 0.00015 * sr);
+    voice.smoothRelease = false;
+
+    const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
+    voice.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
+                         / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
+    voice.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sr));
+
+    if (voice.hardness > 0.0 && !settings.fretless)
+    {
+        double contactSeconds = bass ? 0.18 : 0.35;
+        if (technique == normalPick)
+        {
+            const double cycles = settings.ordinaryContactCycles / f0;
+            contactSeconds = cycles < settings.ordinaryContactSeconds ? cycles : settings.ordinaryContactSeconds;
+        }
+        voice.contactSamples = static_cast<int32_t>(contactSeconds * sr);
+    }
+    voice.buzzLimit = bass ? 24 : 64;
+
+    const double amplitude = std::pow(v, 1.22) * 0.29 * (1.0 + 0.25 * voice.hardness);
+    const double twinShare = 0.13 + 0.05 * randomUnit(stream);
+    const double positionWeight = settings.stringCount <= 1
+                                      ? 0.5
+                                      : 1.0 - static_cast<double>(voice.modelString) / (settings.stringCount - 1);
+    voice.buzzThreshold = (0.002 * positionWeight + 0.007) / std::max(voice.hardness, 0.002);
+
+    const double bend = bendFactor(voice);
+    const double detune = std::exp2(voice.detuneCents / 1200.0);
+    const double pluck = voice.pluckPosition;
+    const double pickSpread = ((1.0 - b) * (1.0 - b) * 0.017 + 0.002) * (1.42 - 0.75 * v) * (bass ? 2.0 : 1.0);
+    const double brightnessHz = b * 11600.0 * (0.75 * v * v + 0.25) + 1900.0;
+    double held = (1.0 + std::cos(pi / (4.0 * voice.pickWidth))) / 2.0;
+    if (bass)
+        held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * voice.thumpWidth))) / 2.0;
+    double muteSeconds = 0.0;
+    if (technique >= 1 && technique <= 3)
+        muteSeconds = technique == 1 ? 0.55 : (technique == 2 ? 0.18 : 0.065);
+
+    ModalBank& m = voice.modes;
+    voice.modeCount = 0;
+    voice.fretWeightSum = 0.0;
+    voice.energy = 0.0;
+    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
+    {
+        const double f = partialFrequency(tuning, n, detune);
+        if (!(f < modeBandLimit * sr))
+            break;
+        const int32_t i = n - 1;
+        voice.modeCount = n;
+        const double npi = n * pi;
+        m.frequency[i] = m.targetFrequency[i] = f;
+
+        double shape = 2.0 * std::sin(npi * pluck) / ((1.0 - pluck) * n * n * pi * pi * pluck);
+        shape *= std::exp(-0.5 * (pickSpread * npi) * (pickSpread * npi));
+        const double ratio = f / brightnessHz;
+        shape /= std::sqrt(1.0 + ratio * ratio * ratio * ratio);
+        shape *= amplitude;
+        shape *= 1.0 + settings.variation * (2.0 * nextRandomUnit(stream) - 1.0) * 0.045;
+        m.pickDisplacement[i] = shape;
+
+        const double heldPart = held * shape;
+        const double rest = shape - heldPart;
+        const double phi = f * pi / sr;
+        m.x[i] = rest * std::cos(phi) + heldPart;
+        m.y[i] = rest * std::sin(phi);
+        m.twinPickDisplacement[i] = twinShare * shape;
+        m.twinX[i] = twinShare * m.x[i];
+        m.twinY[i] = twinShare * m.y[i];
+
+        m.fretWeight[i] = std::sin(npi * firstFretPoint) * std::exp(-0.5 * (npi * 0.0022) * (npi * 0.0022));
+        m.harmonicRatio[i] = f / f0;
+        voice.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
+
+        setModeCouplingTargets(voice, i, f, tuning);
+        m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
+        m.neckCoupling[i] = m.neckCouplingTarget[i];
+
+        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
+        m.radius[i] = loss.radius;
+        m.twinRadius[i] = loss.twinRadius;
+        m.tensionSensitivity[i] = loss.tensionSensitivity;
+
+        if (muteSeconds > 0.0)
+        {
+            const double s = std::sin(0.12 * npi);
+            m.muteDamping[i] = std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sr));
+        }
+
+        setModeRotation(voice, i, f, bend);
+        voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
+    }
+
+    const bool configured = technique == normalPick;
+    const double stiffness = configured ? settings.ordinaryContactStiffness : 12000.0;
+    const double resistance = configured ? settings.ordinaryContactResistance : 0.16;
+    const double weightNorm = std::max(1.0, voice.fretWeightSum);
+    voice.contactStiffness = (stiffness / f0) * (stiffness / f0) / weightNorm;
+    voice.contactDamping = std::sqrt(voice.contactStiffness / weightNorm) * resistance;
+
+    voice.tensionShift = voice.tensionTarget = tensionModulationAmount(voice);
+
+    if (voice.fret > 0)
+        lastFret = voice.fret;
+
+    if (legatoStart)
+    {
+        if (technique == slideIn)
+            startSlide(voice, true, slideInSemitones, slideInSeconds);
+        return;
+    }
+
+    // Pick attack: a bright click and a soft thump pulse.
+    const bool fretboardSource = voice.sourceKey != 0 && !isMidiOrStrumKey(voice.sourceKey);
+    allocateContactNoise(ContactNoiseType::PickAttack, voice.channel, static_cast<int32_t>(0.0035 * sr),
+                         saltedMix(stream, clickSeedSalt), fretboardSource,
+                         (1.0 + 1.15 * voice.hardness) * settings.pickNoise * 0.055 * v * v,
+                         0.25 + 0.12 * voice.modelString);
+
+    const int32_t thumpLength = static_cast<int32_t>(0.032 * sr);
+    uint32_t thumpSeed = saltedMix(stream, thumpSeedSalt);
+    const double thumpAmplitude = std::pow(v, 1.2) * settings.pickNoise * 0.03
+                                  * std::clamp(std::sqrt(gauge / 0.0007), 0.65, 1.5)
+                                  * std::min(1.0, 0.032 * sr / std::max(1, thumpLength));
+    ContactNoiseBurst* thump = allocateContactNoise(ContactNoiseType::PickAttack, voice.channel, thumpLength,
+                                                    thumpSeed, fretboardSource, thumpAmplitude, 0.0);
+    if (thump != nullptr)
+    {
+        thump->pulse = true;
+        thump->sourceKey = voice.sourceKey;
+        thump->pulseSign = nextRandomUnit(thumpSeed) < 0.5 ? -1.0 : 1.0;
+    }
+}
+
+void StringEngine::startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds)
+{
+    const double p = voice.pitch;
+    const bool hasString = voice.string >= 0;
+    const int32_t open = hasString ? openStringNote(settings, voice.string) : -1;
+    const double o = open >= 0 ? open : -1.0;
+    double q = p + semitones;
+    if (hasString && q < o)
+        q = o;
+    const StringTuning offsetTuning = tuneString(settings, voice.string, voice.modelString, q);
+    const StringTuning ownTuning = tuneString(settings, voice.string, voice.modelString, p);
+
+    voice.glideRemaining = voice.couplingRamp = samplesFor(seconds, sampleRate, 8);
+    voice.glideCountdown = 0;
+    voice.slideActive = true;
+    if (hasString)
+    {
+        const double from = towardTarget ? q : p;
+        const double to = towardTarget ? p : q;
+        voice.fretPosition = voice.slidePosition = from - o;
+        voice.fretTarget = to - o;
+    }
+
+    const double bend = bendFactor(voice);
+    const double detune = std::exp2(voice.detuneCents / 1200.0);
+    ModalBank& m = voice.modes;
+    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const double offsetHz = partialFrequency(offsetTuning, i + 1, detune);
+        if (towardTarget)
+        {
+            m.frequency[i] = offsetHz;
+            setModeCouplingTargets(voice, i, m.targetFrequency[i], ownTuning);
+        }
+        else
+        {
+            m.targetFrequency[i] = offsetHz;
+            setModeCouplingTargets(voice, i, offsetHz, offsetTuning);
+        }
+        setModeRotation(voice, i, m.frequency[i], bend);
+    }
+}

@@ -1,0 +1,86 @@
+#include "engine/StringVoice.h"
+
+namespace
+{
+constexpr int32_t idleBuzzLimit = 8;
+constexpr double idlePitch = 60.0;
+constexpr double idlePluckPosition = 0.15;
+constexpr double idleTwinRatio = 1.0001;
+constexpr double idleBuzzThreshold = 0.01;
+constexpr int32_t normalPickTechnique = 10;
+} // namespace
+
+void StringVoice::resetToIdle()
+{
+    modes.resetToIdle();
+    modeCount = 0;
+    note = 0;
+    channel = 0;
+    string = -1;
+    modelString = 0;
+    fret = -1;
+    glideRemaining = 0;
+    glideCountdown = 0;
+    couplingRamp = 0;
+    gainRamp = 0;
+    fadeRemaining = 0;
+    fadeLength = 0;
+    contactSamples = 0;
+    buzzCooldown = 0;
+    buzzCount = 0;
+    buzzLimit = idleBuzzLimit;
+    releaseFadeRemaining = 0;
+    releaseFadeLength = 0;
+    targetFret = 0;
+    stepCountdown = 0;
+    stepInterval = 1;
+    startSerial = 0;
+    startClock = 0;
+    serial = 0;
+    sourceKey = 0;
+    lastDragClock = 0;
+    pitch = idlePitch;
+    fretPosition = -1.0;
+    fretTarget = -1.0;
+    lastDragFret = -1.0;
+    slidePosition = -1.0;
+    pluckPosition = idlePluckPosition;
+    detuneCents = 0.0;
+    twinRatio = idleTwinRatio;
+    velocity = 0.0;
+    onsetGain = 0.0;
+    onsetCoeff = 0.0;
+    energy = 0.0;
+    outputFollower = 0.0;
+    bridgeOut = 0.0;
+    gain = 1.0;
+    neckOut = 0.0;
+    slapModel = false;
+    initVoiceConfiguration(configuration);
+    slap.resetToIdle();
+    tensionShift = 0.0;
+    tensionTarget = 0.0;
+    tensionCoeff = 0.0;
+    tensionSmoothing = 0.0;
+    dampingGain = 1.0;
+    pickWidth = 0.0;
+    pickPhase = 0.0;
+    thumpWidth = 0.0;
+    thumpMix = 0.0;
+    smoothRelease = false;
+    contactEngaged = false;
+    passiveContact = false;
+    contactStiffness = 0.0;
+    contactDamping = 0.0;
+    energyCountdown = 0;
+    hardness = 0.0;
+    buzzThreshold = idleBuzzThreshold;
+    fretWeightSum = 0.0;
+    random = 1;
+    active = false;
+    held = false;
+    releasing = false;
+    legatoCapable = false;
+    slideActive = false;
+    technique = normalPickTechnique;
+}

@@ -1,0 +1,414 @@
+#include "StringEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint64_t fretboardKey = uint64_t { 1 } << 63;
+constexpr uint64_t strumKey = (uint64_t { 1 } << 62) | 5u;
+
+class StringEnginePool : public ::testing::Test
+{
+protected:
+    void SetUp() override { engine->prepare(48000.0); } // standard six-string guitar: 40 45 50 55 59 64
+    std::unique_ptr<StringEngine> engine = std::make_unique<StringEngine>();
+};
+} // namespace
+
+TEST_F(StringEnginePool, ChoosesTheCheapestStringThatReachesTheNote)
+{
+    struct Row
+    {
+        std::string name;
+        int32_t note;
+        int32_t hint;
+        double lastFret;
+        std::vector<TestVoice> voices;
+        int32_t expected;
+    };
+    const std::vector<Row> rows = {
+        { "open string is cheapest", 50, -1, 0.0, {}, 2 },
+        { "held voice on the open string", 50, -1, 0.0, { TestVoice {}.onString(2) }, 1 },
+        { "ringing voice costs 2.5", 50, -1, 0.0, { TestVoice {}.onString(2).released() }, 1 },
+        { "releasing voice costs nothing", 50, -1, 0.0, { TestVoice {}.onString(2).inRelease() }, 2 },
+        { "hand near fret 10", 50, -1, 10.0, {}, 0 },
+        { "lowest note only on string 0", 40, -1, 0.0, {}, 0 },
+        { "below every string", 39, -1, 0.0, {}, -1 },
+        { "24th fret of the top string", 88, -1, 0.0, {}, 5 },
+        { "past the top string's 24th fret", 89, -1, 0.0, {}, -1 },
+        { "hint in range", 52, 0, 0.0, {}, 0 },
+        { "hint at its 24th fret", 64, 0, 0.0, {}, 0 },
+        { "hint more than 24 below", 65, 0, 0.0, {}, -1 },
+        { "hint whose open note is above", 50, 3, 0.0, {}, -1 },
+        { "hint past the string count", 70, 6, 0.0, {}, -1 },
+        { "hint ignores held voices", 50, 2, 0.0, { TestVoice {}.onString(2) }, 2 },
+        { "negative note", -1, -1, 0.0, {}, -1 },
+        { "note above 127", 128, -1, 0.0, {}, -1 },
+        { "huge note with a hint", 1 << 30, 0, 0.0, {}, -1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        engine->resetVoices();
+        engine->lastFret = row.lastFret;
+        for (size_t i = 0; i < row.voices.size(); ++i)
+            placeVoice(*engine, static_cast<int32_t>(i), row.voices[i]);
+        EXPECT_EQ(engine->chooseString(row.note, row.hint), row.expected);
+    }
+}
+
+TEST_F(StringEnginePool, ActiveListStaysInSlotOrder)
+{
+    for (int32_t slot : { 5, 2, 130, 0, 127 })
+        placeVoice(*engine, slot, {});
+    engine->insertActiveVoice(5);   // already active: no duplicate
+    engine->insertActiveVoice(-1);  // not a slot
+    engine->insertActiveVoice(256); // not a slot
+    ASSERT_EQ(engine->activeCount, 5);
+    EXPECT_EQ(engine->activeVoicesBelow128(), 4);
+    const int32_t expected[] = { 0, 2, 5, 127, 130 };
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(engine->activeSlots[i], expected[i]);
+
+    engine->removeActiveVoice(2);
+    engine->removeActiveVoice(2);   // no longer listed: nothing
+    engine->removeActiveVoice(400); // not a slot: nothing
+    ASSERT_EQ(engine->activeCount, 4);
+    EXPECT_EQ(engine->activeVoicesBelow128(), 3);
+    EXPECT_FALSE(engine->voices[2].active);
+    const int32_t remaining[] = { 0, 5, 127, 130 };
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(engine->activeSlots[i], remaining[i]);
+}
+
+TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
+{
+    EngineSettings incoming;
+    incoming.voices = 1;
+    engine->applySettings(incoming);
+    StringVoice& victim = placeVoice(*engine, 0, TestVoice {}.onString(3));
+    victim.note = 55;
+    victim.gain = 0.8;
+    victim.contactSamples = 100;
+    victim.contactEngaged = true;
+    victim.glideRemaining = 30;
+
+    ASSERT_EQ(engine->chooseStealVictim(), 0);
+    engine->stealVoice(0);
+
+    EXPECT_FALSE(slotActive(*engine, 0));
+    EXPECT_EQ(engine->activeVoicesBelow128(), 0) << "slot 0 is free for the new note";
+    ASSERT_TRUE(slotActive(*engine, 128));
+    const StringVoice& fading = engine->voices[128];
+    EXPECT_EQ(fading.note, 55);
+    EXPECT_EQ(fading.string, 3);
+    EXPECT_FALSE(fading.held);
+    EXPECT_TRUE(fading.releasing);
+    EXPECT_EQ(fading.contactSamples, 0);
+    EXPECT_FALSE(fading.contactEngaged);
+    EXPECT_EQ(fading.glideRemaining, 0);
+    EXPECT_EQ(fading.gain, 0.8);
+    EXPECT_EQ(fading.fadeLength, 240); // 5 ms at 48 kHz
+    EXPECT_EQ(fading.fadeRemaining, 240);
+}
+
+TEST_F(StringEnginePool, StealDecidesByWhetherTheVictimHasSounded)
+{
+    struct Row
+    {
+        std::string name;
+        double onsetGain;
+        double bridgeOut;
+        double neckOut;
+        bool moved;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        { "not yet rendered: dropped", 0.0, 0.0, 0.0, false },
+        { "onset under way", 1e-6, 0.0, 0.0, true },
+        { "bridge output", 0.0, -0.2, 0.0, true },
+        { "neck output", 0.0, 0.0, 0.1, true },
+        { "NaN output still counts as sounding", 0.0, nan, 0.0, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        engine->resetVoices();
+        StringVoice& voice = placeVoice(*engine, 4, TestVoice {}.unrendered());
+        voice.onsetGain = row.onsetGain;
+        voice.bridgeOut = row.bridgeOut;
+        voice.neckOut = row.neckOut;
+        engine->stealVoice(4);
+        EXPECT_FALSE(slotActive(*engine, 4));
+        EXPECT_EQ(slotActive(*engine, 128), row.moved);
+        EXPECT_EQ(engine->activeCount, row.moved ? 1 : 0);
+    }
+
+    engine->stealVoice(-1); // not a slot: nothing
+    engine->stealVoice(999);
+    EXPECT_EQ(engine->activeCount, 1);
+}
+
+TEST_F(StringEnginePool, VoiceStolenDuringItsEndFadeKeepsItsProgress)
+{
+    StringVoice& voice = placeVoice(*engine, 0, {});
+    voice.gain = 1.0;
+    voice.fadeLength = 101;
+    voice.fadeRemaining = 50; // halfway: smoothstep(0.5) = 0.5
+    engine->stealVoice(0);
+    EXPECT_DOUBLE_EQ(engine->voices[128].gain, 0.5);
+    EXPECT_EQ(engine->voices[128].fadeRemaining, 240);
+}
+
+TEST_F(StringEnginePool, FullOverflowEvictsTheMostNearlyFinishedFaderIntoTails)
+{
+    for (int32_t slot = 128; slot < 256; ++slot)
+    {
+        StringVoice& fader = placeVoice(*engine, slot, TestVoice {}.inRelease().onChannel(1));
+        fader.fadeLength = 240;
+        fader.fadeRemaining = 100 + slot;
+    }
+    for (int32_t slot : { 200, 210 }) // equal: the lower slot goes
+    {
+        StringVoice& fader = engine->voices[static_cast<size_t>(slot)];
+        fader.fadeRemaining = 3;
+        fader.channel = 2;
+        fader.bridgeOut = 0.25;
+        fader.neckOut = -0.5;
+    }
+    StringVoice& victim = placeVoice(*engine, 0, TestVoice {}.onChannel(5));
+    victim.note = 61;
+
+    engine->stealVoice(0);
+
+    EXPECT_EQ(engine->activeCount, 128);
+    EXPECT_EQ(engine->voices[200].note, 61) << "the victim fades in the evicted slot";
+    EXPECT_EQ(engine->voices[200].fadeRemaining, 240);
+    EXPECT_EQ(engine->voices[210].fadeRemaining, 3);
+    EXPECT_EQ(engine->bridgeTails[2], 0.25);
+    EXPECT_EQ(engine->neckTails[2], -0.5);
+    EXPECT_TRUE(engine->tailsActive);
+
+    // The tail is heard at the next sample and then decays with the 2.5 ms time constant.
+    float out[4];
+    engine->render(out, nullptr, 4);
+    EXPECT_DOUBLE_EQ(engine->bridgeTails[2], 0.25 * std::pow(engine->tailDecay, 4));
+}
+
+TEST_F(StringEnginePool, EvictedOutputGoesToTheTailOfItsKind)
+{
+    struct Row
+    {
+        std::string name;
+        bool slapModel;
+        uint64_t sourceKey;
+        int32_t channel;
+        int32_t expectedIndex; // -1: dropped
+    };
+    const Row rows[] = {
+        { "MIDI voice on its channel", false, 0, 9, 9 },
+        { "strum voice on its channel", false, strumKey, 15, 15 },
+        { "fretboard voice in the shared entry", false, fretboardKey, 0, 16 },
+        { "slap-model voice bypasses the tone filters", true, 0, 3, 3 },
+        { "channel outside 0..15 is never an index", false, 0, 40, -1 },
+        { "negative channel is never an index", false, 0, -2, -1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        engine->resetVoices();
+        for (int32_t slot = 128; slot < 256; ++slot)
+            engine->voices[static_cast<size_t>(placeVoice(*engine, slot, TestVoice {}.inRelease()), slot)]
+                .fadeRemaining = 500;
+        StringVoice& evicted = engine->voices[128];
+        evicted.fadeRemaining = 1;
+        evicted.slapModel = row.slapModel;
+        evicted.sourceKey = row.sourceKey;
+        evicted.channel = row.channel;
+        evicted.bridgeOut = 0.5;
+        evicted.neckOut = row.slapModel ? 0.0 : 0.25;
+        placeVoice(*engine, 0, {});
+        engine->stealVoice(0);
+
+        double total = 0.0;
+        for (int32_t k = 0; k < tailChannelCount; ++k)
+            total += engine->bridgeTails[k] + engine->neckTails[k] + engine->circuitTails[k];
+        if (row.expectedIndex < 0)
+        {
+            EXPECT_EQ(total, 0.0);
+            continue;
+        }
+        const double* direct = row.slapModel ? engine->circuitTails : engine->bridgeTails;
+        EXPECT_EQ(direct[row.expectedIndex], 0.5);
+        EXPECT_EQ(engine->neckTails[row.expectedIndex], row.slapModel ? 0.0 : 0.25);
+        EXPECT_EQ(total, row.slapModel ? 0.5 : 0.75);
+    }
+}
+
+TEST_F(StringEnginePool, ResetReturnsEverythingToItsStartingState)
+{
+    EngineSettings incoming;
+    incoming.seed = 99;
+    incoming.outputDb = -20.0f;
+    incoming.pickupBlend = 0.3f;
+    engine->applySettings(incoming);
+    const uint32_t seededA = engine->randomA;
+    const uint32_t seededB = engine->randomB;
+
+    StringVoice& voice = placeVoice(*engine, 7, {});
+    voice.modeCount = 12;
+    voice.modes.x[3] = 0.4;
+    placeVoice(*engine, 140, TestVoice {}.inRelease());
+    engine->bursts[0].remaining = 10;
+    engine->sustainDown[3] = 1;
+    engine->pitchBend[3] = 2.0f;
+    engine->stringGestureKey[1] = fretboardKey;
+    engine->heldCount[2][64] = 1;
+    engine->noteVoiceSerial[2][64] = 5;
+    engine->noteOnStamp[2][64] = 6;
+    engine->noteVelocity[2][64] = 0.7f;
+    engine->randomA = engine->randomB = 12345;
+    engine->noteCounter = engine->voiceCounter = engine->sampleClock = 77;
+    engine->lastFret = 7.0;
+    engine->neckTails[16] = 0.1;
+    engine->tailsActive = true;
+    engine->neckToneFilter.s2 = 0.3;
+    engine->neckToneFilter.current.b0 = 42.0;
+    engine->outputGain = 1.0;
+    engine->smoothedBlend = 1.0;
+
+    engine->resetVoices();
+
+    EXPECT_EQ(engine->activeCount, 0);
+    EXPECT_EQ(engine->activeVoicesBelow128(), 0);
+    EXPECT_FALSE(engine->voices[7].active);
+    EXPECT_EQ(engine->voices[7].modeCount, 0);
+    EXPECT_EQ(engine->voices[7].modes.x[3], 0.0);
+    EXPECT_EQ(engine->voices[7].string, -1);
+    EXPECT_FALSE(engine->voices[140].active);
+    EXPECT_EQ(engine->bursts[0].remaining, 0);
+    EXPECT_EQ(engine->sustainDown[3], 0);
+    EXPECT_EQ(engine->pitchBend[3], 0.0f);
+    EXPECT_EQ(engine->stringGestureKey[1], 0u);
+    EXPECT_EQ(engine->heldCount[2][64], 0);
+    EXPECT_EQ(engine->noteVoiceSerial[2][64], 0u);
+    EXPECT_EQ(engine->noteOnStamp[2][64], 0u);
+    EXPECT_EQ(engine->noteVelocity[2][64], 0.0f);
+    EXPECT_EQ(engine->randomA, seededA);
+    EXPECT_EQ(engine->randomB, seededB);
+    EXPECT_EQ(engine->noteCounter, 0u);
+    EXPECT_EQ(engine->voiceCounter, 0u);
+    EXPECT_EQ(engine->sampleClock, 0u);
+    EXPECT_EQ(engine->lastFret, 0.0);
+    EXPECT_EQ(engine->neckTails[16], 0.0);
+    EXPECT_FALSE(engine->tailsActive);
+    EXPECT_EQ(engine->neckToneFilter.s2, 0.0);
+    EXPECT_EQ(engine->neckToneFilter.current.b0, engine->neckToneFilter.target.b0);
+    EXPECT_DOUBLE_EQ(engine->outputGain, std::pow(10.0, -20.0 / 20.0));
+    EXPECT_EQ(engine->smoothedBlend, 0.3f);
+}
+
+TEST_F(StringEnginePool, DescribesOnlyActiveVoicesOfTheNoteSlots)
+{
+    VoiceDisplayValues values;
+    EXPECT_FALSE(engine->describeVoice(0, values));
+    EXPECT_EQ(values.note, -1) << "an idle slot leaves the record untouched";
+
+    StringVoice& voice = placeVoice(*engine, 0, TestVoice {}.onString(1));
+    voice.note = 52;
+    voice.fret = 7;
+    voice.fretPosition = 6.5;
+    struct
+    {
+        double follower;
+        float level;
+    } levels[] = { { 0.1, 0.3f }, { 1.0, 1.0f }, { -0.2, 0.0f }, { std::numeric_limits<double>::quiet_NaN(), 0.0f } };
+    for (const auto& row : levels)
+    {
+        SCOPED_TRACE(row.follower);
+        voice.outputFollower = row.follower;
+        ASSERT_TRUE(engine->describeVoice(0, values));
+        EXPECT_NEAR(values.level, row.level, 1e-6);
+    }
+    EXPECT_EQ(values.note, 52);
+    EXPECT_EQ(values.string, 1);
+    EXPECT_EQ(values.fret, 7);
+    EXPECT_EQ(values.fretPosition, 6.5f);
+    EXPECT_TRUE(values.held);
+
+    placeVoice(*engine, 128, {});
+    EXPECT_FALSE(engine->describeVoice(128, values)) << "overflow slots are not shown";
+    EXPECT_FALSE(engine->describeVoice(-1, values));
+}
+
+TEST_F(StringEnginePool, ChannelSoundOffSparesOtherChannelsAndFretboardSounds)
+{
+    placeVoice(*engine, 0, TestVoice {}.onChannel(1));                      // MIDI channel 2
+    placeVoice(*engine, 1, TestVoice {}.onChannel(0));                      // MIDI channel 1
+    placeVoice(*engine, 2, TestVoice {}.onChannel(1).withKey(fretboardKey)); // fretboard voice
+    placeVoice(*engine, 129, TestVoice {}.onChannel(1).withKey(strumKey).inRelease());
+    engine->bursts[0].remaining = engine->bursts[1].remaining = 50;
+    engine->bursts[0].channel = engine->bursts[1].channel = 1;
+    engine->bursts[1].fretboardSource = true;
+    engine->heldCount[1][60] = 1;
+    engine->sustainDown[1] = 1;
+
+    engine->allSoundOff(2);
+
+    EXPECT_FALSE(slotActive(*engine, 0));
+    EXPECT_FALSE(slotActive(*engine, 129));
+    EXPECT_TRUE(slotActive(*engine, 1));
+    EXPECT_TRUE(slotActive(*engine, 2));
+    EXPECT_EQ(engine->activeCount, 2);
+    EXPECT_EQ(engine->activeVoicesBelow128(), 2);
+    EXPECT_EQ(engine->activeSlots[0], 1);
+    EXPECT_EQ(engine->activeSlots[1], 2);
+    EXPECT_EQ(engine->bursts[0].remaining, 0);
+    EXPECT_EQ(engine->bursts[1].remaining, 50);
+    EXPECT_EQ(engine->heldCount[1][60], 0);
+    EXPECT_EQ(engine->sustainDown[1], 0);
+
+    engine->allSoundOff(1000); // the nearest channel, 16: nothing there
+    EXPECT_EQ(engine->activeCount, 2);
+}
+
+TEST_F(StringEnginePool, OutputStageWritesBothChannelsAndLimitsSoftly)
+{
+    EngineSettings incoming;
+    incoming.outputDb = 0.0f;
+    engine->applySettings(incoming);
+    engine->resetVoices();
+
+    float left[3] = { 9.0f, 9.0f, 9.0f };
+    float right[3] = { 9.0f, 9.0f, 9.0f };
+    engine->render(left, right, 0);
+    EXPECT_EQ(left[0], 9.0f) << "a count of 0 writes nothing";
+    engine->render(nullptr, right, 2);
+    EXPECT_EQ(right[0], 0.0f);
+    EXPECT_EQ(engine->sampleClock, 2u);
+
+    // A slap-model tail reaches the output without the tone filters, so it sets the level
+    // before the limiter exactly.
+    const double dcCoeff = 1.0 - std::exp(-2.0 * 3.141592653589793 * 8.0 / 48000.0);
+    const struct
+    {
+        double level;
+        double limited;
+    } rows[] = { { 0.5, 0.5 }, { 0.88, 0.88 }, { 1.0, 0.97139 }, { 2.0, 0.999999998 }, { -1.0, -0.97139 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.level);
+        engine->resetVoices();
+        engine->circuitTails[0] = row.level / (1.0 - dcCoeff);
+        engine->tailsActive = true;
+        engine->render(left, right, 1);
+        EXPECT_NEAR(left[0], row.limited, 1e-5);
+        EXPECT_EQ(left[0], right[0]);
+    }
+}

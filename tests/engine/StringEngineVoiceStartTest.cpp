@@ -1,0 +1,282 @@
+#include "StringEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr uint64_t fretboardKey = uint64_t { 1 } << 63;
+constexpr int32_t normalPick = 10;
+
+class StringEngineVoiceStart : public ::testing::Test
+{
+protected:
+    void SetUp() override { engine->prepare(48000.0); } // standard six-string guitar: 40 45 50 55 59 64
+
+    int32_t countBursts(ContactNoiseType type) const
+    {
+        int32_t count = 0;
+        for (const auto& burst : engine->bursts)
+            count += burst.remaining > 0 && burst.type == type ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<StringEngine> engine = std::make_unique<StringEngine>();
+};
+} // namespace
+
+TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
+{
+    engine->noteCounter = 41;
+    StringVoice* fretted = engine->startVoice(3, 2, 0, normalPick, 52.3, 0.7f);
+    ASSERT_NE(fretted, nullptr);
+    EXPECT_EQ(fretted, &engine->voices[0]);
+    EXPECT_TRUE(fretted->active);
+    EXPECT_TRUE(fretted->held);
+    EXPECT_EQ(fretted->note, 52);
+    EXPECT_EQ(fretted->channel, 3);
+    EXPECT_EQ(fretted->string, 2);
+    EXPECT_EQ(fretted->modelString, 2);
+    EXPECT_EQ(fretted->fret, 2);
+    EXPECT_EQ(fretted->targetFret, 2);
+    EXPECT_NEAR(fretted->fretPosition, 2.3, 1e-12);
+    EXPECT_EQ(fretted->serial, 1u);
+    EXPECT_EQ(fretted->startSerial, 41u);
+    EXPECT_EQ(engine->noteVoiceSerial[3][52], 1u);
+    EXPECT_EQ(engine->lastFret, 2.0);
+    EXPECT_GT(fretted->modeCount, 20);
+    EXPECT_GE(fretted->pluckPosition, engine->settings.pluckMin);
+    EXPECT_LE(fretted->pluckPosition, engine->settings.pluckMax);
+    EXPECT_DOUBLE_EQ(fretted->tensionShift, engine->tensionModulationAmount(*fretted));
+
+    // A free voice above every string borrows the top string's physics; a gesture key leaves
+    // the MIDI note table alone.
+    StringVoice* freeVoice = engine->startVoice(0, -1, fretboardKey, normalPick, 100.0, 0.5f);
+    ASSERT_NE(freeVoice, nullptr);
+    EXPECT_EQ(freeVoice, &engine->voices[1]);
+    EXPECT_EQ(freeVoice->modelString, 5);
+    EXPECT_EQ(freeVoice->fret, -1);
+    EXPECT_EQ(freeVoice->fretPosition, -1.0);
+    EXPECT_EQ(freeVoice->serial, 2u);
+    EXPECT_EQ(engine->noteVoiceSerial[0][100], 0u);
+    EXPECT_EQ(engine->startVoice(0, -1, 0, normalPick, 20.0, 0.5f)->modelString, 0) << "below every string";
+}
+
+TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
+{
+    // The render loop may run whole lane groups past modeCount; those partials must add nothing.
+    StringVoice* voice = engine->startVoice(0, 5, 0, normalPick, 76.0, 1.0f);
+    ASSERT_GT(voice->modeCount, 0);
+    ASSERT_LT(voice->modeCount, maxModesPerVoice);
+    const ModalBank& m = voice->modes;
+    for (int32_t i = voice->modeCount; i < maxModesPerVoice; ++i)
+    {
+        SCOPED_TRACE(i);
+        for (double value : { m.x[i], m.y[i], m.twinX[i], m.twinY[i], m.pickDisplacement[i],
+                              m.twinPickDisplacement[i], m.bridgeCoupling[i], m.neckCoupling[i],
+                              m.bridgeCouplingTarget[i], m.neckCouplingTarget[i], m.fretWeight[i] })
+            ASSERT_EQ(value, 0.0);
+    }
+}
+
+TEST_F(StringEngineVoiceStart, IgnoresStartsItCannotIndexOrConvert)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        std::string name;
+        int32_t channel;
+        double pitch;
+        float velocity;
+    } rows[] = {
+        { "channel 16", 16, 60.0, 0.5f },
+        { "negative channel", -1, 60.0, 0.5f },
+        { "NaN pitch", 0, nan, 0.5f },
+        { "infinite pitch", 0, std::numeric_limits<double>::infinity(), 0.5f },
+        { "NaN velocity", 0, 60.0, std::numeric_limits<float>::quiet_NaN() },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(engine->startVoice(row.channel, 0, 0, normalPick, row.pitch, row.velocity), nullptr);
+        EXPECT_EQ(engine->activeCount, 0);
+        EXPECT_EQ(engine->voiceCounter, 0u);
+    }
+
+    StringVoice* high = engine->startVoice(0, -1, 0, 99, 1.0e12, 0.5f);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->note, 127) << "pitch clamps before it becomes a note";
+    EXPECT_EQ(high->technique, normalPick) << "unknown techniques play as a normal pick";
+}
+
+TEST_F(StringEngineVoiceStart, SecondNoteOnAStringChokesTheFirst)
+{
+    StringVoice* first = engine->startVoice(0, 1, 0, normalPick, 47.0, 0.8f);
+    StringVoice* other = engine->startVoice(0, 3, 0, normalPick, 57.0, 0.8f);
+    engine->startVoice(0, 1, 0, normalPick, 49.0, 0.8f);
+    EXPECT_TRUE(first->active);
+    EXPECT_FALSE(first->held);
+    EXPECT_TRUE(first->releasing);
+    EXPECT_NEAR(std::pow(first->dampingGain, 0.014 * 48000.0), 0.001, 1e-9) << "-60 dB in 14 ms";
+    EXPECT_TRUE(other->held);
+    EXPECT_EQ(other->dampingGain, 1.0);
+}
+
+TEST_F(StringEngineVoiceStart, AtTheLimitTheChokedVoiceIsStolenAndFadesInOverflow)
+{
+    EngineSettings incoming;
+    incoming.voices = 1;
+    engine->applySettings(incoming);
+    engine->startVoice(0, 1, 0, normalPick, 47.0, 0.8f);
+    engine->voices[0].bridgeOut = 0.1; // it has sounded
+    StringVoice* next = engine->startVoice(0, 1, 0, normalPick, 49.0, 0.8f);
+
+    EXPECT_EQ(next, &engine->voices[0]);
+    EXPECT_EQ(next->note, 49);
+    ASSERT_TRUE(slotActive(*engine, 128));
+    EXPECT_EQ(engine->voices[128].note, 47);
+    EXPECT_EQ(engine->voices[128].fadeRemaining, 240);
+    EXPECT_EQ(engine->activeVoicesBelow128(), 1);
+}
+
+TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStartOrder)
+{
+    StringVoice* first = engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f);
+    const StringVoice reference = *first;
+
+    engine->resetVoices();
+    engine->startVoice(0, 4, 0, normalPick, 62.0, 0.9f); // one start earlier draws the pluck point
+    StringVoice* again = engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f);
+    EXPECT_EQ(again->detuneCents, reference.detuneCents);
+    EXPECT_EQ(again->twinRatio, reference.twinRatio);
+    EXPECT_EQ(again->random, reference.random);
+    EXPECT_EQ(again->modeCount, reference.modeCount);
+    for (int32_t i = 0; i < reference.modeCount; ++i)
+        ASSERT_EQ(again->modes.radius[i], reference.modes.radius[i]) << "partial " << i;
+    EXPECT_NE(again->pluckPosition, reference.pluckPosition);
+
+    engine->resetVoices();
+    EXPECT_EQ(engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->pluckPosition, reference.pluckPosition);
+
+    EngineSettings unlocked;
+    unlocked.seedLock = false;
+    engine->applySettings(unlocked);
+    const double firstDetune = engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->detuneCents;
+    EXPECT_NE(engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->detuneCents, firstDetune);
+}
+
+TEST_F(StringEngineVoiceStart, FundamentalAboveTheBandStartsASilentVoice)
+{
+    engine->prepare(8000.0);
+    StringVoice* voice = engine->startVoice(0, -1, 0, normalPick, 120.0, 0.8f); // 8.4 kHz
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->modeCount, 0);
+    EXPECT_EQ(voice->energy, 0.0);
+}
+
+TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
+{
+    const struct
+    {
+        int32_t technique;
+        int32_t bursts;
+        bool pickRelease;
+    } rows[] = { { normalPick, 2, true }, { 2, 2, true }, { 4, 0, false }, { 5, 0, false } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.technique);
+        engine->resetVoices();
+        StringVoice* voice = engine->startVoice(0, 2, 0, row.technique, 57.0, 0.9f);
+        EXPECT_EQ(countBursts(ContactNoiseType::PickAttack), row.bursts);
+        EXPECT_EQ(voice->pickPhase < voice->pickWidth, row.pickRelease);
+    }
+
+    engine->resetVoices();
+    StringVoice* voice = engine->startVoice(0, 2, 77, normalPick, 57.0, 0.9f);
+    int32_t pulses = 0;
+    for (const auto& burst : engine->bursts)
+    {
+        if (burst.remaining < 1)
+            continue;
+        EXPECT_TRUE(burst.fretboardSource) << "a gesture key marks its noise";
+        if (burst.pulse)
+        {
+            ++pulses;
+            EXPECT_EQ(burst.sourceKey, voice->sourceKey);
+            EXPECT_EQ(std::abs(burst.pulseSign), 1.0);
+        }
+    }
+    EXPECT_EQ(pulses, 1);
+}
+
+TEST_F(StringEngineVoiceStart, SlideInStartsFourSemitonesLowAndGlidesUp)
+{
+    StringVoice* voice = engine->startVoice(0, 1, 0, 5, 53.0, 0.7f); // fret 8 on the A string
+    ASSERT_GT(voice->modeCount, 0);
+    EXPECT_EQ(voice->glideRemaining, 4320); // 0.09 s at 48 kHz
+    EXPECT_TRUE(voice->slideActive);
+    EXPECT_DOUBLE_EQ(voice->fretPosition, 4.0);
+    EXPECT_DOUBLE_EQ(voice->fretTarget, 8.0);
+    EXPECT_NEAR(voice->modes.frequency[0] / voice->modes.targetFrequency[0], std::exp2(-4.0 / 12.0), 1e-9);
+}
+
+TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
+{
+    EngineSettings bass;
+    bass.guitarRange = 2;
+    bass.stringCount = 4;
+    bass.scaleLength = 34.0f;
+    bass.gaugeLow = 0.105f;
+    bass.gaugeHigh = 0.045f;
+    bass.woundMask = 15;
+    engine->applySettings(bass);
+
+    StringVoice* slap = engine->startVoice(0, 0, 0, 8, 33.0, 1.0f);
+    ASSERT_NE(slap, nullptr);
+    EXPECT_TRUE(slap->slapModel);
+    EXPECT_EQ(slap->modeCount, 0) << "no ordinary partials";
+    EXPECT_GT(slap->slap.modeCount, 30);
+    EXPECT_EQ(slap->slap.strikeSamples, 85) << "thumb pulse of about 1.77 ms";
+    EXPECT_GT(slap->slap.strikeImpulse, 0.0);
+    EXPECT_EQ(slap->slap.popDepth, 0.0);
+    EXPECT_EQ(countBursts(ContactNoiseType::PickAttack), 0);
+
+    StringVoice* pop = engine->startVoice(0, 3, 0, 9, 50.0, 1.0f);
+    EXPECT_EQ(pop->slap.strikeSamples, 0) << "a pop has no thumb pulse";
+    EXPECT_GT(pop->slap.popDepth, 0.0);
+    const SlapModeBank& modes = pop->slap.modes;
+    EXPECT_NE(modes.displacement[0], 0.0);
+    EXPECT_NEAR(modes.quadrature[0], -modes.dampingRate[0] * modes.displacement[0] / modes.angularFrequency[0],
+                1e-15) << "the string starts at rest";
+
+    // Without variation two identical slaps are identical.
+    bass.variation = 0.0f;
+    engine->applySettings(bass);
+    engine->resetVoices();
+    const double impulse = engine->startVoice(0, 0, 0, 8, 33.0, 0.8f)->slap.strikeImpulse;
+    engine->resetVoices();
+    EXPECT_EQ(engine->startVoice(0, 0, 0, 8, 33.0, 0.8f)->slap.strikeImpulse, impulse);
+}
+
+TEST_F(StringEngineVoiceStart, ContactNoisePoolRefusesEmptyRequestsAndRecyclesTheNearlyDone)
+{
+    EXPECT_EQ(engine->allocateContactNoise(ContactNoiseType::FretContact, 0, 0, 1, false, 0.5, 0.5), nullptr);
+    EXPECT_EQ(engine->allocateContactNoise(ContactNoiseType::FretContact, 0, 10, 1, false, 0.0, 0.5), nullptr);
+    EXPECT_EQ(engine->allocateContactNoise(ContactNoiseType::FretContact, 16, 10, 1, false, 0.5, 0.5), nullptr);
+    ContactNoiseBurst* shortest = engine->allocateContactNoise(ContactNoiseType::FretContact, 0, 1, 1, false, 0.5, 0.5);
+    ASSERT_NE(shortest, nullptr);
+    EXPECT_EQ(shortest->length, 2);
+
+    for (int32_t i = 1; i < contactNoiseBurstCount; ++i)
+        engine->allocateContactNoise(ContactNoiseType::MuteContact, 1, 100 + i, 1, false, 0.5, 0.5);
+    engine->bursts[7].remaining = 2; // ties with burst 0: the first one goes
+    ContactNoiseBurst* taken = engine->allocateContactNoise(ContactNoiseType::SlideContact, 2, 50, 9, true, 0.3, 0.4);
+    EXPECT_EQ(taken, &engine->bursts[0]);
+    EXPECT_EQ(taken->remaining, 50);
+    EXPECT_EQ(taken->type, ContactNoiseType::SlideContact);
+    EXPECT_TRUE(taken->fretboardSource);
+}
