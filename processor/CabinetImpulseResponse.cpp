@@ -104,9 +104,7 @@ juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& 
                 return nonFiniteMessage;
     }
 
-    effectChain->freeRetiredImpulseResponses();
-    // A record still in the slot was never seen by the audio thread: only the newest load plays.
-    delete effectChain->pendingImpulseResponse.exchange(record.release(), std::memory_order_acq_rel);
+    effectChain->handOverImpulseResponse(record.release());
 
     cabinetData = fileBytes;
     cabinetName = name.substring(0, maxCabinetNameCharacters);
