@@ -309,7 +309,7 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
                 a[i] = std::isfinite(source[i]) ? source[i] : 0.0f;
         }
 
-        processDrive(offset, m);
+        processDrive(m);
         processCabinet(m);
         processModulationAndDelay(m);
         processReverb(buffer, offset, m);
@@ -324,7 +324,7 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
 // weights, and 1/sqrt(gain) keeps louder settings from jumping in level. The wet path then
 // loses the shaper's DC offset, and dry and wet are both delayed to the same fixed latency
 // before they are mixed, so the mix never combs.
-void EffectChain::processDrive(int, int m)
+void EffectChain::processDrive(int m)
 {
     juce::dsp::AudioBlock<float> signalBlock(signalBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
     auto upsampled = oversampling.processSamplesUp(signalBlock);
