@@ -2,10 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
-#include <thread>
 
 namespace
 {
@@ -13,12 +12,14 @@ constexpr double benchSampleRate = 48000.0;
 constexpr int benchBlockSize = 128;
 constexpr int impulseSeconds = 2;
 
-// The whole chain with every stage on and a 2-second stereo cabinet response, one 128-sample
-// block per iteration; "realtime_share" is the fraction of the block's duration it took.
+// The whole chain with every stage on, one 128-sample block per iteration; "realtime_share" is
+// the fraction of the block's duration it took. Argument 1 loads a 2-second stereo cabinet
+// response (the target case); argument 0 keeps the convolution's one-sample default, which
+// shows what the other stages cost.
 void BM_EffectChainAllStages(benchmark::State& state)
 {
     EffectChain chain;
-    auto* response = new PendingImpulseResponse();
+    auto response = std::make_unique<PendingImpulseResponse>();
     const int responseLength = impulseSeconds * static_cast<int>(benchSampleRate);
     response->buffer.setSize(2, responseLength);
     response->sampleRate = benchSampleRate;
@@ -27,7 +28,8 @@ void BM_EffectChainAllStages(benchmark::State& state)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < responseLength; ++i)
             response->buffer.setSample(channel, i, noise(random) * std::exp(-3.0f * static_cast<float>(i) / static_cast<float>(responseLength)));
-    if (state.range(0) != 0) chain.handOverImpulseResponse(response); else delete response;
+    if (state.range(0) != 0)
+        chain.handOverImpulseResponse(response.release());
 
     EffectSettings settings;
     settings.driveEnabled = settings.modEnabled = settings.delayEnabled = settings.reverbEnabled = settings.cabEnabled = true;
