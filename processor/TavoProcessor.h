@@ -4,6 +4,7 @@
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
 #include "processor/EffectChain.h"
+#include "processor/EffectSettings.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VoiceDisplay.h"
 
@@ -43,6 +44,17 @@ public:
 
     EngineSettings readEngineSettings() const;
     void writeEngineSettings(const EngineSettings& settings);
+    EffectSettings readEffectSettings() const;
+
+    // Cabinet impulse response, message thread. Returns an empty text on success, else the
+    // reason it was refused; a refusal changes nothing.
+    juce::String loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name);
+    void loadDefaultCabinet();
+
+    // Preset baseline, message thread.
+    void capturePresetBaseline();
+    void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
+    bool isPresetEdited() const;
 
     // Editor services, message thread.
     void setParameterById(const char* id, float value);
