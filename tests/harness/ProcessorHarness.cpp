@@ -1,7 +1,5 @@
 #include "harness/ProcessorHarness.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 ProcessorHarness::ProcessorHarness(double sampleRate, int blockSize, bool prepared)
     : instrument(dynamic_cast<TavoProcessor*>(createPluginFilter())), rate(sampleRate), block(blockSize)
 {
