@@ -73,7 +73,13 @@ target_link_libraries(TorvaleGuitar
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Tests and benchmarks compile against the same JUCE headers and configuration as the plug-in.
-target_include_directories(TorvaleGuitar INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
-target_compile_definitions(TorvaleGuitar INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Tests and benchmarks compile against the same JUCE headers and configuration as the shared
+# code. This goes through a separate target because the format wrappers also link the shared
+# code and must keep their own JucePlugin_Build_* flags: inheriting the shared code's would
+# build every wrapper as all formats at once, the plug-ins included as standalone applications.
+add_library(tvg_plugin_code INTERFACE)
+target_link_libraries(tvg_plugin_code INTERFACE TorvaleGuitar)
+target_include_directories(tvg_plugin_code INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tvg_plugin_code INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
