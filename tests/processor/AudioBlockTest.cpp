@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -284,6 +285,12 @@ TEST(AudioBlock, NonFiniteOutputLevelIsSilence)
 // that resets and moves the latency, and odd block sizes all run without touching the heap.
 TEST(AudioBlock, ProcessBlockAllocatesNothing)
 {
+    {
+        const AllocationCounter counter;
+        const auto probe = std::make_unique<int>(1);
+        ASSERT_GE(counter.count(), 1u) << "the counter must see allocations, or this test proves nothing";
+    }
+
     ProcessorHarness harness(48000.0, 256);
     auto& processor = harness.processor();
     juce::AudioBuffer<float> buffer(2, 256);

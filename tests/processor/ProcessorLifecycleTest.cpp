@@ -53,6 +53,28 @@ TEST(ProcessorLifecycle, AcceptsOnlyStereoOutWithoutInput)
     }
 }
 
+TEST(ProcessorLifecycle, NewInstanceIsUnpreparedWithEmptyDisplay)
+{
+    ProcessorHarness harness(48000.0, 128, false);
+    auto& processor = harness.processor();
+    EXPECT_FALSE(ProcessorProbe::effectChainPrepared(processor));
+    EXPECT_EQ(ProcessorProbe::outputGain(processor), 0.0f) << "no gain before the first block or prepare";
+    EXPECT_EQ(processor.peakLevel.load(), 0.0f);
+    EXPECT_EQ(processor.activeVoiceCount.load(), 0);
+    EXPECT_FALSE(processor.resetRequested.load());
+    for (const auto& fret : processor.strumChordFrets)
+        EXPECT_EQ(fret.load(), -1);
+    for (const auto& record : processor.voiceDisplay)
+    {
+        EXPECT_EQ(record.note.load(), -1);
+        EXPECT_EQ(record.string.load(), -1);
+        EXPECT_EQ(record.fret.load(), -1);
+        EXPECT_EQ(record.level.load(), 0.0f);
+        EXPECT_EQ(record.fretPosition.load(), 0.0f);
+        EXPECT_FALSE(record.held.load());
+    }
+}
+
 TEST(ProcessorLifecycle, KeySwitchesDefaultToNotesZeroToSeven)
 {
     ProcessorHarness harness(48000.0, 128, false);
@@ -122,6 +144,7 @@ TEST(ProcessorLifecycle, PrepareAndReleaseAlternate)
     {
         SCOPED_TRACE(round);
         processor.releaseResources();
+        EXPECT_TRUE(ProcessorProbe::effectChainPrepared(processor)) << "release frees nothing";
         const auto afterRelease = ProcessorProbe::resetCount(processor);
         // A block between release and the next prepare still runs at the old rate and size; only
         // the first round has a structural change (the string count) left to apply.
