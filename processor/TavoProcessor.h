@@ -134,7 +134,7 @@ private:
     juce::String presetBaselineCabinetHash;
     std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
 
-    // Tests read the reset generation and the gain stage, which no host call shows.
+    // Tests read what no host call shows: the reset generation, the gain stage, the scheduler.
     friend struct ProcessorProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavoProcessor)
