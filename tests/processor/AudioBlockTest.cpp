@@ -307,8 +307,8 @@ TEST(AudioBlock, ProcessBlockAllocatesNothing)
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
-    processor.processBlock(buffer, midi);
 
+    // From the very first block after prepareToPlay: nothing may be allocated lazily.
     for (int block = 0; block < 64; ++block)
     {
         const int numSamples = block % 7 == 0 ? 1 : 256 - block;
