@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace
@@ -10,7 +11,8 @@ constexpr double benchSampleRate = 48000.0;
 constexpr int benchBlockSize = 128;
 
 // One idle 128-sample block through the whole processor; "realtime_share" is the fraction of
-// the block's duration that processing it took.
+// the block's duration that processing it took (0.01 = 1 % of one core). It is timed here
+// rather than as an inverted rate counter, which the reporter would print as a time.
 void BM_ProcessBlockIdle(benchmark::State& state)
 {
     std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
@@ -18,14 +20,15 @@ void BM_ProcessBlockIdle(benchmark::State& state)
     processor->prepareToPlay(benchSampleRate, benchBlockSize);
     juce::AudioBuffer<float> buffer(2, benchBlockSize);
     juce::MidiBuffer midi;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         processor->processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double blockSeconds = benchBlockSize / benchSampleRate;
-    state.counters["realtime_share"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share"] = elapsed.count() / (static_cast<double>(state.iterations()) * blockSeconds);
 }
 BENCHMARK(BM_ProcessBlockIdle);
 } // namespace

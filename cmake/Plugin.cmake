@@ -91,9 +91,10 @@ target_link_libraries(TorvaleGuitar
 
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# Tests and benchmarks link the processor through this target, which hands them the same JUCE
-# headers and configuration the plug-in was compiled with. The format wrappers must not get these
-# definitions: each wrapper sets its own JucePlugin_Build_* flags.
+# Tests and benchmarks compile against the same JUCE headers and configuration as the shared
+# code. This goes through a separate target because the format wrappers also link the shared
+# code and must keep their own JucePlugin_Build_* flags: inheriting the shared code's would
+# build every wrapper as all formats at once, the plug-ins included as standalone applications.
 add_library(tvg_processor INTERFACE)
 target_link_libraries(tvg_processor INTERFACE TorvaleGuitar)
 target_include_directories(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)

@@ -9,7 +9,7 @@ class TavoProcessor;
 class TavoEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit TavoEditor(TavoProcessor& processor);
+    explicit TavoEditor(TavoProcessor& instrument);
 
     void resized() override;
 

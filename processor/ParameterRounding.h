@@ -22,16 +22,37 @@ inline int32_t truncateParameter(float value, int32_t fallback)
 
 inline bool switchIsOn(float value) { return value > 0.5f; }
 
-// Pre-pick look-ahead in samples: the lead rounds up; NaN takes the 20 ms default.
+// A host or device rate outside what the audio objects are built for is clamped; a
+// non-finite one takes the caller's default.
+inline double clampedSampleRate(double sampleRate, double fallback)
+{
+    return std::isfinite(sampleRate) ? std::fmin(384000.0, std::fmax(8000.0, sampleRate)) : fallback;
+}
+
+inline constexpr double defaultPrePickMs = 20.0;
+inline constexpr double maximumPrePickMs = 80.0;
+
+// Pre-pick look-ahead in samples: the lead rounds up; a non-finite lead takes the 20 ms default.
 inline int32_t lookaheadSamples(float prePickMs, double sampleRate)
 {
-    double ms = std::isnan(prePickMs) ? 20.0 : std::fmin(80.0, std::fmax(0.0, static_cast<double>(prePickMs)));
+    const double ms = std::isfinite(prePickMs)
+                          ? std::fmin(maximumPrePickMs, std::fmax(0.0, static_cast<double>(prePickMs)))
+                          : defaultPrePickMs;
     return static_cast<int32_t>(std::ceil(ms * sampleRate * 0.001));
 }
 
-// The engine always runs at -9 dB; this is the gain applied after the effect chain.
+// The engine always runs at this level; the user's output level is applied after the effects.
+inline constexpr float engineOutputDb = -9.0f;
+inline constexpr double outputGainRampSeconds = 0.02;
+inline constexpr double maximumOutputDb = 6.0;
+
+// Gain applied after the effect chain for an "outputDb" value. A level at or below -109 dB is
+// silence. A non-finite level is silence too (an infinite gain would turn silence into NaN),
+// and a level above the parameter's range is held at its top.
 inline float outputGainForDb(float outputDb)
 {
-    const double g = static_cast<double>(outputDb) + 9.0;
+    if (! std::isfinite(outputDb))
+        return 0.0f;
+    const double g = std::fmin(maximumOutputDb, static_cast<double>(outputDb)) - static_cast<double>(engineOutputDb);
     return g > -100.0 ? static_cast<float>(std::pow(10.0, g / 20.0)) : 0.0f;
 }

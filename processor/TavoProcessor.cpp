@@ -1,7 +1,6 @@
 #include "processor/TavoProcessor.h"
 
 #include "editor/TavoEditor.h"
-#include "engine/StringPhysics.h"
 #include "processor/ParameterRounding.h"
 
 #include <cmath>
@@ -11,13 +10,14 @@ TavoProcessor::TavoProcessor()
       valueTreeState(*this, nullptr, "TAVO_STATE", createParameterLayout()),
       effectChain(std::make_unique<EffectChain>())
 {
-    for (auto& fret : strumChordFrets)
-        fret.exchange(-1);
-
+    // Looked up once, so the audio thread reads each parameter with one atomic load.
     for (size_t i = 0; i < rawParameterValues.size(); ++i)
         rawParameterValues[i] = valueTreeState.getRawParameterValue(parameterIds[i]);
 
     packedKeySwitches.exchange(defaultKeySwitches);
+
+    for (auto& fret : strumChordFrets)
+        fret.exchange(-1);
 
     loadDefaultCabinet();
     capturePresetBaseline();
@@ -76,10 +76,10 @@ void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
 
 void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentSampleRate = std::isfinite(sampleRate) ? juce::jlimit(8000.0, 384000.0, sampleRate) : 48000.0;
+    currentSampleRate = clampedSampleRate(sampleRate, 48000.0);
 
     auto engineSettings = readEngineSettings();
-    engineSettings.outputDb = -9.0f;
+    engineSettings.outputDb = engineOutputDb;
     engine.applySettings(engineSettings);
     engine.prepare(sampleRate);
 
@@ -87,23 +87,15 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     effectChain->updateParameters(readEffectSettings());
 
     const auto settings = readEngineSettings();
-    outputGain.reset(static_cast<int>(std::floor(0.02 * currentSampleRate)));
+    outputGain.reset(static_cast<int>(std::floor(outputGainRampSeconds * currentSampleRate)));
     outputGain.setCurrentAndTargetValue(outputGainForDb(settings.outputDb));
 
-    scheduler.sampleRate = std::isfinite(sampleRate) ? juce::jlimit(8000.0, 384000.0, sampleRate) : 44100.0;
+    scheduler.sampleRate = clampedSampleRate(sampleRate, 44100.0);
     scheduler.lookahead = lookaheadSamples(settings.prePickMs, scheduler.sampleRate);
     scheduler.reset();
     setLatencySamples(scheduler.lookahead + fixedChainLatencySamples);
 
-    const int range = juce::jlimit(0, 2, settings.guitarRange);
-    const int count = juce::jlimit(1, 8, settings.stringCount);
-    if (range != scheduler.guitarRange || count != scheduler.stringCount)
-    {
-        scheduler.guitarRange = range;
-        scheduler.stringCount = count;
-        openStringNotes(range, count, scheduler.openNotes);
-        scheduler.reset();
-    }
+    updateOpenStrings(settings);
     rememberStructuralSettings(settings);
 
     resetPlaybackState();
@@ -113,7 +105,5 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     peakLevel.store(0.0f);
 }
 
-void TavoProcessor::releaseResources()
-{
-    resetPlaybackState();
-}
+// Only a reset: every buffer stays allocated, so a block after this still plays at the old rate.
+void TavoProcessor::releaseResources() { resetPlaybackState(); }

@@ -61,17 +61,21 @@ public:
     float getParameterValue(const char* id) const;
     juce::String getCabinetName() const;
 
+    // Key-switch note of string slot 0..7 (one atomic load), -1 for any other slot.
     int keySwitchNote(int slot) const;
 
     static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
     static constexpr int fixedChainLatencySamples = 128;
 
     juce::AudioProcessorValueTreeState valueTreeState;
+
+    // Published by the audio thread each block, read by the editor's timer.
     std::atomic<float> peakLevel { 0.0f };
     std::atomic<int32_t> activeVoiceCount { 0 };
+    // Set by the message thread (restore, preset, guitar change); the next block takes it.
     std::atomic<bool> resetRequested { false };
     std::array<VoiceDisplay, 128> voiceDisplay;
-    std::array<std::atomic<int32_t>, 8> strumChordFrets;
+    std::array<std::atomic<int32_t>, 8> strumChordFrets {};
 
 private:
     void resetPlaybackState();
@@ -79,6 +83,7 @@ private:
     void publishDisplayValues(const juce::AudioBuffer<float>& buffer, int numSamples);
     void rememberStructuralSettings(const EngineSettings& settings);
     bool structuralSettingsChanged(const EngineSettings& settings) const;
+    void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
 
     StringEngine engine;
@@ -88,6 +93,7 @@ private:
     std::array<std::atomic<float>*, parameterCount> rawParameterValues {};
 
 public:
+    // Eight 6-bit key-switch notes; readers load the whole word, writers replace it whole.
     std::atomic<uint64_t> packedKeySwitches { defaultKeySwitches };
 
 private:
@@ -112,6 +118,7 @@ private:
     int64_t expectedPlayPosition = 0;
     double currentSampleRate = 48000.0;
 
+    // Moved on by every playback reset; gestures queued under an older generation are dropped.
     std::atomic<int32_t> uiGeneration { 0 };
     int32_t appliedUiGeneration = 0;
     std::array<uint64_t, 32> heldGestures {};
@@ -138,6 +145,9 @@ private:
     juce::String cabinetHash;
     juce::String presetBaselineCabinetHash;
     std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    // Tests read what no host call shows: the reset generation, the gain stage, the scheduler.
+    friend struct ProcessorProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavoProcessor)
 };

@@ -7,6 +7,9 @@
 
 namespace
 {
+constexpr float peakDecayPerBlock = 0.92f;
+
+// NaN on either side counts as a change.
 bool floatChanged(float a, float b) { return ! (a == b); }
 } // namespace
 
@@ -31,12 +34,28 @@ bool TavoProcessor::structuralSettingsChanged(const EngineSettings& settings) co
         || settings.woundMask != last.woundMask || floatChanged(settings.scaleLength, last.scaleLength);
 }
 
+void TavoProcessor::updateOpenStrings(const EngineSettings& settings)
+{
+    const int range = juce::jlimit(0, 2, settings.guitarRange);
+    const int count = juce::jlimit(1, 8, settings.stringCount);
+    if (range == scheduler.guitarRange && count == scheduler.stringCount)
+        return;
+    scheduler.guitarRange = range;
+    scheduler.stringCount = count;
+    openStringNotes(range, count, scheduler.openNotes);
+    scheduler.reset();
+}
+
+// Host transport: while it plays, each block should start where the previous one ended. A
+// position elsewhere is a jump and a change to not playing is a stop; both reset playback so
+// nothing scheduled before them rings on. Starting never resets: the position check begins
+// with the second block of continuous play.
 void TavoProcessor::followTransport(int numSamples)
 {
-    auto* playHead = getPlayHead();
-    if (numSamples < 1 || playHead == nullptr)
+    auto* host = getPlayHead();
+    if (numSamples < 1 || host == nullptr)
         return;
-    const auto position = playHead->getPosition();
+    const auto position = host->getPosition();
     if (! position.hasValue())
         return;
 
@@ -59,6 +78,9 @@ void TavoProcessor::followTransport(int numSamples)
     transportWasPlaying = playing;
 }
 
+// One block: settings snapshot, the resets it may demand, then render, effects, output gain and
+// the values the editor draws. Strumming, editor gestures, MIDI routing, event dispatch and the
+// audition slot in between as those stages arrive; until then the engine renders the whole block.
 void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -67,7 +89,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     const auto settings = readEngineSettings();
     auto engineSettings = settings;
-    engineSettings.outputDb = -9.0f;
+    engineSettings.outputDb = engineOutputDb;
     engine.applySettings(engineSettings);
 
     const bool strumMode = switchIsOn(rawValue(TVG_PARAMETER_INDEX("strumMode")));
@@ -91,15 +113,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (structuralSettingsChanged(settings))
     {
         resetPlaybackState();
-        const int range = juce::jlimit(0, 2, settings.guitarRange);
-        const int count = juce::jlimit(1, 8, settings.stringCount);
-        if (range != scheduler.guitarRange || count != scheduler.stringCount)
-        {
-            scheduler.guitarRange = range;
-            scheduler.stringCount = count;
-            openStringNotes(range, count, scheduler.openNotes);
-            scheduler.reset();
-        }
+        updateOpenStrings(settings);
         rememberStructuralSettings(settings);
     }
 
@@ -151,17 +165,20 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
 void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
+    // No strum chord exists until strumming arrives: every string reads silent.
     for (auto& fret : strumChordFrets)
         fret.store(-1, std::memory_order_relaxed);
 
+    // The meter falls by 8 % per block unless the block peaks higher.
     const float peak = juce::jmax(buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples));
-    peakLevel.store(juce::jmax(0.92f * peakLevel.load(std::memory_order_relaxed), peak), std::memory_order_relaxed);
+    peakLevel.store(juce::jmax(peakDecayPerBlock * peakLevel.load(std::memory_order_relaxed), peak), std::memory_order_relaxed);
     activeVoiceCount.store(engine.activeVoicesBelow128(), std::memory_order_relaxed);
 
     for (int slot = 0; slot < static_cast<int>(voiceDisplay.size()); ++slot)
     {
         VoiceDisplayValues values;
-        engine.describeVoice(slot, values);
+        if (! engine.describeVoice(slot, values))
+            values = VoiceDisplayValues {};
         auto& record = voiceDisplay[static_cast<size_t>(slot)];
         record.note.store(values.note, std::memory_order_relaxed);
         record.string.store(values.string, std::memory_order_relaxed);

@@ -1,6 +1,8 @@
 #include "processor/ParameterRounding.h"
 #include "processor/TavoProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double milliGrid = 1000.0;
@@ -80,9 +82,11 @@ void TavoProcessor::writeEngineSettings(const EngineSettings& settings)
     write("ordinaryPassiveContact", settings.ordinaryPassiveContact ? 1.0f : 0.0f);
 }
 
+// One complete host gesture per call. The value is snapped to the parameter's range and step;
+// NaN has no place on that range and would be stored as it is, so it changes nothing.
 void TavoProcessor::setParameterById(const char* id, float value)
 {
-    if (id == nullptr)
+    if (id == nullptr || std::isnan(value))
         return;
     if (auto* parameter = valueTreeState.getParameter(id))
     {

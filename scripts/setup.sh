@@ -2,9 +2,11 @@
 # Installs the Debian 12 packages the build needs; does nothing when they are all present.
 set -euo pipefail
 
+# JUCE's module sources bring its Linux -dev dependencies (ALSA, X11, FreeType, GL, GTK, curl);
+# lv2-dev is only a recommendation of theirs but the LV2 build needs it. The codec packages
+# replace the copies Debian strips from JUCE.
 packages=(juce-modules-source lv2-dev cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
-          xvfb xauth x11-utils)
+          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev)
 
 missing=()
 for package in "${packages[@]}"; do
