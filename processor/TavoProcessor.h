@@ -4,6 +4,7 @@
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
 #include "processor/EffectChain.h"
+#include "processor/GuitarRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VoiceDisplay.h"
 
@@ -51,6 +52,19 @@ public:
 
     int keySwitchNote(int slot) const;
 
+    // Saved state and instrument setup, message thread.
+    juce::Result applyState(const juce::ValueTree& state);
+    void applyFactoryPreset(int index);
+    void applyGuitarRange(GuitarRange range);
+    void applyGuitarModel(int model);
+    float stringGaugeAt(int index) const;
+
+    // Cabinet and preset baseline, message thread.
+    juce::String loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name);
+    void loadDefaultCabinet();
+    void capturePresetBaseline();
+    bool isPresetEdited() const;
+
     static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
     static constexpr int fixedChainLatencySamples = 128;
 
@@ -68,6 +82,10 @@ private:
     void rememberStructuralSettings(const EngineSettings& settings);
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void followTransport(int numSamples);
+    juce::ValueTree makePresetBaselineTree() const;
+    void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
+    void writeProfileValues(int model);
+    void cancelUiSounds();
 
     StringEngine engine;
     PerformanceScheduler scheduler;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/EngineSettings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class TavoProcessor;
+
+// The newest state version written; every version from 0 up to it is read.
+inline constexpr int currentStateVersion = 11;
+
+// Slack allowed when a saved number is compared with a parameter's range: JUCE's number text
+// does not round-trip every float exactly, so a value saved at a range end may read back a
+// hair outside it.
+inline constexpr double savedValueRangeTolerance = 0.00001;
+
+// Reads an int, int64 or double var, or a text holding exactly one number in the classic
+// locale. True only for a finite result.
+bool readFiniteNumber(const juce::var& value, double& result);
+
+// True when `value` lies within [start, end] widened by savedValueRangeTolerance.
+bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range);
+
+// The engine defaults with the pickup types, the compliant contact switch and the 18 advanced
+// physical values of one instrument profile (clamped to 0..5) on a guitar or on the bass range.
+EngineSettings modelDefaultSettings(int guitarModel, bool isBass);
+
+// Copies the fields that belong to a profile (both pickup types, ordinaryPassiveContact and the
+// 18 advanced values) from `profile` into `settings`.
+void copyProfileValues(const EngineSettings& profile, EngineSettings& settings);
+
+// Fills that older states and preset files lack, shared with the preset baseline restore.
+float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue);
+float fillGaugeLowInches(int gaugeSet);
+float fillGaugeHighInches(int gaugeSet);
+
+// Validates a state tree of any readable version and migrates it to the current form: one PARAM
+// child per parameter inside its range, eight distinct key switches 0..39 and the current
+// version. Returns an invalid tree when the state is refused.
+juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::ValueTree& state,
+                                    bool requireCurrentVersion);
