@@ -1,21 +1,543 @@
 #include "processor/EffectChain.h"
 
+#include <algorithm>
+#include <limits>
 #include <cmath>
+#include <utility>
 
-void EffectChain::prepare(double, int) { prepared = true; }
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double pi = 3.141592653589793;
+
+constexpr int oversamplingFactor = 4;
+constexpr float fuzzBias = 0.32f;
+constexpr float fuzzDrive = 2.2f;
+constexpr float fuzzLevel = 0.8f;
+constexpr double dcBlockerCornerHz = 15.0;
+constexpr double delayDampingCornerHz = 6000.0;
+
+constexpr double chorusBaseSeconds = 0.02;
+constexpr double chorusSweepSeconds = 0.007;
+constexpr double flangerBaseSeconds = 0.002;
+constexpr double flangerSweepSeconds = 0.0015;
+constexpr float flangerFeedback = 0.35f;
+constexpr double phaserBaseHz = 500.0;
+constexpr double phaserSweepRatio = 6.0;
+constexpr float phaserFeedback = 0.25f;
+
+constexpr double chorusLineSeconds = 0.06;
+constexpr double flangerLineSeconds = 0.012;
+constexpr double delayLineSeconds = 2.0;
+constexpr int delayLinePadding = 4;
+
+constexpr int coefficientInterval = 16;
+constexpr double minimumCutoffHz = 5.0;
+constexpr double maximumCutoffShare = 0.45;
+constexpr double butterworthQ = 0.7071067811865476;
+
+constexpr double mixRampSeconds = 0.02;
+constexpr double slowRampSeconds = 0.05;
+
+constexpr float decayFloor = 1.0e-24f;
+
+float clampOr(float value, float minimum, float maximum, float fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, minimum, maximum) : fallback;
+}
+
+float flushTiny(float value) { return std::abs(value) < decayFloor ? 0.0f : value; }
+
+bool sameTarget(float a, float b)
+{
+    const float scale = std::max(std::abs(a), std::abs(b));
+    return std::abs(a - b) <= std::numeric_limits<float>::epsilon() * scale || a == b;
+}
+
+int lineLength(double seconds, double rate)
+{
+    return std::max(static_cast<int>(std::ceil(seconds * rate)), 0) + delayLinePadding;
+}
+} // namespace
+
+void EffectChain::Smoothed::setTarget(float newTarget)
+{
+    if (sameTarget(newTarget, target))
+        return;
+    target = newTarget;
+    if (rampLength <= 0)
+    {
+        jumpToTarget();
+        return;
+    }
+    remaining = rampLength;
+    step = (target - current) / static_cast<float>(rampLength);
+}
+
+void EffectChain::DelayLine::resize(int length)
+{
+    samples.assign(static_cast<size_t>(std::max(length, 4)), 0.0f);
+    writeIndex = 0;
+}
+
+void EffectChain::DelayLine::clear()
+{
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    writeIndex = 0;
+}
+
+// Linear interpolation between the two samples around `delaySamples` behind the write slot.
+float EffectChain::DelayLine::read(float delaySamples) const
+{
+    const int length = static_cast<int>(samples.size());
+    const float position = static_cast<float>(writeIndex) - delaySamples;
+    const float floorPosition = std::floor(position);
+    const float fraction = position - floorPosition;
+    int i = static_cast<int>(floorPosition) % length;
+    if (i < 0)
+        i += length;
+    const int j = i + 1 < length ? i + 1 : 0;
+    const float a = samples[static_cast<size_t>(i)];
+    return a + (samples[static_cast<size_t>(j)] - a) * fraction;
+}
+
+EffectChain::EffectChain() : oversampling(2)
+{
+    using Filter = juce::dsp::Oversampling<float>::FilterType;
+    oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
+    oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.1f, -80.0f, 0.12f, -65.0f);
+}
+
+EffectChain::~EffectChain()
+{
+    delete pendingImpulseResponse.exchange(nullptr);
+    freeRetiredImpulseResponses();
+}
+
+void EffectChain::freeRetiredImpulseResponses()
+{
+    auto* record = retiredImpulseResponses.exchange(nullptr, std::memory_order_acquire);
+    while (record != nullptr)
+    {
+        auto* next = record->next;
+        delete record;
+        record = next;
+    }
+}
+
+// The buffer moves into the convolution's loader, which builds the new engine on its own
+// thread; the emptied record is parked for the message thread to delete.
+void EffectChain::takePendingImpulseResponse()
+{
+    auto* record = pendingImpulseResponse.exchange(nullptr, std::memory_order_acq_rel);
+    if (record == nullptr)
+        return;
+
+    convolution.loadImpulseResponse(std::move(record->buffer), record->sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+
+    record->next = retiredImpulseResponses.load(std::memory_order_relaxed);
+    while (! retiredImpulseResponses.compare_exchange_weak(record->next, record, std::memory_order_release,
+                                                           std::memory_order_relaxed))
+    {
+    }
+}
+
+void EffectChain::prepare(double newSampleRate, int newMaximumBlockSize)
+{
+    sampleRate = std::isfinite(newSampleRate) ? std::clamp(newSampleRate, 8000.0, 384000.0) : 48000.0;
+    maximumBlockSize = std::max(1, newMaximumBlockSize);
+
+    signalBuffer.setSize(2, maximumBlockSize);
+    wetBuffer.setSize(2, maximumBlockSize);
+
+    oversampling.initProcessing(static_cast<size_t>(maximumBlockSize));
+    oversampling.reset();
+    const int oversamplingLatency = static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
+    wetCompensationSamples = std::max(0, alignmentDelaySamples - oversamplingLatency);
+
+    takePendingImpulseResponse();
+
+    convolution.prepare({ sampleRate, static_cast<juce::uint32>(maximumBlockSize), 2 });
+    reverb.setSampleRate(sampleRate);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        chorusLines[static_cast<size_t>(channel)].resize(lineLength(chorusLineSeconds, sampleRate));
+        flangerLines[static_cast<size_t>(channel)].resize(lineLength(flangerLineSeconds, sampleRate));
+        delayLines[static_cast<size_t>(channel)].resize(lineLength(delayLineSeconds, sampleRate));
+    }
+
+    const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
+    const int slowRamp = static_cast<int>(std::floor(slowRampSeconds * sampleRate));
+    const int driveRamp = static_cast<int>(std::floor(oversamplingFactor * sampleRate * mixRampSeconds));
+    for (int i = 0; i < smoothedCount; ++i)
+    {
+        int length = mixRamp;
+        if (i == modRateValue || i == modDepthValue || i == delaySamplesValue || i == lowCutValue || i == highCutValue)
+            length = slowRamp;
+        else if (i == driveGainValue || (i >= driveWeight0 && i <= driveWeight2))
+            length = driveRamp;
+        auto& value = smoothed[static_cast<size_t>(i)];
+        value.rampLength = length;
+        value.jumpToTarget();
+    }
+
+    dcBlockerCoefficient = static_cast<float>(std::exp(-twoPi * dcBlockerCornerHz / sampleRate));
+    delayDampingCoefficient = static_cast<float>(std::exp(-twoPi * delayDampingCornerHz / sampleRate));
+
+    updateParameters(settings);
+    reset();
+    prepared = true;
+}
+
+void EffectChain::updateParameters(const EffectSettings& newSettings)
+{
+    auto& s = settings;
+    s = newSettings;
+    s.driveType = std::clamp(s.driveType, 0, 2);
+    s.modType = std::clamp(s.modType, 0, 3);
+    s.driveDb = clampOr(s.driveDb, 0.0f, 36.0f, 18.0f);
+    s.driveMix = clampOr(s.driveMix, 0.0f, 1.0f, 1.0f);
+    s.modRate = clampOr(s.modRate, 0.05f, 10.0f, 0.8f);
+    s.modDepth = clampOr(s.modDepth, 0.0f, 1.0f, 0.5f);
+    s.modMix = clampOr(s.modMix, 0.0f, 1.0f, 0.35f);
+    s.delayMs = clampOr(s.delayMs, 1.0f, 2000.0f, 320.0f);
+    s.delayFeedback = clampOr(s.delayFeedback, 0.0f, 0.92f, 0.3f);
+    s.delayMix = clampOr(s.delayMix, 0.0f, 1.0f, 0.2f);
+    s.reverbSize = clampOr(s.reverbSize, 0.0f, 1.0f, 0.5f);
+    s.reverbDamping = clampOr(s.reverbDamping, 0.0f, 1.0f, 0.5f);
+    s.reverbMix = clampOr(s.reverbMix, 0.0f, 1.0f, 0.15f);
+    s.cabMix = clampOr(s.cabMix, 0.0f, 1.0f, 1.0f);
+    s.cabLowCut = clampOr(s.cabLowCut, 10.0f, 2000.0f, 30.0f);
+    s.cabHighCut = clampOr(s.cabHighCut, 500.0f, 20000.0f, 12000.0f);
+
+    const auto target = [this](int index, float value) { smoothed[static_cast<size_t>(index)].setTarget(value); };
+    target(driveMixValue, s.driveEnabled ? s.driveMix : 0.0f);
+    target(cabMixValue, s.cabEnabled ? s.cabMix : 0.0f);
+    target(modMixValue, s.modEnabled ? s.modMix : 0.0f);
+    target(delayMixValue, s.delayEnabled ? s.delayMix : 0.0f);
+    target(reverbMixValue, s.reverbEnabled ? s.reverbMix : 0.0f);
+    target(driveGainValue, static_cast<float>(std::pow(10.0, static_cast<double>(s.driveDb) / 20.0)));
+    target(modRateValue, s.modRate);
+    target(modDepthValue, s.modDepth);
+    target(delaySamplesValue, static_cast<float>(static_cast<double>(s.delayMs) * sampleRate * 0.001));
+    target(delayFeedbackValue, s.delayFeedback);
+    target(lowCutValue, s.cabLowCut);
+    target(highCutValue, s.cabHighCut);
+    for (int type = 0; type < 3; ++type)
+        target(driveWeight0 + type, type == s.driveType ? 1.0f : 0.0f);
+    for (int type = 0; type < 4; ++type)
+        target(modWeight0 + type, type == s.modType ? 1.0f : 0.0f);
+
+    juce::Reverb::Parameters reverbParameters;
+    reverbParameters.roomSize = 0.05f + 0.9f * s.reverbSize;
+    reverbParameters.damping = s.reverbDamping;
+    reverbParameters.wetLevel = 1.0f;
+    reverbParameters.dryLevel = 0.0f;
+    reverbParameters.width = 1.0f;
+    reverbParameters.freezeMode = 0.0f;
+    reverb.setParameters(reverbParameters);
+}
+
+void EffectChain::reset()
+{
+    oversampling.reset();
+    convolution.reset();
+    reverb.setSampleRate(sampleRate);
+    lfoPhase = 0.0;
+
+    for (auto& ring : dryRing)
+        ring.fill(0.0f);
+    for (auto& ring : wetRing)
+        ring.fill(0.0f);
+    ringWriteIndex = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto c = static_cast<size_t>(channel);
+        chorusLines[c].clear();
+        flangerLines[c].clear();
+        delayLines[c].clear();
+        phaserStates[c].fill(0.0f);
+        highPassStates[c].fill(0.0f);
+        lowPassStates[c].fill(0.0f);
+    }
+    phaserLastOutput.fill(0.0f);
+    feedbackLowpass.fill(0.0f);
+    dcBlockerInput.fill(0.0f);
+    dcBlockerOutput.fill(0.0f);
+    coefficientCountdown = 0;
+
+    for (auto& value : smoothed)
+        value.jumpToTarget();
+}
 
 void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    if (! prepared)
     {
-        auto* samples = buffer.getWritePointer(channel);
-        if (channel >= 2)
+        buffer.clear();
+        return;
+    }
+
+    takePendingImpulseResponse();
+
+    const int channels = buffer.getNumChannels();
+    numSamples = std::min(numSamples, buffer.getNumSamples());
+    if (channels < 1 || numSamples < 1)
+        return;
+
+    for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
+    {
+        const int m = std::min(maximumBlockSize, numSamples - offset);
+        for (int channel = 0; channel < 2; ++channel)
         {
-            juce::FloatVectorOperations::clear(samples, numSamples);
-            continue;
+            const float* source = buffer.getReadPointer(std::min(channel, channels - 1), offset);
+            float* a = signalBuffer.getWritePointer(channel);
+            for (int i = 0; i < m; ++i)
+                a[i] = std::isfinite(source[i]) ? source[i] : 0.0f;
         }
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite(samples[i]))
-                samples[i] = 0.0f;
+
+        processDrive(offset, m);
+        processCabinet(m);
+        processModulationAndDelay(m);
+        processReverb(buffer, offset, m);
+    }
+
+    for (int channel = 2; channel < channels; ++channel)
+        juce::FloatVectorOperations::clear(buffer.getWritePointer(channel), numSamples);
+}
+
+// Drive: the signal is shaped at four times the rate so the harmonics it adds above the host's
+// Nyquist frequency are filtered out on the way down. The three curves are blended by smoothed
+// weights, and 1/sqrt(gain) keeps louder settings from jumping in level. The wet path then
+// loses the shaper's DC offset, and dry and wet are both delayed to the same fixed latency
+// before they are mixed, so the mix never combs.
+void EffectChain::processDrive(int, int m)
+{
+    juce::dsp::AudioBlock<float> signalBlock(signalBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
+    auto upsampled = oversampling.processSamplesUp(signalBlock);
+    float* up[2] = { upsampled.getChannelPointer(0), upsampled.getChannelPointer(1) };
+    const int upCount = static_cast<int>(upsampled.getNumSamples());
+    const float fuzzOffset = std::tanh(fuzzBias);
+
+    auto& gainValue = smoothed[driveGainValue];
+    auto& weight0 = smoothed[driveWeight0];
+    auto& weight1 = smoothed[driveWeight1];
+    auto& weight2 = smoothed[driveWeight2];
+    for (int i = 0; i < upCount; ++i)
+    {
+        const float g = gainValue.next();
+        const float w0 = weight0.next();
+        const float w1 = weight1.next();
+        const float w2 = weight2.next();
+        const float level = 1.0f / std::sqrt(g);
+        for (auto* samples : up)
+        {
+            const float x = g * samples[i];
+            float y = w1 * std::clamp(x, -1.0f, 1.0f);
+            if (w0 != 0.0f)
+                y += w0 * std::tanh(x);
+            if (w2 != 0.0f)
+                y += w2 * fuzzLevel * (std::tanh(fuzzDrive * x + fuzzBias) - fuzzOffset);
+            samples[i] = y * level;
+        }
+    }
+
+    juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
+    oversampling.processSamplesDown(wetBlock);
+
+    float* a[2] = { signalBuffer.getWritePointer(0), signalBuffer.getWritePointer(1) };
+    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
+    auto& mixValue = smoothed[driveMixValue];
+    const float c = dcBlockerCoefficient;
+    for (int i = 0; i < m; ++i)
+    {
+        const float d = mixValue.next();
+        const int w = ringWriteIndex;
+        const int dryRead = (w - alignmentDelaySamples) & (ringLength - 1);
+        const int wetRead = (w - wetCompensationSamples) & (ringLength - 1);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            dryRing[ch][static_cast<size_t>(w)] = a[ch][i];
+            const float x = b[ch][i];
+            const float y = flushTiny(c * dcBlockerOutput[ch] + x - dcBlockerInput[ch]);
+            dcBlockerInput[ch] = x;
+            dcBlockerOutput[ch] = y;
+            wetRing[ch][static_cast<size_t>(w)] = y;
+            const float dryDelayed = dryRing[ch][static_cast<size_t>(dryRead)];
+            const float wetDelayed = wetRing[ch][static_cast<size_t>(wetRead)];
+            a[ch][i] = d == 0.0f ? dryDelayed : dryDelayed + (wetDelayed - dryDelayed) * d;
+        }
+        ringWriteIndex = (w + 1) & (ringLength - 1);
+    }
+}
+
+// RBJ high-pass (from the low cut) and low-pass (from the high cut), Butterworth Q. Computed in
+// double: at high rates and low corners the float terms of 1 ± cos(w) lose the response.
+void EffectChain::updateCabinetFilters(float lowCutHz, float highCutHz)
+{
+    const auto design = [this](double cutoffHz, bool isHighPass) {
+        double f = std::min(cutoffHz, maximumCutoffShare * sampleRate);
+        if (! (f >= minimumCutoffHz))
+            f = minimumCutoffHz;
+        const double omega = twoPi * f / sampleRate;
+        const double cosOmega = std::cos(omega);
+        const double alpha = std::sin(omega) / (2.0 * butterworthQ);
+        const double norm = 1.0 + alpha;
+        Biquad q;
+        const double b0 = (isHighPass ? (1.0 + cosOmega) : (1.0 - cosOmega)) / 2.0 / norm;
+        q.b0 = static_cast<float>(b0);
+        q.b1 = static_cast<float>(isHighPass ? -2.0 * b0 : 2.0 * b0);
+        q.b2 = static_cast<float>(b0);
+        q.a1 = static_cast<float>(-2.0 * cosOmega / norm);
+        q.a2 = static_cast<float>((1.0 - alpha) / norm);
+        return q;
+    };
+    highPass = design(lowCutHz, true);
+    lowPass = design(highCutHz, false);
+}
+
+void EffectChain::processCabinet(int m)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        wetBuffer.copyFrom(channel, 0, signalBuffer, channel, 0, m);
+
+    juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
+    convolution.process(juce::dsp::ProcessContextReplacing<float>(wetBlock));
+
+    float* a[2] = { signalBuffer.getWritePointer(0), signalBuffer.getWritePointer(1) };
+    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
+    for (int i = 0; i < m; ++i)
+    {
+        const float k = smoothed[cabMixValue].next();
+        const float lowCut = smoothed[lowCutValue].next();
+        const float highCut = smoothed[highCutValue].next();
+        if (coefficientCountdown <= 0)
+        {
+            updateCabinetFilters(lowCut, highCut);
+            coefficientCountdown = coefficientInterval - 1;
+        }
+        else
+        {
+            --coefficientCountdown;
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float x = b[ch][i];
+            auto& hs = highPassStates[ch];
+            const float h = highPass.b0 * x + hs[0];
+            hs[0] = flushTiny(highPass.b1 * x - highPass.a1 * h + hs[1]);
+            hs[1] = flushTiny(highPass.b2 * x - highPass.a2 * h);
+            auto& ls = lowPassStates[ch];
+            const float l = lowPass.b0 * h + ls[0];
+            ls[0] = flushTiny(lowPass.b1 * h - lowPass.a1 * l + ls[1]);
+            ls[1] = flushTiny(lowPass.b2 * h - lowPass.a2 * l);
+            if (k != 0.0f)
+                a[ch][i] += (l - a[ch][i]) * k;
+        }
+    }
+}
+
+// Modulation runs all four effects side by side, each from the same stereo LFO (right channel a
+// quarter cycle ahead), and blends them by smoothed weights, so a type change crossfades. The
+// delay follows with a damped feedback path.
+void EffectChain::processModulationAndDelay(int m)
+{
+    float* a[2] = { signalBuffer.getWritePointer(0), signalBuffer.getWritePointer(1) };
+    const auto rate = static_cast<float>(sampleRate);
+    const float damping = delayDampingCoefficient;
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float mm = smoothed[modMixValue].next();
+        const float r = smoothed[modRateValue].next();
+        const float dp = smoothed[modDepthValue].next();
+        const float wc = smoothed[modWeight0].next();
+        const float wf = smoothed[modWeight1].next();
+        const float wp = smoothed[modWeight2].next();
+        const float wt = smoothed[modWeight3].next();
+        const float dm = smoothed[delayMixValue].next();
+        const float delaySamples = smoothed[delaySamplesValue].next();
+        const float fb = smoothed[delayFeedbackValue].next();
+
+        const float lfo[2] = { static_cast<float>(std::sin(twoPi * lfoPhase)),
+                               static_cast<float>(std::sin(twoPi * (lfoPhase + 0.25))) };
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float l = lfo[ch];
+            const float x = a[ch][i];
+
+            auto& chorusLine = chorusLines[ch];
+            auto& flangerLine = flangerLines[ch];
+            auto& delayLine = delayLines[ch];
+
+            const float chorusDelay = std::clamp(
+                static_cast<float>((chorusBaseSeconds + chorusSweepSeconds * dp * l) * rate), 1.0f,
+                chorusLine.maxDelay());
+            const float flangerDelay = std::clamp(
+                static_cast<float>((flangerBaseSeconds + flangerSweepSeconds * dp * l) * rate), 1.0f,
+                flangerLine.maxDelay());
+
+            const float chorus = chorusLine.read(chorusDelay);
+            chorusLine.write(x);
+            const float flanger = flangerLine.read(flangerDelay);
+            flangerLine.write(x + flangerFeedback * dp * flanger);
+
+            const double centreHz = std::min(phaserBaseHz * std::pow(phaserSweepRatio, 0.5 + 0.5 * dp * l), 0.4 * sampleRate);
+            const double t = std::tan(pi * centreHz / sampleRate);
+            const auto allPass = static_cast<float>((1.0 - t) / (1.0 + t));
+            float u = x + phaserFeedback * dp * phaserLastOutput[ch];
+            for (auto& state : phaserStates[ch])
+            {
+                const float y = state - allPass * u;
+                state = flushTiny(allPass * y + u);
+                u = y;
+            }
+            const float phaser = u;
+            phaserLastOutput[ch] = phaser;
+
+            const float tremolo = x * (1.0f - dp * (0.5f + 0.5f * l));
+
+            const float modulated = mm == 0.0f ? x : x + mm * (wt * tremolo + wp * phaser + wc * chorus + wf * flanger - x);
+
+            const float tap = delayLine.read(std::clamp(delaySamples, 1.0f, delayLine.maxDelay()));
+            const float lowpassed = flushTiny((1.0f - damping) * tap + damping * feedbackLowpass[ch]);
+            feedbackLowpass[ch] = lowpassed;
+            delayLine.write(lowpassed * fb + modulated);
+            a[ch][i] = dm == 0.0f ? modulated : modulated + (tap - modulated) * dm;
+
+            chorusLine.advance();
+            flangerLine.advance();
+            delayLine.advance();
+        }
+
+        lfoPhase += static_cast<double>(r) / sampleRate;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+    }
+}
+
+void EffectChain::processReverb(juce::AudioBuffer<float>& buffer, int offset, int m)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        wetBuffer.copyFrom(channel, 0, signalBuffer, channel, 0, m);
+    reverb.processStereo(wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1), m);
+
+    const int outputs = std::min(2, buffer.getNumChannels());
+    float* out[2] = { buffer.getWritePointer(0, offset), outputs > 1 ? buffer.getWritePointer(1, offset) : nullptr };
+    const float* a[2] = { signalBuffer.getReadPointer(0), signalBuffer.getReadPointer(1) };
+    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
+    for (int i = 0; i < m; ++i)
+    {
+        const float v = smoothed[reverbMixValue].next();
+        for (int ch = 0; ch < outputs; ++ch)
+        {
+            const float dry = a[ch][i];
+            out[ch][i] = v == 0.0f ? dry : dry + (b[ch][i] - dry) * v;
+        }
     }
 }

@@ -1,19 +1,155 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "processor/CabinetImpulseResponse.h"
+#include "processor/EffectSettings.h"
 
-// Stand-in until the effect chain lands: passes channels 0 and 1 through with non-finite
-// samples silenced, and silences every other channel.
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The instrument's stereo effects after the engine: oversampled drive with its own dry/wet
+// alignment, cabinet convolution with low and high cut, modulation, feedback delay and reverb.
+// Every stage always runs; its enable switch only moves its smoothed mix to 0, so switching
+// never clicks and a re-enabled delay or reverb still holds its tail.
 class EffectChain
 {
 public:
+    // The drive's dry and wet paths are both delayed to this many samples, which is the latency
+    // the processor reports on top of the pre-pick look-ahead.
+    static constexpr int alignmentDelaySamples = 128;
+
+    EffectChain();
+    ~EffectChain();
+
     void prepare(double sampleRate, int maximumBlockSize);
-    void reset() {}
-    void updateParameters() {}
-    void release() { prepared = false; }
-    bool isPrepared() const { return prepared; }
+    void updateParameters(const EffectSettings& settings);
+    void reset();
+    // Channels 0 and 1 of `buffer` hold the engine's signal and receive the chain's output.
     void process(juce::AudioBuffer<float>& buffer, int numSamples);
+    bool isPrepared() const { return prepared; }
+
+    // Message thread: deletes the records the audio thread has finished with.
+    void freeRetiredImpulseResponses();
+
+    // Written by the loader on the message thread (exchange), taken by the audio thread at a
+    // block boundary (exchange).
+    std::atomic<PendingImpulseResponse*> pendingImpulseResponse { nullptr };
+    // Pushed by the audio thread (compare-and-swap), detached by the message thread (exchange).
+    std::atomic<PendingImpulseResponse*> retiredImpulseResponses { nullptr };
+
+    double getSampleRate() const { return sampleRate; }
+    int getWetCompensationSamples() const { return wetCompensationSamples; }
 
 private:
+    // A linear ramp with juce::SmoothedValue's rules: a new target restarts the ramp from the
+    // current value, the same target changes nothing, and a ramp length of 0 jumps.
+    struct Smoothed
+    {
+        float current = 0.0f;
+        float target = 0.0f;
+        int remaining = 0;
+        float step = 0.0f;
+        int rampLength = 0;
+
+        void setTarget(float newTarget);
+        void jumpToTarget()
+        {
+            current = target;
+            remaining = 0;
+        }
+        float next()
+        {
+            if (remaining <= 0)
+                return target;
+            --remaining;
+            current = remaining > 0 ? current + step : target;
+            return current;
+        }
+    };
+
+    enum SmoothedIndex
+    {
+        driveMixValue, cabMixValue, modMixValue, delayMixValue, reverbMixValue,
+        driveGainValue, modRateValue, modDepthValue, delaySamplesValue, delayFeedbackValue,
+        lowCutValue, highCutValue,
+        driveWeight0, driveWeight1, driveWeight2,
+        modWeight0, modWeight1, modWeight2, modWeight3,
+        smoothedCount
+    };
+
+    struct DelayLine
+    {
+        std::vector<float> samples;
+        int writeIndex = 0;
+
+        void resize(int length);
+        void clear();
+        float read(float delaySamples) const;
+        void write(float value) { samples[static_cast<size_t>(writeIndex)] = value; }
+        void advance()
+        {
+            if (++writeIndex >= static_cast<int>(samples.size()))
+                writeIndex = 0;
+        }
+        float maxDelay() const { return static_cast<float>(samples.size()) - 2.0f; }
+    };
+
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    void takePendingImpulseResponse();
+    void processDrive(int offset, int m);
+    void processCabinet(int m);
+    void processModulationAndDelay(int m);
+    void processReverb(juce::AudioBuffer<float>& buffer, int offset, int m);
+    void updateCabinetFilters(float lowCutHz, float highCutHz);
+
+    juce::dsp::Convolution convolution;
+    juce::dsp::Oversampling<float> oversampling;
+    juce::Reverb reverb;
+
+    juce::AudioBuffer<float> signalBuffer; // work buffer A
+    juce::AudioBuffer<float> wetBuffer;    // work buffer B
+
+    static constexpr int ringLength = 256;
+    std::array<std::array<float, ringLength>, 2> dryRing {};
+    std::array<std::array<float, ringLength>, 2> wetRing {};
+    int ringWriteIndex = 0;
+    int32_t wetCompensationSamples = alignmentDelaySamples;
+
+    int32_t maximumBlockSize = 0;
+    double sampleRate = 48000.0;
+    double lfoPhase = 0.0;
     bool prepared = false;
+
+    EffectSettings settings;
+    std::array<Smoothed, smoothedCount> smoothed;
+
+    std::array<DelayLine, 2> chorusLines;
+    std::array<DelayLine, 2> flangerLines;
+    std::array<DelayLine, 2> delayLines;
+
+    static constexpr int phaserStages = 6;
+    std::array<std::array<float, phaserStages>, 2> phaserStates {};
+    std::array<float, 2> phaserLastOutput {};
+
+    std::array<float, 2> feedbackLowpass {};
+    std::array<float, 2> dcBlockerInput {};
+    std::array<float, 2> dcBlockerOutput {};
+
+    Biquad highPass, lowPass;
+    std::array<std::array<float, 2>, 2> highPassStates {};
+    std::array<std::array<float, 2>, 2> lowPassStates {};
+    int coefficientCountdown = 0;
+
+    float dcBlockerCoefficient = 0.0f;
+    float delayDampingCoefficient = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE(EffectChain)
 };

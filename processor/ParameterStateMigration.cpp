@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace
 {
@@ -36,29 +34,6 @@ constexpr float standardScaleInches = 25.5f;
 
 constexpr int bassRange = 2;
 constexpr int humbuckerGuitarModel = 2;
-
-// The physical values of each kind of instrument profile: the 18 advanced values in
-// advancedParameterSpecs order, then whether ordinary fret contact is compliant.
-struct ProfilePhysics
-{
-    std::array<float, advancedParameterCount> advanced;
-    bool passiveContact;
-};
-
-//                                   anchor blend  sqrt  square plain  wound  gScale hz1   q1  mob1    hz2   q2  mob2    nut  stiff   resist cycles secs
-constexpr ProfilePhysics singleCoilGuitar { { 4.8f, 0.0f, 0.0f, 0.0f, 0.004f, 0.012f, 1.0f, 196, 8, 0.0f, 199, 8, 0.0f, 0.0f, 8000, 0.0f, 4, 0.1f }, true };
-constexpr ProfilePhysics otherGuitar { { 4.8f, 0.0f, 0.0f, 0.0f, 0.004f, 0.012f, 1.0f, 196, 8, 0.0f, 199, 8, 0.0f, 0.0f, 12000, 0.16f, 1000, 0.35f }, false };
-constexpr ProfilePhysics humbuckerGuitar { { 9.0f, 0.0f, 0.0f, 0.0f, 0.004f, 0.012f, 1.0f, 196, 8, 0.024f, 199, 8, 0.0f, 0.0f, 12000, 0.16f, 1000, 0.35f }, false };
-constexpr ProfilePhysics plainBass { { 4.8f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 196, 8, 0.0f, 199, 8, 0.0f, 0.0f, 12000, 0.16f, 1000, 0.18f }, false };
-constexpr ProfilePhysics splitCoilBass { { 17.0f, 0.0f, 0.0f, 0.0f, 0.004f, 0.004f, 0.0f, 124, 6, 0.0032f, 199, 8, 0.0024f, 1.0f, 12000, 0.16f, 1000, 0.18f }, false };
-constexpr ProfilePhysics dualCoilBass { { 4.8f, 1.0f, 0.05f, 0.55f, 0.0f, 0.0f, 0.0f, 294, 5, 0.012f, 199, 8, 0.0f, 0.0f, 12000, 0.16f, 1000, 0.18f }, false };
-
-const ProfilePhysics& profilePhysics(int model, bool isBass)
-{
-    if (isBass)
-        return model == 3 ? splitCoilBass : model == 4 ? dualCoilBass : plainBass;
-    return model == 0 ? singleCoilGuitar : model == humbuckerGuitarModel ? humbuckerGuitar : otherGuitar;
-}
 
 enum class ParameterKind
 {
@@ -113,45 +88,10 @@ int fillKeySwitch(int first, const std::array<bool, highestKeySwitchNote + 1>& u
 }
 } // namespace
 
-bool readFiniteNumber(const juce::var& value, double& result)
-{
-    if (value.isInt() || value.isInt64() || value.isDouble())
-    {
-        result = static_cast<double>(value);
-        return std::isfinite(result);
-    }
-    if (! value.isString())
-        return false;
-
-    const auto text = value.toString().trim().toStdString();
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    double number = 0.0;
-    stream >> std::noskipws >> number;
-    if (stream.fail() || stream.peek() != std::char_traits<char>::eof())
-        return false;
-    result = number;
-    return std::isfinite(result);
-}
-
 bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range)
 {
     return value >= static_cast<double>(range.start) - savedValueRangeTolerance
         && value <= static_cast<double>(range.end) + savedValueRangeTolerance;
-}
-
-EngineSettings modelDefaultSettings(int guitarModel, bool isBass)
-{
-    const int model = juce::jlimit(0, 5, guitarModel);
-    const auto& physics = profilePhysics(model, isBass);
-
-    EngineSettings s;
-    s.pickupTypeBridge = model;
-    s.pickupTypeNeck = model;
-    for (size_t i = 0; i < physics.advanced.size(); ++i)
-        s.*advancedParameterSpecs[i].field = physics.advanced[i];
-    s.ordinaryPassiveContact = physics.passiveContact;
-    return s;
 }
 
 void copyProfileValues(const EngineSettings& profile, EngineSettings& settings)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
+#include "processor/ModelDefaultSettings.h"
+#include "processor/ReadFiniteNumber.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,16 +16,8 @@ inline constexpr int currentStateVersion = 11;
 // hair outside it.
 inline constexpr double savedValueRangeTolerance = 0.00001;
 
-// Reads an int, int64 or double var, or a text holding exactly one number in the classic
-// locale. True only for a finite result.
-bool readFiniteNumber(const juce::var& value, double& result);
-
 // True when `value` lies within [start, end] widened by savedValueRangeTolerance.
 bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range);
-
-// The engine defaults with the pickup types, the compliant contact switch and the 18 advanced
-// physical values of one instrument profile (clamped to 0..5) on a guitar or on the bass range.
-EngineSettings modelDefaultSettings(int guitarModel, bool isBass);
 
 // Copies the fields that belong to a profile (both pickup types, ordinaryPassiveContact and the
 // 18 advanced values) from `profile` into `settings`.

@@ -1,9 +1,6 @@
+#include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/TavoProcessor.h"
-
-#if TVG_HAS_RESOURCES
-    #include "TAVOFonts.h"
-#endif
 
 #include <cstring>
 
@@ -18,25 +15,12 @@ constexpr size_t xmlBlockHeaderBytes = 8;
 // TAVO_STATE holds PARAM and PRESET_BASELINE children and nothing below them.
 constexpr int deepestStateElement = 2;
 
-constexpr size_t maximumCabinetBytes = 8388608;
 constexpr int maximumPresetNameCharacters = 256;
 constexpr int lastFactoryPresetIndex = 18;
 constexpr int firstVersionWithCabinet = 7;
 constexpr int keySwitchSlots = 8;
 
 const char* const restoredPresetName = "Custom / Restored";
-const char* const builtInCabinetFile = "TestCabinetIR_wav";
-const char* const builtInCabinetName = "KLT / Peavey Basic 60 / E609";
-
-juce::MemoryBlock builtInCabinetBytes()
-{
-#if TVG_HAS_RESOURCES
-    int size = 0;
-    if (const auto* data = TAVOFonts::getNamedResource(builtInCabinetFile, size))
-        return juce::MemoryBlock(data, static_cast<size_t>(size));
-#endif
-    return {};
-}
 
 size_t findFrom(const char* text, size_t length, size_t from, const char* pattern)
 {
@@ -132,7 +116,7 @@ bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
         if (c < '0' || c > '9')
             return false;
         declaredBytes = declaredBytes * 10 + static_cast<uint64_t>(c - '0');
-        if (declaredBytes > maximumCabinetBytes)
+        if (declaredBytes > maxCabinetFileBytes)
             return false;
     }
 
@@ -146,7 +130,40 @@ bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
     bytes.swapWith(decoded);
     return true;
 }
+// JUCE's number text does not give every float back exactly, so a baseline value saved at a
+// range end (0.02, 0.24, ...) can read back a hair outside its range. Within the tolerance the
+// state migration allows, such a value is the range end; anything further out is left for the
+// baseline restore to refuse.
+juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const juce::AudioProcessorValueTreeState& parameters)
+{
+    auto adjusted = baseline.createCopy();
+    for (const auto* id : parameterIds)
+    {
+        const auto* parameter = parameters.getParameter(id);
+        double value = 0.0;
+        if (parameter == nullptr || ! readFiniteNumber(adjusted.getProperty(id), value))
+            continue;
+        const auto& range = parameter->getNormalisableRange();
+        if (! isWithinSavedRange(value, range))
+            continue;
+        const double inRange = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), value);
+        if (inRange != value)
+            adjusted.setProperty(id, inRange, nullptr);
+    }
+    return adjusted;
+}
 } // namespace
+
+juce::ValueTree TavoProcessor::makePresetBaselineTree() const
+{
+    juce::ValueTree baseline("PRESET_BASELINE");
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        baseline.setProperty(parameterIds[i], static_cast<double>(presetBaselineValues[i]), nullptr);
+    for (int slot = 0; slot < keySwitchSlots; ++slot)
+        baseline.setProperty("keySwitch" + juce::String(slot), presetBaselineKeySwitches[static_cast<size_t>(slot)], nullptr);
+    baseline.setProperty("cabinetHash", presetBaselineCabinetHash, nullptr);
+    return baseline;
+}
 
 void TavoProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
@@ -248,7 +265,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
     capturePresetBaseline();
     const auto baseline = state.getChildWithName("PRESET_BASELINE");
     if (baseline.isValid())
-        restorePresetBaseline(baseline, version);
+        restorePresetBaseline(withBaselineValuesInRange(baseline, valueTreeState), version);
 
     cancelUiSounds();
     resetRequested.store(true);

@@ -18,6 +18,9 @@ TavoProcessor::TavoProcessor()
         rawParameterValues[i] = valueTreeState.getRawParameterValue(parameterIds[i]);
 
     packedKeySwitches.exchange(defaultKeySwitches);
+
+    loadDefaultCabinet();
+    capturePresetBaseline();
 }
 
 TavoProcessor::~TavoProcessor() = default;
@@ -53,6 +56,7 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     engine.prepare(sampleRate);
 
     effectChain->prepare(currentSampleRate, juce::jmax(1, maximumExpectedSamplesPerBlock));
+    effectChain->updateParameters(readEffectSettings());
 
     const auto settings = readEngineSettings();
     outputGain.reset(static_cast<int>(std::floor(0.02 * currentSampleRate)));
@@ -84,5 +88,4 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 void TavoProcessor::releaseResources()
 {
     resetPlaybackState();
-    effectChain->release();
 }

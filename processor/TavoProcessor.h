@@ -4,6 +4,7 @@
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
 #include "processor/EffectChain.h"
+#include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VoiceDisplay.h"
@@ -44,6 +45,17 @@ public:
 
     EngineSettings readEngineSettings() const;
     void writeEngineSettings(const EngineSettings& settings);
+    EffectSettings readEffectSettings() const;
+
+    // Cabinet impulse response, message thread. Returns an empty text on success, else the
+    // reason it was refused; a refusal changes nothing.
+    juce::String loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name);
+    void loadDefaultCabinet();
+
+    // Preset baseline, message thread.
+    void capturePresetBaseline();
+    void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
+    bool isPresetEdited() const;
 
     // Editor services, message thread.
     void setParameterById(const char* id, float value);
@@ -58,12 +70,6 @@ public:
     void applyGuitarRange(GuitarRange range);
     void applyGuitarModel(int model);
     float stringGaugeAt(int index) const;
-
-    // Cabinet and preset baseline, message thread.
-    juce::String loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name);
-    void loadDefaultCabinet();
-    void capturePresetBaseline();
-    bool isPresetEdited() const;
 
     static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
     static constexpr int fixedChainLatencySamples = 128;
@@ -83,7 +89,6 @@ private:
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void followTransport(int numSamples);
     juce::ValueTree makePresetBaselineTree() const;
-    void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
     void writeProfileValues(int model);
     void cancelUiSounds();
 

@@ -74,7 +74,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         resetPlaybackState();
     lastStructuralSettings.lastStrumMode = strumMode;
 
-    effectChain->updateParameters();
+    effectChain->updateParameters(readEffectSettings());
 
     outputGain.setTargetValue(outputGainForDb(settings.outputDb));
 
@@ -127,10 +127,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         engine.render(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
         scheduler.sampleClock += static_cast<uint64_t>(numSamples);
 
-        if (effectChain->isPrepared())
-            effectChain->process(buffer, numSamples);
-        else
-            buffer.clear();
+        effectChain->process(buffer, numSamples);
 
         auto* left = buffer.getWritePointer(0);
         auto* right = buffer.getWritePointer(1);
