@@ -66,7 +66,7 @@ juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& 
     const juce::ScopedLock lock(stateMutex);
 
     if (fileBytes.isEmpty() || fileBytes.getSize() > maxCabinetFileBytes)
-        return sizeMessage;
+        return juce::String::fromUTF8(sizeMessage);
 
     // A reader that opens takes ownership of its stream; until then the stream is ours.
     auto ownedStream = std::make_unique<ShortReadDetector>(fileBytes);
@@ -79,7 +79,7 @@ juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& 
         reader.reset(aiffFormat.createReaderFor(ownedStream.get(), false));
     }
     if (reader == nullptr)
-        return decodeMessage;
+        return juce::String::fromUTF8(decodeMessage);
     auto& stream = *ownedStream.release();
 
     const double rate = reader->sampleRate;
@@ -87,26 +87,24 @@ juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& 
     const juce::int64 frames = reader->lengthInSamples;
     if (! std::isfinite(rate) || rate < minimumImpulseRateHz || rate > maximumImpulseRateHz || channels < 1
         || channels > 2 || frames < 1 || static_cast<double>(frames) > maximumImpulseSeconds * rate)
-        return shapeMessage;
+        return juce::String::fromUTF8(shapeMessage);
 
     auto record = std::make_unique<PendingImpulseResponse>();
     record->buffer.setSize(channels, static_cast<int>(frames));
     record->sampleRate = rate;
     stream.hitEnd = false;
     if (! reader->read(record->buffer.getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)) || stream.hitEnd)
-        return incompleteMessage;
+        return juce::String::fromUTF8(incompleteMessage);
 
     for (int channel = 0; channel < channels; ++channel)
     {
         const float* samples = record->buffer.getReadPointer(channel);
         for (int i = 0; i < static_cast<int>(frames); ++i)
             if (! std::isfinite(samples[i]))
-                return nonFiniteMessage;
+                return juce::String::fromUTF8(nonFiniteMessage);
     }
 
-    effectChain->freeRetiredImpulseResponses();
-    // A record still in the slot was never seen by the audio thread: only the newest load plays.
-    delete effectChain->pendingImpulseResponse.exchange(record.release(), std::memory_order_acq_rel);
+    effectChain->handOverImpulseResponse(record.release());
 
     cabinetData = fileBytes;
     cabinetName = name.substring(0, maxCabinetNameCharacters);

@@ -125,6 +125,12 @@ void EffectChain::freeRetiredImpulseResponses()
     }
 }
 
+void EffectChain::handOverImpulseResponse(PendingImpulseResponse* record)
+{
+    freeRetiredImpulseResponses();
+    delete pendingImpulseResponse.exchange(record, std::memory_order_acq_rel);
+}
+
 // The buffer moves into the convolution's loader, which builds the new engine on its own
 // thread; the emptied record is parked for the message thread to delete.
 void EffectChain::takePendingImpulseResponse()

@@ -34,6 +34,10 @@ public:
 
     // Message thread: deletes the records the audio thread has finished with.
     void freeRetiredImpulseResponses();
+    // Message thread: frees the retired records, then puts `record` (owned from now on) in the
+    // pending slot. A record still waiting there was never seen by the audio thread and is
+    // deleted, so of several loads between two blocks only the last is heard.
+    void handOverImpulseResponse(PendingImpulseResponse* record);
 
     // Written by the loader on the message thread (exchange), taken by the audio thread at a
     // block boundary (exchange).
