@@ -155,6 +155,15 @@ TEST(SavedState, RefusedStatesChangeNothing)
         deep << "</A>";
     deep << "</TAVO_STATE>";
 
+    // JUCE reads a block cut just after its tag as an empty state element, which would restore
+    // as version 0 and reset everything.
+    const std::string validText(static_cast<const char*>(valid.getData()), valid.getSize());
+    const auto tagEnd = validText.find("<TAVO_STATE") + 11;
+    const juce::MemoryBlock cutAfterTag(valid.getData(), tagEnd + 1);
+    const auto parsedCut = juce::AudioProcessor::getXmlFromBinary(cutAfterTag.getData(), static_cast<int>(cutAfterTag.getSize()));
+    ASSERT_NE(parsedCut, nullptr);
+    EXPECT_EQ(parsedCut->getTagName(), "TAVO_STATE");
+
     struct BlockRow
     {
         const char* name;
@@ -165,6 +174,7 @@ TEST(SavedState, RefusedStatesChangeNothing)
         { "another tag", blockOf(otherTag) },
         { "the tag in lower case", blockOf(lowerCaseTag) },
         { "not a state block", juce::MemoryBlock("garbage!garbage!", 16) },
+        { "cut just after its tag", cutAfterTag },
         { "truncated to half", juce::MemoryBlock(valid.getData(), valid.getSize() / 2) },
         { "missing its last XML byte", juce::MemoryBlock(valid.getData(), valid.getSize() - 2) },
         { "header only", juce::MemoryBlock(valid.getData(), 9) },
