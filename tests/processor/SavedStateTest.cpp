@@ -148,12 +148,14 @@ TEST(SavedState, RefusedStatesChangeNothing)
     otherTag.copyPropertiesAndChildrenFrom(donor, nullptr);
     juce::ValueTree lowerCaseTag("tavo_state");
     lowerCaseTag.copyPropertiesAndChildrenFrom(donor, nullptr);
-    juce::String deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TAVO_STATE version=\"0\">";
-    for (int i = 0; i < 100000; ++i)
-        deep << "<A>";
-    for (int i = 0; i < 100000; ++i)
-        deep << "</A>";
-    deep << "</TAVO_STATE>";
+    constexpr int deepLevels = 100000;
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TAVO_STATE version=\"0\">";
+    deep.reserve(deep.size() + 7 * deepLevels + 16);
+    for (int i = 0; i < deepLevels; ++i)
+        deep += "<A>";
+    for (int i = 0; i < deepLevels; ++i)
+        deep += "</A>";
+    deep += "</TAVO_STATE>";
 
     // JUCE reads a block cut just after its tag as an empty state element, which would restore
     // as version 0 and reset everything.

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace state_test
@@ -33,14 +34,12 @@ inline juce::MemoryBlock blockOf(const juce::ValueTree& tree)
 }
 
 // The XML state block around any text, for blocks no tree could produce.
-inline juce::MemoryBlock blockOfText(const juce::String& text)
+inline juce::MemoryBlock blockOfText(const std::string& text)
 {
     juce::MemoryOutputStream out;
-    const auto utf8 = text.toRawUTF8();
-    const auto length = static_cast<juce::uint32>(std::strlen(utf8));
     out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(length));
-    out.write(utf8, length);
+    out.writeInt(static_cast<int>(text.size()));
+    out.write(text.data(), text.size());
     out.writeByte(0);
     return out.getMemoryBlock();
 }
