@@ -7,6 +7,22 @@
 
 namespace
 {
+// One parameter write of a factory preset, in the parameter's own units.
+struct FactoryPresetWrite
+{
+    const char* id;
+    float value;
+};
+
+// A factory preset: every parameter at its default and the built-in cabinet, then an optional
+// guitar range, then its own writes in order.
+struct FactoryPreset
+{
+    int guitarRange; // noRange keeps the standard guitar the defaults give
+    const FactoryPresetWrite* writes;
+    size_t writeCount;
+};
+
 constexpr int noRange = -1;
 constexpr int baritone = static_cast<int>(GuitarRange::baritone);
 constexpr int bass = static_cast<int>(GuitarRange::bass);
@@ -91,39 +107,38 @@ constexpr FactoryPresetWrite vintageStrings[] = {
 };
 
 template <size_t count>
-constexpr FactoryPreset preset(const char* name, int range, const FactoryPresetWrite (&writes)[count])
+constexpr FactoryPreset preset(int range, const FactoryPresetWrite (&writes)[count])
 {
-    return { name, range, writes, count };
+    return { range, writes, count };
 }
 
-constexpr FactoryPreset preset(const char* name, int range) { return { name, range, nullptr, 0 }; }
+constexpr FactoryPreset preset(int range) { return { range, nullptr, 0 }; }
 
-const std::array<FactoryPreset, factoryPresetCount> presetTable = {
-    preset("S / Clean Steel", noRange),
-    preset("S / Soft Fingers", noRange, softFingers),
-    preset("T / Bridge Pick", noRange, bridgePick),
-    preset("LP / Bridge Dynamics", noRange, bridgeDynamics),
-    preset("Palm Muted", noRange, palmMuted),
-    preset("Free / Layered Strings", noRange, layeredStrings),
-    preset("P / Fingered Bass", bass, fingeredBass),
-    preset("J / Bridge Fingers", bass, bridgeFingers),
-    preset("MM / Slap & Pop", bass, humbuckerSlap),
-    preset("MM / Five String", bass, fiveString),
-    preset("Short Scale / Muted Bass", bass, mutedBass),
-    preset("Baritone / Clean", baritone, baritoneClean),
-    preset("S / Middle Pickup", noRange, middlePickup),
-    preset("J / Dual Pickup Dynamics", bass, dualPickupDynamics),
-    preset("Bass / Bright Slap & Pop", bass, slapAndPop),
-    preset("Bass / Vintage Slap & Pop", bass, slapAndPop),
-    preset("S / Open Strums", noRange, openStrums),
-    preset("LP / Warm Rhythm", noRange, warmRhythm),
-    preset("Baritone / Wide Strums", baritone, wideStrums),
+// Indexed by preset number, like factoryPresetNames.
+constexpr std::array<FactoryPreset, factoryPresetCount> presetTable = {
+    preset(noRange),
+    preset(noRange, softFingers),
+    preset(noRange, bridgePick),
+    preset(noRange, bridgeDynamics),
+    preset(noRange, palmMuted),
+    preset(noRange, layeredStrings),
+    preset(bass, fingeredBass),
+    preset(bass, bridgeFingers),
+    preset(bass, humbuckerSlap),
+    preset(bass, fiveString),
+    preset(bass, mutedBass),
+    preset(baritone, baritoneClean),
+    preset(noRange, middlePickup),
+    preset(bass, dualPickupDynamics),
+    preset(bass, slapAndPop),
+    preset(bass, slapAndPop),
+    preset(noRange, openStrums),
+    preset(noRange, warmRhythm),
+    preset(baritone, wideStrums),
 };
 
 int clampPresetIndex(int index) { return juce::jlimit(0, factoryPresetCount - 1, index); }
 } // namespace
-
-const std::array<FactoryPreset, factoryPresetCount>& factoryPresets() { return presetTable; }
 
 int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
 
@@ -131,7 +146,7 @@ int TavoProcessor::getCurrentProgram() { return juce::jmax(0, presetIndex.load()
 
 void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
 
-const juce::String TavoProcessor::getProgramName(int index) { return presetTable[static_cast<size_t>(clampPresetIndex(index))].name; }
+const juce::String TavoProcessor::getProgramName(int index) { return factoryPresetNames[static_cast<size_t>(clampPresetIndex(index))]; }
 
 void TavoProcessor::applyFactoryPreset(int index)
 {
@@ -162,7 +177,7 @@ void TavoProcessor::applyFactoryPreset(int index)
         writeAll(vintageStrings, std::size(vintageStrings));
 
     presetIndex.exchange(c);
-    presetName = chosen.name;
+    presetName = factoryPresetNames[static_cast<size_t>(c)];
     capturePresetBaseline();
     resetRequested.store(true);
     updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged(true).withNonParameterStateChanged(true));

@@ -1,25 +1,29 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-
-// One parameter write of a factory preset, in the parameter's own units.
-struct FactoryPresetWrite
-{
-    const char* id;
-    float value;
-};
-
-// A factory preset: every parameter at its default and the built-in cabinet, then an optional
-// guitar range, then its own writes in order.
-struct FactoryPreset
-{
-    const char* name;
-    int guitarRange; // -1 keeps the standard guitar
-    const FactoryPresetWrite* writes;
-    size_t writeCount;
-};
 
 inline constexpr int factoryPresetCount = 19;
 
-const std::array<FactoryPreset, factoryPresetCount>& factoryPresets();
+// The English names of the factory presets, indexed by preset number: the host's program names
+// and the preset identity a factory preset leaves behind.
+inline constexpr std::array<const char*, factoryPresetCount> factoryPresetNames = {
+    "S / Clean Steel",
+    "S / Soft Fingers",
+    "T / Bridge Pick",
+    "LP / Bridge Dynamics",
+    "Palm Muted",
+    "Free / Layered Strings",
+    "P / Fingered Bass",
+    "J / Bridge Fingers",
+    "MM / Slap & Pop",
+    "MM / Five String",
+    "Short Scale / Muted Bass",
+    "Baritone / Clean",
+    "S / Middle Pickup",
+    "J / Dual Pickup Dynamics",
+    "Bass / Bright Slap & Pop",
+    "Bass / Vintage Slap & Pop",
+    "S / Open Strums",
+    "LP / Warm Rhythm",
+    "Baritone / Wide Strums",
+};
