@@ -99,7 +99,7 @@ constexpr FactoryPresetWrite wideStrums[] = {
     { "decay", 8 }, { "pickNoise", 0.28f }, { "release", 0.08f }, { "pluckMin", 0.14f }, { "pluckMax", 0.2f },
 };
 
-// The slap presets keep passive pickups out of the circuit whatever their profile says.
+// The slap presets voice both pickups as single coils whatever their profile says.
 constexpr FactoryPresetWrite slapPickupTypes[] = { { "pickupTypeBridge", 0 }, { "pickupTypeNeck", 0 } };
 constexpr FactoryPresetWrite vintageStrings[] = {
     { "stringCharacter", 1 }, { "decay", 12 }, { "release", 0.07f }, { "seed", 1 }, { "variation", 0.13f },
@@ -148,6 +148,10 @@ void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
 
 const juce::String TavoProcessor::getProgramName(int index) { return factoryPresetNames[static_cast<size_t>(clampPresetIndex(index))]; }
 
+// A factory preset is built, not stored: every parameter back to its default (one host gesture
+// each), the built-in cabinet, the preset's guitar range, its own writes, then the pickup types
+// and physics of the profile it ended on. The baseline is taken last, so the preset shows as
+// unedited, and the host hears of the program change once, after all its values.
 void TavoProcessor::applyFactoryPreset(int index)
 {
     const juce::ScopedLock lock(stateMutex);
