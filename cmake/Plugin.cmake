@@ -28,14 +28,30 @@ file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS
 target_sources(TorvaleGuitar PRIVATE ${TVG_PROCESSOR_SOURCES})
 target_include_directories(TorvaleGuitar PUBLIC ${PROJECT_SOURCE_DIR})
 
-# Embedded files (fonts, layouts, the built-in cabinet, ...), looked up by file name.
-file(GLOB TVG_RESOURCE_FILES CONFIGURE_DEPENDS
+# Embedded files (fonts, layouts, the built-in cabinet, ...), looked up by file name. The lookup
+# walks the table front to back and takes the first name that matches, so the table keeps this
+# fixed order; any other file found in resources/ follows, sorted by name.
+set(TVG_RESOURCE_ORDER
+    ArimoRegular.ttf NotoSansMedium.ttf NotoSansLight.ttf NotoSansSCMedium.ttf
+    KorvexLogo.zepui TorvaleLabsLogo.zepui TorvaleGuitarWordmark.svg
+    KragAboutLayout.json KragUiTranslations.json TestCabinetIR.wav)
+file(GLOB TVG_FOUND_RESOURCE_FILES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/resources/*.wav
     ${PROJECT_SOURCE_DIR}/resources/*.ttf
     ${PROJECT_SOURCE_DIR}/resources/*.otf
     ${PROJECT_SOURCE_DIR}/resources/*.json
     ${PROJECT_SOURCE_DIR}/resources/*.zepui
     ${PROJECT_SOURCE_DIR}/resources/*.svg)
+list(SORT TVG_FOUND_RESOURCE_FILES)
+set(TVG_RESOURCE_FILES)
+foreach(TVG_RESOURCE_NAME IN LISTS TVG_RESOURCE_ORDER)
+    set(TVG_RESOURCE_PATH ${PROJECT_SOURCE_DIR}/resources/${TVG_RESOURCE_NAME})
+    if(TVG_RESOURCE_PATH IN_LIST TVG_FOUND_RESOURCE_FILES)
+        list(APPEND TVG_RESOURCE_FILES ${TVG_RESOURCE_PATH})
+        list(REMOVE_ITEM TVG_FOUND_RESOURCE_FILES ${TVG_RESOURCE_PATH})
+    endif()
+endforeach()
+list(APPEND TVG_RESOURCE_FILES ${TVG_FOUND_RESOURCE_FILES})
 if(TVG_RESOURCE_FILES)
     juce_add_binary_data(tvg_resources HEADER_NAME TAVOFonts.h NAMESPACE TAVOFonts SOURCES ${TVG_RESOURCE_FILES})
     set_target_properties(tvg_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -11,6 +11,7 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 
 constexpr int oversamplingFactor = 4;
+constexpr int convolutionHeadSamples = 1024;
 constexpr float fuzzBias = 0.32f;
 constexpr float fuzzDrive = 2.2f;
 constexpr float fuzzLevel = 0.8f;
@@ -23,7 +24,7 @@ constexpr double flangerBaseSeconds = 0.002;
 constexpr double flangerSweepSeconds = 0.0015;
 constexpr float flangerFeedback = 0.35f;
 constexpr double phaserBaseHz = 500.0;
-constexpr double phaserSweepRatio = 6.0;
+constexpr double logPhaserSweepRatio = 1.791759469228055; // ln 6: the sweep spans 500 Hz x 6^(0..1)
 constexpr float phaserFeedback = 0.25f;
 
 constexpr double chorusLineSeconds = 0.06;
@@ -93,7 +94,8 @@ float EffectChain::DelayLine::read(float delaySamples) const
     const float position = static_cast<float>(writeIndex) - delaySamples;
     const float floorPosition = std::floor(position);
     const float fraction = position - floorPosition;
-    int i = static_cast<int>(floorPosition) % length;
+    // The delay is limited to 1 .. length - 2, so one wrap is always enough.
+    int i = static_cast<int>(floorPosition);
     if (i < 0)
         i += length;
     const int j = i + 1 < length ? i + 1 : 0;
@@ -101,7 +103,9 @@ float EffectChain::DelayLine::read(float delaySamples) const
     return a + (samples[static_cast<size_t>(j)] - a) * fraction;
 }
 
-EffectChain::EffectChain() : oversampling(2)
+// The cabinet convolution runs without latency either way; a non-uniform partition (short
+// blocks for the response's head, long ones for its tail) keeps a 2-second response affordable.
+EffectChain::EffectChain() : convolution(juce::dsp::Convolution::NonUniform { convolutionHeadSamples }), oversampling(2)
 {
     using Filter = juce::dsp::Oversampling<float>::FilterType;
     oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
@@ -305,7 +309,7 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
                 a[i] = std::isfinite(source[i]) ? source[i] : 0.0f;
         }
 
-        processDrive(offset, m);
+        processDrive(m);
         processCabinet(m);
         processModulationAndDelay(m);
         processReverb(buffer, offset, m);
@@ -320,7 +324,7 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
 // weights, and 1/sqrt(gain) keeps louder settings from jumping in level. The wet path then
 // loses the shaper's DC offset, and dry and wet are both delayed to the same fixed latency
 // before they are mixed, so the mix never combs.
-void EffectChain::processDrive(int, int m)
+void EffectChain::processDrive(int m)
 {
     juce::dsp::AudioBlock<float> signalBlock(signalBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
     auto upsampled = oversampling.processSamplesUp(signalBlock);
@@ -493,7 +497,7 @@ void EffectChain::processModulationAndDelay(int m)
             const float flanger = flangerLine.read(flangerDelay);
             flangerLine.write(x + flangerFeedback * dp * flanger);
 
-            const double centreHz = std::min(phaserBaseHz * std::pow(phaserSweepRatio, 0.5 + 0.5 * dp * l), 0.4 * sampleRate);
+            const double centreHz = std::min(phaserBaseHz * std::exp(logPhaserSweepRatio * (0.5 + 0.5 * dp * l)), 0.4 * sampleRate);
             const double t = std::tan(pi * centreHz / sampleRate);
             const auto allPass = static_cast<float>((1.0 - t) / (1.0 + t));
             float u = x + phaserFeedback * dp * phaserLastOutput[ch];

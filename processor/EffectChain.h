@@ -46,7 +46,6 @@ public:
     std::atomic<PendingImpulseResponse*> retiredImpulseResponses { nullptr };
 
     double getSampleRate() const { return sampleRate; }
-    int getWetCompensationSamples() const { return wetCompensationSamples; }
 
 private:
     // A linear ramp with juce::SmoothedValue's rules: a new target restarts the ramp from the
@@ -108,7 +107,7 @@ private:
     };
 
     void takePendingImpulseResponse();
-    void processDrive(int offset, int m);
+    void processDrive(int m);
     void processCabinet(int m);
     void processModulationAndDelay(int m);
     void processReverb(juce::AudioBuffer<float>& buffer, int offset, int m);

@@ -222,8 +222,8 @@ TEST(CabinetImpulseResponse, BuiltInCabinetFileIsAValidShortMonoResponse)
     EXPECT_LT(samples.getMagnitude(0, 5000, 82), 0.001f); // and has died away by its end
 }
 
-// Loading while playing: the audio thread takes the record at the next block without
-// allocating, and the message thread frees it on its next load.
+// Loading while playing: the audio thread takes the record at the next block, and resets the
+// chain, without allocating; the message thread frees the record on its next load.
 TEST(CabinetImpulseResponse, LoadDuringPlaybackAllocatesNothingOnTheAudioThread)
 {
     ProcessorHarness harness(48000.0, 256);
@@ -235,6 +235,7 @@ TEST(CabinetImpulseResponse, LoadDuringPlaybackAllocatesNothingOnTheAudioThread)
 
     ASSERT_TRUE(processor.loadCabinetImpulseResponse(makeWav({}), "First").isEmpty());
     ASSERT_TRUE(processor.loadCabinetImpulseResponse(makeWav({ 2, 48000, 500 }), "Second").isEmpty());
+    processor.resetRequested.store(true); // the playback reset runs in the counted blocks too
     {
         AllocationCounter counter;
         for (int block = 0; block < 4; ++block)

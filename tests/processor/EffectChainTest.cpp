@@ -353,24 +353,31 @@ TEST(EffectChain, OutOfRangeAndNonFiniteSettingsAreClamped)
 
 TEST(EffectChain, PrepareSizesForAnyRateAndBlock)
 {
-    for (const double sampleRate : { 8000.0, 44100.0, 384000.0, 1000.0, std::numeric_limits<double>::quiet_NaN() })
+    for (const double sampleRate : { 8000.0, 32000.0, 44100.0, 384000.0, 1000.0, std::numeric_limits<double>::quiet_NaN() })
     {
         SCOPED_TRACE(sampleRate);
         EffectChain chain;
         EffectSettings all;
         all.driveEnabled = all.modEnabled = all.delayEnabled = all.reverbEnabled = all.cabEnabled = true;
+        all.cabHighCut = 20000.0f;
         chain.updateParameters(all);
         chain.prepare(sampleRate, 0);
         EXPECT_TRUE(chain.isPrepared());
         EXPECT_GE(chain.getSampleRate(), 8000.0);
         EXPECT_LE(chain.getSampleRate(), 384000.0);
+        // A second of a loud tone: cut-offs above the rate's Nyquist limit (the default 12 kHz
+        // at 8 kHz, 20 kHz at 32 kHz) must be limited, or the cabinet filter would run away.
         juce::AudioBuffer<float> buffer(2, 300);
-        for (int i = 0; i < 300; ++i)
-            buffer.setSample(0, i, 0.3f * std::sin(static_cast<float>(i) * 0.1f));
-        buffer.copyFrom(1, 0, buffer, 0, 0, 300);
-        chain.process(buffer, 300);
-        for (int i = 0; i < 300; ++i)
-            ASSERT_TRUE(std::isfinite(buffer.getSample(0, i)));
+        const int blocks = static_cast<int>(chain.getSampleRate()) / 300;
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int i = 0; i < 300; ++i)
+                buffer.setSample(0, i, 0.8f * std::sin(static_cast<float>(block * 300 + i) * 0.3f));
+            buffer.copyFrom(1, 0, buffer, 0, 0, 300);
+            chain.process(buffer, 300);
+            for (int i = 0; i < 300; ++i)
+                ASSERT_LT(std::abs(buffer.getSample(0, i)), 10.0f) << "block " << block;
+        }
     }
 }
 

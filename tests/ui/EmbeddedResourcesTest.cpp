@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(EmbeddedResources, FindsByFileNameTailIgnoringCase)
 {
     struct Row
@@ -15,7 +17,6 @@ TEST(EmbeddedResources, FindsByFileNameTailIgnoringCase)
         { "TestCabinetIR.wav", true },
         { "testcabinetir.WAV", true },
         { "IR.wav", true },
-        { "", true }, // every name ends with the empty text: the first entry
         { "TestCabinetIR.aiff", false },
         { "xTestCabinetIR.wav", false },
     };
@@ -35,6 +36,35 @@ TEST(EmbeddedResources, FindsByFileNameTailIgnoringCase)
             EXPECT_EQ(size, 0);
         }
     }
+}
+
+// The lookup takes the first match, so the table keeps a fixed order whatever files exist: an
+// empty name (which every file name ends with) finds the first entry of that order.
+TEST(EmbeddedResources, TableKeepsItsFixedOrder)
+{
+    const char* const order[] = { "ArimoRegular.ttf", "NotoSansMedium.ttf", "NotoSansLight.ttf", "NotoSansSCMedium.ttf",
+                                  "KorvexLogo.zepui", "TorvaleLabsLogo.zepui", "TorvaleGuitarWordmark.svg",
+                                  "KragAboutLayout.json", "KragUiTranslations.json", "TestCabinetIR.wav" };
+    int previous = -1;
+    const char* firstPresent = nullptr;
+    for (const char* fileName : order)
+    {
+        for (int i = 0; i < TAVOFonts::namedResourceListSize; ++i)
+            if (std::strcmp(TAVOFonts::originalFilenames[i], fileName) == 0)
+            {
+                SCOPED_TRACE(fileName);
+                EXPECT_GT(i, previous);
+                previous = i;
+                if (firstPresent == nullptr)
+                    firstPresent = fileName;
+            }
+    }
+    ASSERT_NE(firstPresent, nullptr);
+
+    int size = -1;
+    int expectedSize = -1;
+    EXPECT_EQ(findResourceByFilename("", size), findResourceByFilename(firstPresent, expectedSize));
+    EXPECT_EQ(size, expectedSize);
 }
 
 TEST(EmbeddedResources, GeneratedTableLooksUpByVariableName)
