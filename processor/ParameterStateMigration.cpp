@@ -86,6 +86,18 @@ int fillKeySwitch(int first, const std::array<bool, highestKeySwitchNote + 1>& u
             return note;
     return first; // cannot happen with eight slots and forty notes
 }
+
+// Values that older states and preset files lack: the scale of their instrument and the strings
+// of their gauge set.
+float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
+{
+    if (guitarRangeValue == bassRange)
+        return bassScaleInches;
+    return guitarModelValue == humbuckerGuitarModel ? humbuckerGuitarScaleInches : standardScaleInches;
+}
+
+float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
+float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
 } // namespace
 
 bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range)
@@ -102,16 +114,6 @@ void copyProfileValues(const EngineSettings& profile, EngineSettings& settings)
         settings.*spec.field = profile.*spec.field;
     settings.ordinaryPassiveContact = profile.ordinaryPassiveContact;
 }
-
-float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
-{
-    if (guitarRangeValue == bassRange)
-        return bassScaleInches;
-    return guitarModelValue == humbuckerGuitarModel ? humbuckerGuitarScaleInches : standardScaleInches;
-}
-
-float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
-float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
 
 juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::ValueTree& state,
                                     bool requireCurrentVersion)
