@@ -1,4 +1,5 @@
 #include "processor/CabinetImpulseResponse.h"
+#include "processor/FactoryPresets.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/TavoProcessor.h"
 
@@ -16,7 +17,6 @@ constexpr size_t xmlBlockHeaderBytes = 8;
 constexpr int deepestStateElement = 2;
 
 constexpr int maximumPresetNameCharacters = 256;
-constexpr int lastFactoryPresetIndex = 18;
 constexpr int firstVersionWithCabinet = 7;
 constexpr int keySwitchSlots = 8;
 
@@ -257,7 +257,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
 
     valueTreeState.replaceState(normalised);
 
-    presetIndex.exchange(juce::jlimit(-1, lastFactoryPresetIndex, static_cast<int>(state.getProperty("presetIndex", -1))));
+    presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
     presetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
     if (presetName.isEmpty())
         presetName = restoredPresetName;
