@@ -5,6 +5,7 @@
 #include "engine/StringEngine.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
+#include "processor/GuitarRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VoiceDisplay.h"
 
@@ -64,6 +65,13 @@ public:
     // Key-switch note of string slot 0..7 (one atomic load), -1 for any other slot.
     int keySwitchNote(int slot) const;
 
+    // Saved state and instrument setup, message thread.
+    juce::Result applyState(const juce::ValueTree& state);
+    void applyFactoryPreset(int index);
+    void applyGuitarRange(GuitarRange range);
+    void applyGuitarModel(int model);
+    float stringGaugeAt(int index) const;
+
     static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
     static constexpr int fixedChainLatencySamples = 128;
 
@@ -85,6 +93,9 @@ private:
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
+    juce::ValueTree makePresetBaselineTree() const;
+    void writeProfileValues(int model);
+    void cancelUiSounds();
 
     StringEngine engine;
     PerformanceScheduler scheduler;
