@@ -203,8 +203,9 @@ TEST_F(StrumFixture, ReleasingTheChordStopsEveryNoteAndClearsTheCapture)
         }
         for (const auto& record : before)
         {
-            if (record.sourceKey != 0)
-                EXPECT_TRUE(hasKind(withKey(events, record.sourceKey), Kind::StrumRelease)) << "note " << record.note;
+            if (record.sourceKey == 0)
+                continue;
+            EXPECT_TRUE(hasKind(withKey(events, record.sourceKey), Kind::StrumRelease)) << "note " << record.note;
         }
         for (int n = 0; n < 128; ++n)
         {
