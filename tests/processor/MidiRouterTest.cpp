@@ -675,6 +675,26 @@ TEST_F(RouterFixture, RoutingDoesNotAllocate)
     EXPECT_EQ(counter.count(), 0u);
 }
 
+// Capture, voicing, strums, withdrawn notes and chord releases all stay on fixed tables.
+TEST_F(RouterFixture, StrumRoutingDoesNotAllocate)
+{
+    scheduler->strumState.enabled = 1;
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 32; ++i)
+    {
+        noteOn(midi, 1 + i % 4, 40 + (i * 7) % 48, 100, i * 4);
+        noteOn(midi, 1 + i % 4, i % 2 == 0 ? 91 : 89, 1 + i * 3, i * 4 + 1);
+        noteOff(midi, 1 + i % 4, 40 + (i * 5) % 48, i * 4 + 2);
+    }
+    addRaw(midi, { 0xB2, 123, 0 }, 200);
+
+    AllocationCounter counter;
+    MidiRouter router(*scheduler, settings, keySwitches, lastStrumChannel);
+    ASSERT_TRUE(router.route(midi, 256));
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_FALSE(scheduler->isEmpty());
+}
+
 // The host's view: a block full of MIDI, truncated messages included, goes through processBlock
 // without allocating and leaves the MIDI buffer empty.
 TEST(MidiRouting, ProcessBlockRoutesWithoutAllocating)
