@@ -54,17 +54,25 @@ void assignChordToStrings(int32_t chord[8], const int32_t openNotes[8], int32_t 
     {
         if (held[note] == 0 || captureStrings[note] >= 0)
             continue;
+        uint32_t reach = 0;
+        for (int32_t s = 0; s < n; ++s)
+            if (note >= openNotes[s] && note <= openNotes[s] + maxFret)
+                reach |= 1u << s;
+        if (reach == 0)
+            continue;
+
         // Downwards, so a subset grown by this note is never grown by it again.
         for (int32_t k = static_cast<int32_t>(maskCount) - 1; k >= 0; --k)
         {
-            if (cost[k] >= unreachableCost)
+            const uint32_t freeReach = reach & ~static_cast<uint32_t>(k);
+            if (cost[k] >= unreachableCost || freeReach == 0)
                 continue;
             for (int32_t s = 0; s < n; ++s)
             {
                 const uint32_t bit = 1u << s;
-                const int32_t fret = note - openNotes[s];
-                if ((static_cast<uint32_t>(k) & bit) != 0 || fret < 0 || fret > maxFret)
+                if ((freeReach & bit) == 0)
                     continue;
+                const int32_t fret = note - openNotes[s];
                 const uint32_t grown = static_cast<uint32_t>(k) | bit;
                 const int32_t candidate = cost[k] + fretCost(fret);
                 if (candidate < cost[grown])
