@@ -87,8 +87,8 @@ int fillKeySwitch(int first, const std::array<bool, highestKeySwitchNote + 1>& u
     return first; // cannot happen with eight slots and forty notes
 }
 
-// Values that older states and preset files lack: the scale of their instrument and the strings
-// of their gauge set.
+} // namespace
+
 float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
 {
     if (guitarRangeValue == bassRange)
@@ -98,7 +98,6 @@ float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
 
 float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
 float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
-} // namespace
 
 bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range)
 {

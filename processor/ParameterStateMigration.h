@@ -23,6 +23,12 @@ bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& rang
 // 18 advanced values) from `profile` into `settings`.
 void copyProfileValues(const EngineSettings& profile, EngineSettings& settings);
 
+// Values that older states and baselines lack: the scale of their instrument and the strings of
+// their gauge set.
+float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue);
+float fillGaugeLowInches(int gaugeSet);
+float fillGaugeHighInches(int gaugeSet);
+
 // Validates a state tree of any readable version and migrates it to the current form: one PARAM
 // child per parameter inside its range, eight distinct key switches 0..39 and the current
 // version. Returns an invalid tree when the state is refused.
