@@ -173,8 +173,11 @@ void TavoProcessor::getStateInformation(juce::MemoryBlock& destData)
     const auto packed = packedKeySwitches.load();
 
     state.setProperty("version", currentStateVersion, nullptr);
-    state.setProperty("cabinetName", cabinetName, nullptr);
-    state.setProperty("cabinetData", cabinetData.toBase64Encoding(), nullptr);
+    // A state must always restore, and the loader refuses an empty cabinet: should the cabinet
+    // fields ever be empty, the built-in cabinet is saved in their place.
+    const bool hasCabinet = cabinetData.getSize() > 0;
+    state.setProperty("cabinetName", hasCabinet ? cabinetName : juce::String(builtInCabinetName), nullptr);
+    state.setProperty("cabinetData", (hasCabinet ? cabinetData : builtInCabinetBytes()).toBase64Encoding(), nullptr);
     state.setProperty("presetIndex", presetIndex.load(), nullptr);
     state.setProperty("presetName", presetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)

@@ -14,4 +14,13 @@ struct ProcessorProbe
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.sampleClock; }
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.openNotes; }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
+
+    // As if the built-in cabinet had failed to load at construction.
+    static void dropCabinet(TavoProcessor& processor)
+    {
+        const juce::ScopedLock lock(processor.stateMutex);
+        processor.cabinetData.reset();
+        processor.cabinetName.clear();
+        processor.cabinetHash.clear();
+    }
 };

@@ -1,4 +1,6 @@
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
+#include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/StateTestSupport.h"
 
@@ -304,4 +306,21 @@ TEST(SavedState, BaselineValuesAtRangeEndsSurviveTheirText)
     EXPECT_TRUE(b.isPresetEdited()) << "the saved baseline was thrown away";
     b.setParameterById("decay", 4.8f);
     EXPECT_FALSE(b.isPresetEdited());
+}
+
+TEST(SavedState, AnInstanceWithoutCabinetStillSavesAStateThatRestores)
+{
+    ProcessorHarness source;
+    source.set("decay", 7.5f);
+    ProcessorProbe::dropCabinet(source.processor());
+    ASSERT_TRUE(source.processor().getCabinetName().isEmpty());
+
+    juce::MemoryBlock saved;
+    source.processor().getStateInformation(saved);
+
+    ProcessorHarness target;
+    target.set("decay", 1.0f);
+    target.processor().setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_FLOAT_EQ(target.get("decay"), 7.5f);
+    EXPECT_EQ(target.processor().getCabinetName(), juce::String(builtInCabinetName));
 }
