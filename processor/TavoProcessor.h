@@ -96,6 +96,8 @@ private:
     juce::ValueTree makePresetBaselineTree() const;
     void writeProfileValues(int model);
     void cancelUiSounds();
+    // Renders the block between the scheduler's due events and hands each to the engine.
+    void dispatchEvents(float* left, float* right, int numSamples);
 
     StringEngine engine;
     PerformanceScheduler scheduler;
