@@ -2,6 +2,7 @@
 
 #include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
+#include "engine/ModalKernel.h"
 #include "engine/PickupToneFilter.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
@@ -44,6 +45,11 @@ public:
     void prepare(double newSampleRate);
     void resetVoices();
     void render(float* left, float* right, int32_t count);
+
+    // The partial bank's kernel; the constructor picks the widest this processor runs. A kernel
+    // the processor lacks falls back to the generic one.
+    void useModalKernel(ModalKernelIsa isa);
+    ModalKernelIsa modalKernel() const { return modalKernelIsa; }
 
     // Silences one MIDI channel (1..16) at once, or with 0 every voice, burst and the output stage.
     void allSoundOff(int32_t channel);
@@ -141,6 +147,18 @@ public:
     uint64_t sampleClock = 0;
 
 private:
+    // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
+    // bridge and neck sums, a slap-model voice its finished output to the direct sum.
+    void advancePitchMovement(StringVoice& voice);
+    void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
+    void renderSlapModelVoice(StringVoice& voice, double& directSum);
+    void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums);
+    void strikeFret(StringVoice& voice, const ModalStepSums& sums);
+    void startFretContactNoise(StringVoice& voice, double amplitude);
+
+    ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
+    ModalStepFunction modalStep = nullptr;
+
     void seedGenerators(int32_t seed);
     void designToneFilters();
     void clearOutputStage();
