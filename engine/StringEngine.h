@@ -149,7 +149,6 @@ public:
 private:
     // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
     // bridge and neck sums, a slap-model voice its finished output to the direct sum.
-    void advancePitchMovement(StringVoice& voice);
     void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
     void renderSlapModelVoice(StringVoice& voice, double& directSum);
     void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums);
