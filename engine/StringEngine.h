@@ -22,6 +22,8 @@ struct VoiceDisplayValues
     bool held = false;
 };
 
+struct PluckExcitation;
+
 inline constexpr int32_t voiceSlotCount = 256;
 inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, the rest are overflow
 inline constexpr int32_t midiChannelCount = 16;
@@ -53,6 +55,24 @@ public:
 
     // Silences one MIDI channel (1..16) at once, or with 0 every voice, burst and the output stage.
     void allSoundOff(int32_t channel);
+
+    // A key of MIDI channel 1..16 went up: its held voices are let go, and released unless the
+    // channel's sustain pedal is down. A note outside 0..127 or another channel is ignored.
+    void noteOff(int32_t note, int32_t channel);
+    // The one way into a voice's release: per-partial release decays, the slide-out gesture and
+    // the mute-contact noise. A voice already releasing is left alone; callers clear `held`.
+    void releaseVoice(StringVoice& voice);
+    // Bends the MIDI and strum voices of channel 1..16 to `semitones` (clamped to +-24, a
+    // non-finite value counts as 0) from their unbent partials, so bends never accumulate.
+    void setPitchBend(int32_t channel, float semitones);
+    // The pick approaching the string before a note: a shaped pre-contact burst `leadSamples`
+    // long (at most 80 ms), started one lead before the note so it ends about when the note
+    // starts. Technique 0 means "not given"; channel is 1..16.
+    void triggerPickContact(int32_t note, int32_t channel, int32_t leadSamples, int32_t string, bool legatoHint,
+                            float velocity, uint64_t sourceKey, bool fretboardSource, int32_t technique);
+    // The automatic slap and pop rule for a note without a given technique: force slap or pop
+    // by key split or velocity thresholds when articulation is on, else a normal pick.
+    int32_t automaticTechnique(int32_t note, float velocity) const;
 
     // Starts a note on a string slot (-1: a free voice) and returns its voice, stealing at the
     // voice limit. A channel outside 0..15 or a non-finite pitch or velocity starts nothing
@@ -164,6 +184,8 @@ private:
     void refreshPickupCouplings(StringVoice& voice);
     void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
     void setUpSlapModelVoice(StringVoice& voice, uint32_t stream);
+    // Gives a burst the scrape shape of a pluck or mute on a string.
+    static void shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation);
     // Moves a slap-model voice's modes to the bend of its configuration.
     void applySlapBend(StringVoice& voice);
     // Mode frequencies and their per-sample coefficients from the unbent ones and a bend.

@@ -68,6 +68,8 @@ private:
     void rememberStructuralSettings(const EngineSettings& settings);
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void followTransport(int numSamples);
+    // Renders the block between the scheduler's due events and hands each to the engine.
+    void dispatchEvents(float* left, float* right, int numSamples);
 
     StringEngine engine;
     PerformanceScheduler scheduler;
