@@ -111,10 +111,6 @@ public:
     // Re-tunes a slap-model voice's string to a fret position (semitones above the open string);
     // after a fret step the mode decays are settled again too.
     void retuneSlapModel(StringVoice& voice, double fretPosition, bool afterFretStep);
-    // Applies a channel bend (semitones) to a slap-model voice's modes; nothing when unchanged.
-    void bendSlapModel(StringVoice& voice, double semitones);
-    // The slap model's part of a release: release damping and no further contacts.
-    void releaseSlapModel(StringVoice& voice);
     // Carries the vibration and output-stage memory of a ringing slap-model voice into the voice
     // that strikes its string again.
     void transferModalState(StringVoice& newVoice, const StringVoice& oldVoice);

@@ -65,18 +65,6 @@ double muteDampingFor(int32_t technique, int32_t n, double sampleRate)
     return std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sampleRate));
 }
 
-void shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation)
-{
-    burst.shaped = excitation.shaped;
-    burst.scrapePhase = excitation.scrapePhase;
-    burst.scrapeRate = excitation.scrapeRate;
-    burst.scrapeDecay = excitation.scrapeDecay;
-    burst.scrapeWeight = excitation.scrapeWeight;
-    burst.outputScale = excitation.outputScale;
-    burst.noiseWeight = excitation.noiseWeight;
-    burst.scrapeLength = excitation.scrapeLength;
-}
-
 bool isFretboardSource(uint64_t key) { return key != 0 && !SourceKey::isStrum(key); }
 } // namespace
 

@@ -10,9 +10,8 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double ln1000 = 6.907755278982137;
 constexpr double maxBentAngularPerSample = 3.0159289474462013; // 0.48 of the rate, in rad per sample
-constexpr int32_t forcePop = 9;
+constexpr int32_t popContactKind = 2;
 constexpr int32_t fretsOnNeck = 24;
 constexpr int32_t lanes = 4; // modes summed in this many independent lanes so the loops vectorise
 
@@ -65,22 +64,6 @@ void StringEngine::setSlapModeFrequencies(StringVoice& voice, double bendSemiton
         m.forceToQuadrature[i] = m.stepSin[i] / stiffness;
     }
     slap.appliedBend = bendSemitones;
-}
-
-void StringEngine::bendSlapModel(StringVoice& voice, double semitones)
-{
-    if (!voice.slapModel || semitones == voice.slap.appliedBend)
-        return;
-    setSlapModeFrequencies(voice, semitones);
-}
-
-void StringEngine::releaseSlapModel(StringVoice& voice)
-{
-    if (!voice.slapModel)
-        return;
-    const double releaseSeconds = std::max(static_cast<double>(settings.release), 1e-4);
-    voice.slap.releaseDecay = std::exp(-ln1000 / (releaseSeconds * sampleRate));
-    voice.slap.clearContactState();
 }
 
 // Re-tuning moves the string, not its vibration: each mode keeps its displacement and velocity
@@ -349,7 +332,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
     // attack is the point of it), a pop keeps only popLowCut of the low part.
     slap.bridgeLowpass = flushTiny(slap.bridgeLowpass + (bridge - slap.bridgeLowpass) * slap.shapingCoeff);
     slap.neckLowpass = flushTiny(slap.neckLowpass + (neck - slap.neckLowpass) * slap.shapingCoeff);
-    if (slap.contactKind == 2)
+    if (slap.contactKind == popContactKind)
     {
         const double cut = 1.0 - config.popLowCut;
         bridge -= cut * slap.bridgeLowpass;

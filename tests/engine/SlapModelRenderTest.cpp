@@ -152,7 +152,7 @@ TEST_F(SlapModel, FretContactsRattleOnlyWhileHeldAndFretted)
     EXPECT_GT(held->slap.fretHits, 0);
     EXPECT_EQ(held->buzzCount, held->slap.fretHits);
 
-    engine->releaseSlapModel(*held);
+    engine->releaseVoice(*held);
     const int32_t hits = held->slap.fretHits;
     renderVoice(*engine, *held, 4800);
     EXPECT_EQ(held->slap.fretHits, hits) << "a released string no longer rattles";
@@ -203,12 +203,12 @@ TEST_F(SlapModel, PitchChangesKeepTheStringMoving)
     for (int32_t i = 0; i < count; ++i)
         before[static_cast<size_t>(i)] = modeVelocity(m, i);
     const double fundamental = m.angularFrequency[0];
-    engine->bendSlapModel(*voice, 2.0);
+    engine->setPitchBend(1, 2.0f);
     EXPECT_NEAR(m.angularFrequency[0], fundamental * std::exp2(2.0 / 12.0), 1e-9 * fundamental);
     for (int32_t i = 0; i < count; ++i)
         ASSERT_NEAR(modeVelocity(m, i), before[static_cast<size_t>(i)], 1e-9 * (std::abs(before[static_cast<size_t>(i)]) + 1e-9));
     const double bent = m.quadrature[0];
-    engine->bendSlapModel(*voice, 2.0);
+    engine->setPitchBend(1, 2.0f);
     EXPECT_EQ(m.quadrature[0], bent) << "the same bend again changes nothing";
 
     // Five frets up with the bend still applied: the fundamental follows the shorter string.
