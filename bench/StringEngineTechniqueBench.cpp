@@ -1,6 +1,8 @@
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,10 +25,12 @@ void reportCoreShare(benchmark::State& state, int64_t samplesPerIteration)
                                                                        | benchmark::Counter::kInvert);
 }
 
-// Eight slap and pop voices on an eight-string bass, struck again every 128 ms so the strings
-// keep rattling against the frets above the note.
+// Eight slap and pop voices on an eight-string bass, struck anew every 128 ms (the previous
+// strike cleared outside the timing, so exactly eight voices sound) so the strings keep
+// rattling against the frets above the note. Each strike's set-up is timed with its sound.
 void BM_EightSlapAndPopVoices(benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals; // as processBlock runs the engine
     auto engine = std::make_unique<StringEngine>();
     engine->prepare(benchSampleRate);
     EngineSettings bass;
@@ -43,15 +47,23 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
     std::vector<float> right(blockSamples);
     int32_t block = 0;
     int64_t contacts = 0;
+    int64_t strikes = 0;
+    int64_t hits = 0;
     for (auto _ : state)
     {
         if (block % blocksPerStrike == 0)
         {
+            state.PauseTiming();
+            for (int32_t i = 0; i < engine->activeCount; ++i)
+                hits += engine->voices[static_cast<size_t>(engine->activeSlots[i])].slap.fretHits;
+            engine->resetVoices();
+            state.ResumeTiming();
             for (int32_t s = 0; s < 8; ++s)
             {
                 StringVoice* voice = engine->startVoice(0, s, 0, s % 2 == 0 ? forceSlap : forcePop,
                                                         openStringNote(engine->settings, s) + 3, 0.95f);
                 contacts += voice->slap.fretContactCount;
+                ++strikes;
             }
         }
         engine->render(left.data(), right.data(), blockSamples);
@@ -59,8 +71,9 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
         ++block;
     }
     reportCoreShare(state, blockSamples);
-    const int64_t strikes = 8 * ((block + blocksPerStrike - 1) / blocksPerStrike);
-    state.counters["fretContactsPerVoice"] = static_cast<double>(contacts) / static_cast<double>(std::max<int64_t>(1, strikes));
+    const auto perStrike = [&](int64_t total) { return static_cast<double>(total) / static_cast<double>(std::max<int64_t>(1, strikes)); };
+    state.counters["fretContactsPerVoice"] = perStrike(contacts);
+    state.counters["fretHitsPerVoice"] = perStrike(hits);
 }
 BENCHMARK(BM_EightSlapAndPopVoices)->Unit(benchmark::kMicrosecond);
 
@@ -70,6 +83,7 @@ BENCHMARK(BM_EightSlapAndPopVoices)->Unit(benchmark::kMicrosecond);
 // the held voices) or, for comparison, as the same notes picked afresh.
 void legatoPassage(benchmark::State& state, bool legato)
 {
+    const juce::ScopedNoDenormals noDenormals;
     auto engine = std::make_unique<StringEngine>();
     engine->prepare(benchSampleRate);
     EngineSettings guitar;

@@ -4,6 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/ModalKernel.h"
 #include "engine/PickupToneFilter.h"
+#include "engine/SlapModeKernel.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
 
@@ -173,6 +174,8 @@ private:
 
     ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
     ModalStepFunction modalStep = nullptr;
+    SlapModeStepFunction slapModeStep = nullptr;
+    SlapContactFunction slapContactSums = nullptr;
 
     void seedGenerators(int32_t seed);
     void designToneFilters();

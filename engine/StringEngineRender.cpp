@@ -48,6 +48,8 @@ void StringEngine::useModalKernel(ModalKernelIsa isa)
 {
     modalKernelIsa = modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic;
     modalStep = modalStepFunction(modalKernelIsa);
+    slapModeStep = slapModeStepFunction(modalKernelIsa);
+    slapContactSums = slapContactFunction(modalKernelIsa);
 }
 
 // Per sample: tails, voices, contact noise into the two pickup sums; the tone filters; the direct

@@ -143,25 +143,10 @@ void StringEngine::testSlapFretContact(StringVoice& voice, int32_t contactIndex)
     SlapFretContact& contact = slap.fretContacts[contactIndex];
     const SlapModeBank& m = slap.modes;
     const int32_t count = std::clamp(slap.modeCount, 0, maxSlapModes);
-    const int32_t padded = paddedModeCount(count);
-
-    double xAcc[lanes] = {};
-    double vAcc[lanes] = {};
-    double wAcc[lanes] = {};
-    for (int32_t i = 0; i < padded; i += lanes)
-    {
-        for (int32_t l = 0; l < lanes; ++l)
-        {
-            const double w = contact.weight[i + l];
-            const double x = m.displacement[i + l];
-            xAcc[l] += w * x;
-            vAcc[l] += w * (-m.dampingRate[i + l] * x - m.angularFrequency[i + l] * m.quadrature[i + l]);
-            wAcc[l] += w * w;
-        }
-    }
-    const double displacement = laneSum(xAcc);
-    const double velocity = laneSum(vAcc);
-    const double weightSquares = laneSum(wAcc);
+    const SlapContactSums sums = slapContactSums(m, contact.weight, count);
+    const double displacement = sums.displacement;
+    const double velocity = sums.velocity;
+    const double weightSquares = sums.weightSquares;
     const double mass = voice.configuration.modalMassKg;
 
     double impulse = 0.0;
@@ -251,40 +236,13 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
                 * (1.0 - std::cos(2.0 * pi * (slap.strikeClock + 0.5) / slap.strikeSamples)) / slap.strikeDuration;
 
     // 4. Modes.
-    if (slap.responseRamp > 0)
-    {
-        const double step = 1.0 / slap.responseRamp;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            m.bridgeResponse[i] += (m.bridgeResponseTarget[i] - m.bridgeResponse[i]) * step;
-            m.neckResponse[i] += (m.neckResponseTarget[i] - m.neckResponse[i]) * step;
-        }
-    }
-    const double commonGain = slap.releaseDecay * voice.dampingGain;
-    double bridgeAcc[lanes] = {};
-    double neckAcc[lanes] = {};
-    double energyAcc[lanes] = {};
-    for (int32_t i = 0; i < padded; i += lanes)
-    {
-        for (int32_t l = 0; l < lanes; ++l)
-        {
-            const int32_t k = i + l;
-            const double x = m.displacement[k];
-            const double q = m.quadrature[k];
-            const double velocity = (-m.dampingRate[k] * x - m.angularFrequency[k] * q) * m.bandFade[k];
-            bridgeAcc[l] += velocity * m.bridgeResponse[k];
-            neckAcc[l] += velocity * m.neckResponse[k];
-            const double g = m.stepDecay[k] * commonGain * m.modeGain[k];
-            const double nx = g * (x * m.stepCos[k] - q * m.stepSin[k]);
-            const double nq = g * (x * m.stepSin[k] + q * m.stepCos[k]);
-            m.displacement[k] = nx;
-            m.quadrature[k] = nq;
-            energyAcc[l] += std::abs(nx) + std::abs(nq);
-        }
-    }
-    double bridge = laneSum(bridgeAcc);
-    double neck = laneSum(neckAcc);
-    double energyMeasure = energyScale * laneSum(energyAcc);
+    SlapModeStepInput input;
+    input.commonGain = slap.releaseDecay * voice.dampingGain;
+    input.responseRamp = slap.responseRamp;
+    const SlapModeSums sums = slapModeStep(m, count, input);
+    double bridge = sums.bridge;
+    double neck = sums.neck;
+    double energyMeasure = energyScale * sums.absoluteSum;
 
     // 5. The force, limited so the strike never delivers more than its energy cap.
     if (force != 0.0)
