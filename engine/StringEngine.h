@@ -191,6 +191,9 @@ private:
     void setSlapModeFrequencies(StringVoice& voice, double bendSemitones);
     // Tension-modulation coefficients of a voice on a string of the given tuning.
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
+    // Per-sample damping of partial n under a mute technique (1 light, 2 medium, 3 heavy); 1 for
+    // the other techniques.
+    static double muteDampingFor(int32_t technique, int32_t n, double sampleRate);
     // Ends pick release, passive contact and fret buzz (and a slap model's contacts).
     void clearVoiceContacts(StringVoice& voice);
     void stepDragFret(StringVoice& voice);

@@ -37,6 +37,50 @@ constexpr double dragCouplingSeconds = 0.012;
 constexpr double fretStepCouplingSeconds = 0.003;
 constexpr int32_t glideUpdateSamples = 8;
 
+// The finger's impulse on each partial of a legato move: its shape at the fretting point, a
+// high-frequency roll-off, and a twin share.
+constexpr double legatoImpulsePoint = 0.86;
+constexpr double legatoImpulseRolloffHz = 7300.0;
+constexpr double legatoTwinShare = 0.18;
+constexpr double legatoVelocityExponent = 1.1;
+constexpr double legatoEnergyFloor = 0.003;
+// Fret or slide noise of a legato move: strength from the interval (full at a fifth).
+constexpr double legatoNoiseFullInterval = 7.0;
+constexpr double legatoNoiseMinStrength = 0.18;
+constexpr double legatoNoiseSeconds = 0.0035;
+constexpr double legatoNoiseSecondsPerStrength = 0.003;
+constexpr double legatoNoiseFretted = 0.06;
+constexpr double legatoNoiseFretless = 0.027;
+constexpr double legatoNoiseBrightness = 0.4;
+constexpr double legatoNoiseBrightnessPerString = 0.08;
+constexpr float handBackVelocityShare = 0.84f; // a pull-off back to a held note sounds softer
+
+// The hand's scrape during a drag, full from 30 frets per second.
+constexpr double dragScrapeSeconds = 0.014;
+constexpr double dragScrapeLevel = 0.045;
+constexpr double dragScrapeBrightness = 0.35;
+constexpr double dragScrapeBrightnessPerString = 0.07;
+
+// A drag's fret step: the fret takes some energy and gives a small push in the direction of
+// travel; a click marks it.
+constexpr double fretStepImpulse = 0.0035;
+constexpr double fretStepLossPerHz = 0.026 / 6000.0;
+constexpr double fretStepLossFloor = 0.006;
+constexpr double fretStepImpulsePoint = 0.94;
+constexpr double fretStepImpulseRolloffHz = 4800.0;
+constexpr double fretStepTwinShare = 0.12;
+constexpr double fretStepClickSeconds = 0.0025;
+constexpr double fretStepClickLevel = 0.04;
+constexpr double fretStepClickBrightness = 0.4;
+constexpr double fretStepClickBrightnessPerString = 0.06;
+constexpr uint32_t fretStepSaltPerFret = 1237u;
+constexpr uint32_t fretStepSaltOffset = 97u;
+
+// A fretted slide's scrape at each fret it crosses.
+constexpr double slideFretScrapeSeconds = 0.002;
+constexpr double slideFretScrapeLevel = 0.022;
+constexpr double slideFretScrapeBrightness = 0.4;
+
 constexpr uint32_t legatoStreamSalt = 0xA511E9B3u;
 constexpr uint32_t legatoNoiseSalt = 0x78BD642Fu;
 constexpr uint32_t fretlessStreamSalt = 0x8D71F2B3u;
@@ -55,17 +99,26 @@ double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFact
     return std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detuneFactor;
 }
 
-// Per-sample damping of the mute techniques (1 light, 2 medium, 3 heavy); 1 for the others.
-double muteDampingFor(int32_t technique, int32_t n, double sampleRate)
-{
-    if (technique < 1 || technique > 3)
-        return 1.0;
-    const double muteSeconds = technique == 1 ? 0.55 : (technique == 2 ? 0.18 : 0.065);
-    const double s = std::sin(0.12 * n * pi);
-    return std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sampleRate));
-}
-
 bool isFretboardSource(uint64_t key) { return key != 0 && !SourceKey::isStrum(key); }
+
+// How strongly a ringing string sounds a contact noise, from the voice's energy measure.
+double contactStrength(double energy) { return std::min(1.0, std::sqrt(std::max(energy, 0.0))); }
+
+// The hand sliding along the string during a drag: a scrape as loud as the drag is fast.
+void startDragScrape(StringEngine& engine, const StringVoice& voice, double scrape, uint32_t burstSeed,
+                     const StringTuning& tuning, uint32_t shapeSeed)
+{
+    const double sr = engine.sampleRate;
+    ContactNoiseBurst* burst = engine.allocateContactNoise(
+        ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(dragScrapeSeconds * sr), burstSeed, true,
+        engine.settings.fretNoise * dragScrapeLevel * scrape * contactStrength(voice.energy),
+        dragScrapeBrightness + dragScrapeBrightnessPerString * voice.modelString);
+    if (burst == nullptr)
+        return;
+    burst->sourceKey = voice.sourceKey;
+    StringEngine::shapeBurst(*burst, computePluckExcitation(engine.settings, sr, tuning, voice.modelString, shapeSeed,
+                                                            scrape, false, burst->length));
+}
 } // namespace
 
 int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t string, int32_t offsetSamples,
@@ -103,6 +156,17 @@ int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t st
             best = slot;
     }
     return best;
+}
+
+// A muting hand damps each partial by how much it moves under the hand: 60 dB in 0.55, 0.18 or
+// 0.065 s for the light, medium and heavy mute, shortened where the partial's shape is large.
+double StringEngine::muteDampingFor(int32_t technique, int32_t n, double sampleRate)
+{
+    if (technique < 1 || technique > 3)
+        return 1.0;
+    const double muteSeconds = technique == 1 ? 0.55 : (technique == 2 ? 0.18 : 0.065);
+    const double s = std::sin(0.12 * (n * pi));
+    return std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sampleRate));
 }
 
 void StringEngine::clearVoiceContacts(StringVoice& voice)
@@ -188,7 +252,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     }
 
     const double excitation = (slide ? 0.0 : (interval > 0 ? hammerExcitation : pullExcitation))
-                              * std::pow(v, 1.1) * std::min(1.0, std::sqrt(energy + 0.003));
+                              * std::pow(v, legatoVelocityExponent) * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
     const double bend = bendFactor(voice);
     const double detune = std::exp2(voice.detuneCents / 1200.0);
     ModalBank& m = voice.modes;
@@ -210,9 +274,10 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
         m.targetFrequency[i] = f;
         setModeCouplingTargets(voice, i, f, tuning);
         m.gain[i] = m.gainTarget[i] = m.twinGain[i] = m.twinGainTarget[i] = 1.0;
-        const double k = std::sin(0.86 * n * pi) * std::exp(-f / 7300.0) / std::sqrt(static_cast<double>(n)) * excitation;
+        const double k = std::sin(legatoImpulsePoint * n * pi) * std::exp(-f / legatoImpulseRolloffHz)
+                         / std::sqrt(static_cast<double>(n)) * excitation;
         m.y[i] += k;
-        m.twinY[i] += 0.18 * k;
+        m.twinY[i] += legatoTwinShare * k;
         const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
@@ -234,14 +299,14 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     voice.modeCount = std::max(oldCount, newCount);
 
     const bool scrape = settings.fretless || slide;
-    const double strength = std::clamp(std::abs(interval) / 7.0, 0.18, 1.0);
-    const int32_t length = static_cast<int32_t>((0.003 * strength + 0.0035) * sr);
+    const double strength = std::clamp(std::abs(interval) / legatoNoiseFullInterval, legatoNoiseMinStrength, 1.0);
+    const auto length = static_cast<int32_t>((legatoNoiseSecondsPerStrength * strength + legatoNoiseSeconds) * sr);
     const uint32_t seed = saltedMix(stream, legatoNoiseSalt);
-    const double amplitude = std::min(1.0, std::sqrt(std::max(energy, 0.0))) * strength * settings.fretNoise
-                             * (settings.fretless ? 0.027 : 0.06);
-    ContactNoiseBurst* burst
-        = allocateContactNoise(scrape ? ContactNoiseType::SlideContact : ContactNoiseType::FretContact, channel, length,
-                               seed, false, amplitude, 0.4 + 0.08 * voice.modelString);
+    const double amplitude = contactStrength(energy) * strength * settings.fretNoise
+                             * (settings.fretless ? legatoNoiseFretless : legatoNoiseFretted);
+    ContactNoiseBurst* burst = allocateContactNoise(
+        scrape ? ContactNoiseType::SlideContact : ContactNoiseType::FretContact, channel, length, seed, false, amplitude,
+        legatoNoiseBrightness + legatoNoiseBrightnessPerString * voice.modelString);
     if (burst != nullptr && scrape)
         shapeBurst(*burst, computePluckExcitation(settings, sr, tuning, voice.modelString, stream, strength, false,
                                                   burst->length));
@@ -267,7 +332,7 @@ bool StringEngine::handBackLegato(StringVoice& voice, int32_t releasedNote, int3
     }
     if (best < 0)
         return false;
-    legatoTransition(voice, best, voice.technique == legatoSlide, noteVelocity[c][best] * 0.84f);
+    legatoTransition(voice, best, voice.technique == legatoSlide, noteVelocity[c][best] * handBackVelocityShare);
     return true;
 }
 
@@ -294,17 +359,7 @@ void StringEngine::dragFretted(StringVoice& voice, double fretPosition)
 
     const double scrape = std::clamp(speed / fullScrapeFretsPerSecond, 0.0, 1.0);
     const uint32_t seed = xorshift32Step(voice.random);
-    ContactNoiseBurst* burst = allocateContactNoise(
-        ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(0.014 * sr), seed, true,
-        settings.fretNoise * 0.045 * scrape * std::min(1.0, std::sqrt(std::max(voice.energy, 0.0))),
-        0.35 + 0.07 * voice.modelString);
-    if (burst != nullptr)
-    {
-        burst->sourceKey = voice.sourceKey;
-        const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
-        shapeBurst(*burst,
-                   computePluckExcitation(settings, sr, tuning, voice.modelString, seed, scrape, false, burst->length));
-    }
+    startDragScrape(*this, voice, scrape, seed, tuneString(settings, voice.string, voice.modelString, voice.pitch), seed);
 }
 
 void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
@@ -375,17 +430,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
 
     const double speed = std::abs(x - previousTarget) * sr / std::max(elapsed, 0.001 * sr);
     const double scrape = std::clamp(speed / fullScrapeFretsPerSecond, 0.0, 1.0);
-    const uint32_t seed = xorshift32Step(voice.random);
-    ContactNoiseBurst* burst = allocateContactNoise(
-        ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(0.014 * sr), seed, true,
-        settings.fretNoise * 0.045 * scrape * std::min(1.0, std::sqrt(std::max(voice.energy, 0.0))),
-        0.35 + 0.07 * voice.modelString);
-    if (burst != nullptr)
-    {
-        burst->sourceKey = voice.sourceKey;
-        shapeBurst(*burst, computePluckExcitation(settings, sr, tuning, voice.modelString, stream, scrape, false,
-                                                  burst->length));
-    }
+    startDragScrape(*this, voice, scrape, xorshift32Step(voice.random), tuning, stream);
     lastFret = x;
 }
 
@@ -430,9 +475,10 @@ void StringEngine::stepDragFret(StringVoice& voice)
     }
     else
     {
-        const double energy = std::min(1.0, std::sqrt(std::max(voice.energy, 0.0)));
-        uint32_t stream = saltedMix(voice.random, static_cast<uint32_t>(voice.fret * 1237 + 97));
-        const double excitation = (upward ? 0.0035 : -0.0035) * energy * voice.velocity;
+        const double energy = contactStrength(voice.energy);
+        uint32_t stream = saltedMix(voice.random,
+                                    static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
+        const double excitation = (upward ? fretStepImpulse : -fretStepImpulse) * energy * voice.velocity;
         const double detune = std::exp2(voice.detuneCents / 1200.0);
         ModalBank& m = voice.modes;
         const int32_t oldCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
@@ -449,15 +495,15 @@ void StringEngine::stepDragFret(StringVoice& voice)
             m.frequency[i] = m.targetFrequency[i] = f;
             m.harmonicRatio[i] = f / tuning.fundamental;
             setModeCouplingTargets(voice, i, f, tuning);
-            const double loss = std::exp(-0.026 * f / 6000.0 - 0.006);
+            const double loss = std::exp(-fretStepLossPerHz * f - fretStepLossFloor);
             m.x[i] *= loss;
             m.y[i] *= loss;
             m.twinX[i] *= loss;
             m.twinY[i] *= loss;
-            const double k = std::sin(0.94 * n * pi) * std::exp(-f / 4800.0) / std::sqrt(static_cast<double>(n))
-                             * excitation;
+            const double k = std::sin(fretStepImpulsePoint * n * pi) * std::exp(-f / fretStepImpulseRolloffHz)
+                             / std::sqrt(static_cast<double>(n)) * excitation;
             m.y[i] += k;
-            m.twinY[i] += 0.12 * k;
+            m.twinY[i] += fretStepTwinShare * k;
             const ModeLoss modeLoss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
             m.radius[i] = modeLoss.radius;
             m.twinRadius[i] = modeLoss.twinRadius;
@@ -473,8 +519,9 @@ void StringEngine::stepDragFret(StringVoice& voice)
         voice.modeCount = std::max(oldCount, newCount);
 
         const uint32_t seed = xorshift32Step(voice.random);
-        allocateContactNoise(ContactNoiseType::FretContact, voice.channel, static_cast<int32_t>(0.0025 * sr), seed, true,
-                             energy * settings.fretNoise * 0.04, 0.4 + 0.06 * voice.modelString);
+        allocateContactNoise(ContactNoiseType::FretContact, voice.channel, static_cast<int32_t>(fretStepClickSeconds * sr),
+                             seed, true, energy * settings.fretNoise * fretStepClickLevel,
+                             fretStepClickBrightness + fretStepClickBrightnessPerString * voice.modelString);
     }
 
     lastFret = voice.fret;
@@ -502,9 +549,11 @@ void StringEngine::slideToFret(StringVoice& voice, double fret)
     }
 
     const uint32_t seed = xorshift32Step(voice.random);
-    allocateContactNoise(ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(0.002 * sampleRate), seed,
+    allocateContactNoise(ContactNoiseType::SlideContact, voice.channel,
+                         static_cast<int32_t>(slideFretScrapeSeconds * sampleRate), seed,
                          isFretboardSource(voice.sourceKey),
-                         settings.fretNoise * 0.022 * std::min(1.0, std::sqrt(std::max(voice.energy, 0.0))), 0.4);
+                         settings.fretNoise * slideFretScrapeLevel * contactStrength(voice.energy),
+                         slideFretScrapeBrightness);
 }
 
 // One glide update, every 8 samples: partials move linearly toward their targets, except that a

@@ -304,9 +304,6 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     double held = (1.0 + std::cos(pi / (4.0 * voice.pickWidth))) / 2.0;
     if (bass)
         held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * voice.thumpWidth))) / 2.0;
-    double muteSeconds = 0.0;
-    if (technique >= 1 && technique <= 3)
-        muteSeconds = technique == 1 ? 0.55 : (technique == 2 ? 0.18 : 0.065);
 
     ModalBank& m = voice.modes;
     voice.modeCount = 0;
@@ -352,11 +349,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
 
-        if (muteSeconds > 0.0)
-        {
-            const double s = std::sin(0.12 * npi);
-            m.muteDamping[i] = std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sr));
-        }
+        m.muteDamping[i] = muteDampingFor(technique, n, sr);
 
         setModeRotation(voice, i, f, bend);
         voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
