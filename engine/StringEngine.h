@@ -196,6 +196,8 @@ private:
     static double muteDampingFor(int32_t technique, int32_t n, double sampleRate);
     // Ends pick release, passive contact and fret buzz (and a slap model's contacts).
     void clearVoiceContacts(StringVoice& voice);
+    void startDragScrape(const StringVoice& voice, double scrape, uint32_t burstSeed, const StringTuning& tuning,
+                         uint32_t shapeSeed);
     void stepDragFret(StringVoice& voice);
     void stepGlide(StringVoice& voice);
     // A fretted slide reached a new fret: partials jump to it with a scrape.

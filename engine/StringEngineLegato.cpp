@@ -104,21 +104,6 @@ bool isFretboardSource(uint64_t key) { return key != 0 && !SourceKey::isStrum(ke
 // How strongly a ringing string sounds a contact noise, from the voice's energy measure.
 double contactStrength(double energy) { return std::min(1.0, std::sqrt(std::max(energy, 0.0))); }
 
-// The hand sliding along the string during a drag: a scrape as loud as the drag is fast.
-void startDragScrape(StringEngine& engine, const StringVoice& voice, double scrape, uint32_t burstSeed,
-                     const StringTuning& tuning, uint32_t shapeSeed)
-{
-    const double sr = engine.sampleRate;
-    ContactNoiseBurst* burst = engine.allocateContactNoise(
-        ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(dragScrapeSeconds * sr), burstSeed, true,
-        engine.settings.fretNoise * dragScrapeLevel * scrape * contactStrength(voice.energy),
-        dragScrapeBrightness + dragScrapeBrightnessPerString * voice.modelString);
-    if (burst == nullptr)
-        return;
-    burst->sourceKey = voice.sourceKey;
-    StringEngine::shapeBurst(*burst, computePluckExcitation(engine.settings, sr, tuning, voice.modelString, shapeSeed,
-                                                            scrape, false, burst->length));
-}
 } // namespace
 
 int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t string, int32_t offsetSamples,
@@ -336,6 +321,21 @@ bool StringEngine::handBackLegato(StringVoice& voice, int32_t releasedNote, int3
     return true;
 }
 
+// The hand sliding along the string during a drag: a scrape as loud as the drag is fast.
+void StringEngine::startDragScrape(const StringVoice& voice, double scrape, uint32_t burstSeed,
+                                   const StringTuning& tuning, uint32_t shapeSeed)
+{
+    ContactNoiseBurst* burst = allocateContactNoise(
+        ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(dragScrapeSeconds * sampleRate), burstSeed,
+        true, settings.fretNoise * dragScrapeLevel * scrape * contactStrength(voice.energy),
+        dragScrapeBrightness + dragScrapeBrightnessPerString * voice.modelString);
+    if (burst == nullptr)
+        return;
+    burst->sourceKey = voice.sourceKey;
+    shapeBurst(*burst, computePluckExcitation(settings, sampleRate, tuning, voice.modelString, shapeSeed, scrape, false,
+                                              burst->length));
+}
+
 void StringEngine::dragFretted(StringVoice& voice, double fretPosition)
 {
     if (!std::isfinite(fretPosition))
@@ -359,7 +359,7 @@ void StringEngine::dragFretted(StringVoice& voice, double fretPosition)
 
     const double scrape = std::clamp(speed / fullScrapeFretsPerSecond, 0.0, 1.0);
     const uint32_t seed = xorshift32Step(voice.random);
-    startDragScrape(*this, voice, scrape, seed, tuneString(settings, voice.string, voice.modelString, voice.pitch), seed);
+    startDragScrape(voice, scrape, seed, tuneString(settings, voice.string, voice.modelString, voice.pitch), seed);
 }
 
 void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
@@ -430,7 +430,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
 
     const double speed = std::abs(x - previousTarget) * sr / std::max(elapsed, 0.001 * sr);
     const double scrape = std::clamp(speed / fullScrapeFretsPerSecond, 0.0, 1.0);
-    startDragScrape(*this, voice, scrape, xorshift32Step(voice.random), tuning, stream);
+    startDragScrape(voice, scrape, xorshift32Step(voice.random), tuning, stream);
     lastFret = x;
 }
 
