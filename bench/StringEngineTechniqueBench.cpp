@@ -28,10 +28,13 @@ void reportCoreShare(benchmark::State& state, int64_t samplesPerIteration)
 // Eight slap and pop voices on an eight-string bass, struck anew every 128 ms (the previous
 // strike cleared outside the timing, so exactly eight voices sound) so the strings keep
 // rattling against the frets above the note. Each strike's set-up is timed with its sound.
+// Argument 1 runs the generic kernels instead of the widest this processor has.
 void BM_EightSlapAndPopVoices(benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals; // as processBlock runs the engine
     auto engine = std::make_unique<StringEngine>();
+    if (state.range(0) == 1)
+        engine->useModalKernel(ModalKernelIsa::Generic);
     engine->prepare(benchSampleRate);
     EngineSettings bass;
     bass.guitarRange = 2;
@@ -75,7 +78,7 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
     state.counters["fretContactsPerVoice"] = perStrike(contacts);
     state.counters["fretHitsPerVoice"] = perStrike(hits);
 }
-BENCHMARK(BM_EightSlapAndPopVoices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EightSlapAndPopVoices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A fast passage on a six-string guitar with the default 16-voice limit: a new note every 256
 // samples, cycling over the strings, each a whole tone from the string's last note, and a
