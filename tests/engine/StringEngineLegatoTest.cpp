@@ -359,3 +359,20 @@ TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
     EXPECT_GT(voice->energy, 1e-3) << "the string keeps ringing";
     EXPECT_EQ(voice->modeCount, 0);
 }
+
+// Released, a slide-out glides down for 0.1 s while it fades; it is gone after exactly 0.12 s,
+// its pitch 5 frets down.
+TEST_F(Legato, ReleasedSlideOutEndsAfterItsFade)
+{
+    StringVoice* voice = engine->startVoice(0, 1, 0, slideOut, 55.0, 0.9f); // string 1, fret 10
+    std::vector<float> out(5760);
+    engine->render(out.data(), nullptr, 480);
+    engine->releaseVoice(*voice);
+    engine->render(out.data(), nullptr, 5759);
+    ASSERT_TRUE(voice->active);
+    EXPECT_EQ(voice->fretPosition, 5.0);
+    EXPECT_FALSE(voice->slideActive);
+    engine->render(out.data(), nullptr, 1);
+    EXPECT_FALSE(voice->active);
+    EXPECT_EQ(engine->activeCount, 0);
+}
