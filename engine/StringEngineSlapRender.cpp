@@ -198,7 +198,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
     const int32_t count = std::clamp(slap.modeCount, 0, maxSlapModes);
     const int32_t padded = paddedModeCount(count);
 
-    // 1. Decay morph.
+    // Decay morph.
     const int32_t morphStart = static_cast<int32_t>(morphStartSeconds * sr);
     if (slap.strikeClock >= morphStart && slap.strikeClock % morphInterval == 0)
     {
@@ -216,7 +216,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
         }
     }
 
-    // 2. Fret contacts, round-robin at no more than 48000 tests per second in total.
+    // Fret contacts, round-robin at no more than 48000 tests per second in total.
     if (slap.fretContactCount > 0 && slap.releaseDecay == 1.0 && slap.contactEnabled)
     {
         if (slap.contactClock <= 0.0)
@@ -229,13 +229,13 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
         slap.contactClock -= slap.contactRateHz;
     }
 
-    // 3. Thumb force: a raised-cosine pulse that delivers the impulse J over the strike.
+    // Thumb force: a raised-cosine pulse that delivers the impulse J over the strike.
     double force = 0.0;
     if (slap.strikeClock < slap.strikeSamples)
         force = -slap.strikeImpulse
                 * (1.0 - std::cos(2.0 * pi * (slap.strikeClock + 0.5) / slap.strikeSamples)) / slap.strikeDuration;
 
-    // 4. Modes.
+    // Modes: rotate and decay; the coils hear the velocity before the step.
     SlapModeStepInput input;
     input.commonGain = slap.releaseDecay * voice.dampingGain;
     input.responseRamp = slap.responseRamp;
@@ -244,7 +244,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
     double neck = sums.neck;
     double energyMeasure = energyScale * sums.absoluteSum;
 
-    // 5. The force, limited so the strike never delivers more than its energy cap.
+    // The force, limited so the strike never delivers more than its energy cap.
     if (force != 0.0)
     {
         double e2Acc[lanes] = {};
@@ -282,11 +282,10 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
         energyMeasure = energyScale * laneSum(recomputed);
     }
 
-    // 6.
     if (slap.responseRamp > 0)
         --slap.responseRamp;
 
-    // 7. Shaping. The 450 Hz one-pole splits each signal: a slap keeps both parts (its bright
+    // Shaping. The 450 Hz one-pole splits each signal: a slap keeps both parts (its bright
     // attack is the point of it), a pop keeps only popLowCut of the low part.
     slap.bridgeLowpass = flushTiny(slap.bridgeLowpass + (bridge - slap.bridgeLowpass) * slap.shapingCoeff);
     slap.neckLowpass = flushTiny(slap.neckLowpass + (neck - slap.neckLowpass) * slap.shapingCoeff);
@@ -316,7 +315,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
     bridge *= 1.0 - slap.gainReduction;
     neck *= 1.0 - slap.gainReduction;
 
-    // 8. The passive pickup circuit; after a re-solve the previous one fades out over 12 ms.
+    // The passive pickup circuit; after a re-solve the previous one fades out over 12 ms.
     double y = PickupCircuit::step(slap.circuit, bridge, neck);
     if (slap.circuitFade > 0)
     {
@@ -327,14 +326,14 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
         --slap.circuitFade;
     }
 
-    // 9.
+    // What the pool and the display read of the voice.
     if (slap.strikeClock < std::numeric_limits<int32_t>::max())
         ++slap.strikeClock;
     voice.buzzCount = slap.fretHits;
     voice.energy = energyMeasure;
     voice.onsetGain = 1.0;
 
-    // 10. End fade, slide-out fade, follower and end test, as for an ordinary voice.
+    // End fade, slide-out fade, follower and end test, as for an ordinary voice.
     double fade = 1.0;
     if (voice.fadeRemaining >= 1)
     {
