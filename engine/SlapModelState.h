@@ -2,6 +2,7 @@
 
 #include "engine/PickupCircuit.h"
 
+#include <cmath>
 #include <cstdint>
 
 // The modes of a slap-model string, one array per field so the per-sample update runs across
@@ -28,6 +29,21 @@
     FIELD(neckResponseTarget, 0.0)
 
 inline constexpr int32_t maxSlapModes = 128;
+inline constexpr double slapBandLimit = 0.48;     // modes stop at this fraction of the rate
+inline constexpr double slapBandFadeStart = 0.42; // ... and fade out above this one
+
+// Gain of a slap-model mode near the band limit: 1 below 0.42 of the rate, 0 from 0.48, a
+// raised cosine between.
+inline double slapBandFade(double frequencyHz, double sampleRate)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const double relative = frequencyHz / sampleRate;
+    if (relative < slapBandFadeStart)
+        return 1.0;
+    if (relative >= slapBandLimit)
+        return 0.0;
+    return 0.5 + 0.5 * std::cos((relative - slapBandFadeStart) * pi / (slapBandLimit - slapBandFadeStart));
+}
 inline constexpr int32_t maxFretContacts = 3;
 
 struct SlapModeBank

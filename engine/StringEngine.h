@@ -4,6 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/ModalKernel.h"
 #include "engine/PickupToneFilter.h"
+#include "engine/SlapModeKernel.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
 
@@ -88,6 +89,32 @@ public:
     void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
     // Settles a slap-model voice's mode damping on the current loss settings.
     void updateModeDecays(StringVoice& voice);
+
+    // Legato: the held MIDI voice a new note on this channel continues (its slot), or -1.
+    // string -1 means any string; offsetSamples is the time from now until the note sounds.
+    int32_t findLegatoSource(int32_t note, int32_t channel, int32_t string, int32_t offsetSamples,
+                             bool legatoTechnique) const;
+    // Moves a sounding voice to a new note without a pluck (hammer-on, pull-off, legato slide).
+    void legatoTransition(StringVoice& voice, int32_t newNote, bool slide, float velocity);
+    // On the release of releasedNote: moves a legato voice back to the most recently pressed note
+    // of its chain that is still held on channel index channelIndex. False when there is none.
+    bool handBackLegato(StringVoice& voice, int32_t releasedNote, int32_t channelIndex);
+    // A held fretboard note follows the hand to fretPosition (semitones above the open string):
+    // fret by fret on a fretted neck, gliding on a fretless one.
+    void dragFretted(StringVoice& voice, double fretPosition);
+    void dragFretless(StringVoice& voice, double fretPosition);
+    // The render loop's pitch movement of one voice before its sample: a drag's fret step, then
+    // the glide or slide step.
+    void advancePitchMovement(StringVoice& voice);
+
+    // One sample of a slap-model voice: its finished output, which bypasses the tone filters.
+    double renderSlapVoice(StringVoice& voice);
+    // Re-tunes a slap-model voice's string to a fret position (semitones above the open string);
+    // after a fret step the mode decays are settled again too.
+    void retuneSlapModel(StringVoice& voice, double fretPosition, bool afterFretStep);
+    // Carries the vibration and output-stage memory of a ringing slap-model voice into the voice
+    // that strikes its string again.
+    void transferModalState(StringVoice& newVoice, const StringVoice& oldVoice);
     // Pitch shift of the tension modulation from the voice's current partial energy.
     double tensionModulationAmount(const StringVoice& voice) const;
 
@@ -139,7 +166,6 @@ public:
 private:
     // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
     // bridge and neck sums, a slap-model voice its finished output to the direct sum.
-    void advancePitchMovement(StringVoice& voice);
     void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
     void renderSlapModelVoice(StringVoice& voice, double& directSum);
     void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums);
@@ -148,6 +174,8 @@ private:
 
     ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
     ModalStepFunction modalStep = nullptr;
+    SlapModeStepFunction slapModeStep = nullptr;
+    SlapContactFunction slapContactSums = nullptr;
 
     void seedGenerators(int32_t seed);
     void designToneFilters();
@@ -159,6 +187,24 @@ private:
     static void shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation);
     // Moves a slap-model voice's modes to the bend of its configuration.
     void applySlapBend(StringVoice& voice);
+    // Mode frequencies and their per-sample coefficients from the unbent ones and a bend.
+    void setSlapModeFrequencies(StringVoice& voice, double bendSemitones);
+    // Tension-modulation coefficients of a voice on a string of the given tuning.
+    void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
+    // Per-sample damping of partial n under a mute technique (1 light, 2 medium, 3 heavy); 1 for
+    // the other techniques.
+    static double muteDampingFor(int32_t technique, int32_t n, double sampleRate);
+    // Ends pick release, passive contact and fret buzz (and a slap model's contacts).
+    void clearVoiceContacts(StringVoice& voice);
+    void startDragScrape(const StringVoice& voice, double scrape, uint32_t burstSeed, const StringTuning& tuning,
+                         uint32_t shapeSeed);
+    void stepDragFret(StringVoice& voice);
+    void stepGlide(StringVoice& voice);
+    // A fretted slide reached a new fret: partials jump to it with a scrape.
+    void slideToFret(StringVoice& voice, double fret);
+    // Fret-contact test of one slap-model contact: an impulse pushes the string back up when it
+    // moves down through the fret.
+    void testSlapFretContact(StringVoice& voice, int32_t contactIndex);
     // Pitch-bend factor of a voice: its channel's bend for MIDI and strum voices, none for
     // fretboard and audition voices.
     double bendFactor(const StringVoice& voice) const;

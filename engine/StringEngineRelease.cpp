@@ -54,6 +54,8 @@ void StringEngine::noteOff(int32_t note, int32_t channel)
     {
         if (!voice.active || !voice.held || voice.sourceKey != 0 || voice.note != note || voice.channel != c)
             continue;
+        if (handBackLegato(voice, note, c))
+            continue;
         voice.held = false;
         if (sustainDown[c] == 0)
             releaseVoice(voice);

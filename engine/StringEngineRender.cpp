@@ -48,6 +48,8 @@ void StringEngine::useModalKernel(ModalKernelIsa isa)
 {
     modalKernelIsa = modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic;
     modalStep = modalStepFunction(modalKernelIsa);
+    slapModeStep = slapModeStepFunction(modalKernelIsa);
+    slapContactSums = slapContactFunction(modalKernelIsa);
 }
 
 // Per sample: tails, voices, contact noise into the two pickup sums; the tone filters; the direct
@@ -132,16 +134,9 @@ void StringEngine::render(float* left, float* right, int32_t count)
         dcLevel = 0.0;
 }
 
-// Fret steps of a fretted drag and the steps of glides and slides move a voice's pitch here,
-// before it renders; no voice moves yet.
-void StringEngine::advancePitchMovement(StringVoice& voice) {}
-
-// The slap-model string is not rendered yet: such a voice ends at its first sample, silently.
 void StringEngine::renderSlapModelVoice(StringVoice& voice, double& directSum)
 {
-    voice.bridgeOut = 0.0;
-    voice.neckOut = 0.0;
-    voice.active = false;
+    directSum += renderSlapVoice(voice);
 }
 
 // One sample of an ordinary voice. The pick first lets go of the string over a short ramp (the

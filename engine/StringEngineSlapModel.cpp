@@ -13,9 +13,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double ln1000 = 6.907755278982137;
 constexpr double metresPerInch = 0.0254;
 constexpr int32_t forcePop = 9;
-constexpr double slapBandLimit = 0.48;     // modes stop at this fraction of the rate
-constexpr double slapBandFadeStart = 0.42; // ... and fade out above this one
-constexpr double maxBentAngularPerSample = 3.0159289474462013; // 0.48 x 2 pi
 constexpr double maxContactRateHz = 48000.0;
 constexpr int32_t fretsOnNeck = 24;
 constexpr int32_t maxFretContactModes = 16;
@@ -24,16 +21,6 @@ double sinc(double x) { return std::abs(x) < 1e-10 ? 1.0 : std::sin(x) / x; }
 
 // Spectrum of the raised-cosine thumb pulse at half-angle h.
 double pulseSpectrum(double h) { return sinc(h) + (sinc(h + pi) + sinc(h - pi)) / 2.0; }
-
-double slapBandFade(double frequencyHz, double sampleRate)
-{
-    const double relative = frequencyHz / sampleRate;
-    if (relative < slapBandFadeStart)
-        return 1.0;
-    if (relative >= slapBandLimit)
-        return 0.0;
-    return 0.5 + 0.5 * std::cos((relative - slapBandFadeStart) * pi / (slapBandLimit - slapBandFadeStart));
-}
 
 // The slap model's jitter source: MT19937 with two outputs per draw. A seed word of 0 means no
 // variation at all, and then no draw happens.
@@ -65,26 +52,7 @@ private:
 
 void StringEngine::applySlapBend(StringVoice& voice)
 {
-    SlapModelState& slap = voice.slap;
-    SlapModeBank& m = slap.modes;
-    const double bend = voice.configuration.pitchBendSemitones;
-    const double factor = std::exp2(bend / 12.0);
-    const double mass = voice.configuration.modalMassKg;
-    const double sr = sampleRate;
-    for (int32_t i = 0; i < slap.modeCount; ++i)
-    {
-        const double omega = std::min(maxBentAngularPerSample * sr, factor * m.baseAngularFrequency[i]);
-        if (omega > 0.0)
-            m.quadrature[i] *= m.angularFrequency[i] / omega;
-        m.angularFrequency[i] = omega;
-        m.stepCos[i] = std::cos(omega / sr);
-        m.stepSin[i] = std::sin(omega / sr);
-        m.bandFade[i] = slapBandFade(omega / (2.0 * pi), sr);
-        const double stiffness = mass * omega * omega;
-        m.forceToDisplacement[i] = (1.0 - m.stepCos[i]) / stiffness;
-        m.forceToQuadrature[i] = m.stepSin[i] / stiffness;
-    }
-    slap.appliedBend = bend;
+    setSlapModeFrequencies(voice, voice.configuration.pitchBendSemitones);
 }
 
 // Slap-model set-up: a physical string struck by the thumb (slap) or released from a finger pull

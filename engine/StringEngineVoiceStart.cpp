@@ -113,6 +113,17 @@ double StringEngine::tensionModulationAmount(const StringVoice& voice) const
     return std::sqrt(1.0 + std::min(energySum * voice.tensionCoeff, maxTensionStretch)) - 1.0;
 }
 
+// How far the string swings (relative to the scale) sets how much its pitch rises with its
+// vibration energy; the stretch is smoothed over 1.5 ms.
+void StringEngine::setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const
+{
+    const bool bass = settings.guitarRange == bassRange;
+    const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
+    voice.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
+                         / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
+    voice.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sampleRate));
+}
+
 StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t sourceKey, int32_t technique,
                                       double pitch, float velocity)
 {
@@ -264,10 +275,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     voice.thumpWidth = std::max(2.0, 0.00015 * sr);
     voice.smoothRelease = false;
 
-    const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
-    voice.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
-                         / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
-    voice.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sr));
+    setTensionCoefficients(voice, tuning);
 
     if (voice.hardness > 0.0 && !settings.fretless)
     {
@@ -296,9 +304,6 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     double held = (1.0 + std::cos(pi / (4.0 * voice.pickWidth))) / 2.0;
     if (bass)
         held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * voice.thumpWidth))) / 2.0;
-    double muteSeconds = 0.0;
-    if (technique >= 1 && technique <= 3)
-        muteSeconds = technique == 1 ? 0.55 : (technique == 2 ? 0.18 : 0.065);
 
     ModalBank& m = voice.modes;
     voice.modeCount = 0;
@@ -344,11 +349,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
 
-        if (muteSeconds > 0.0)
-        {
-            const double s = std::sin(0.12 * npi);
-            m.muteDamping[i] = std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sr));
-        }
+        m.muteDamping[i] = muteDampingFor(technique, n, sr);
 
         setModeRotation(voice, i, f, bend);
         voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);

@@ -15,6 +15,8 @@ constexpr int32_t maxFret = 24;
 constexpr int32_t fretboardChannel = 16; // fretboard voices play on channel index 0, their scrapes on 16
 constexpr double pickContactStopSeconds = 0.0005;
 constexpr double samePitchTolerance = 0.000001;
+constexpr double legatoSlideSeconds = 0.075; // a legato slide glides slower than a hammer-on
+constexpr int32_t legatoSlideMinSamples = 8;
 
 // A strum note striking a ringing string again adds a fresh pluck to the old vibration: the new
 // pluck's shape, tapered toward high partials, scaled against the old motion.
@@ -110,8 +112,7 @@ void EventDispatch::handle(const ScheduledEvent& event)
                 fretboardPluck(event);
             break;
         case PerformanceEventKind::FretboardDrag:
-            // Drags move a held gesture's voice along the neck once slides exist; until then the
-            // plucked note simply keeps ringing where it started.
+            fretboardDrag(event);
             break;
         case PerformanceEventKind::FretboardRelease:
             fretboardRelease(event.sourceKey);
@@ -151,7 +152,7 @@ bool EventDispatch::heldVoiceCarries(uint64_t key) const
 }
 
 // A note that no string can play is dropped; a note-on without a usable velocity is a note-off.
-// A legato hint starts an ordinary voice until notes can move sounding voices by legato.
+// A legato note (the technique or the router's hint) moves a held voice instead of plucking.
 void EventDispatch::noteOn(const ScheduledEvent& event, int32_t c)
 {
     const int32_t note = event.note;
@@ -165,16 +166,65 @@ void EventDispatch::noteOn(const ScheduledEvent& event, int32_t c)
     }
 
     const int32_t technique = resolveTechnique(event.technique, note, v);
+    const bool isLegato = isTechnique(technique, TechniqueCode::LegatoSlide);
     const bool freeVoices = engine.settings.allocationMode == static_cast<int32_t>(StringAllocationMode::FreeVoices);
-    const int32_t string = freeVoices ? -1 : engine.chooseString(note, event.string);
-    if (!freeVoices && string < 0)
-        return;
+
+    StringVoice* source = nullptr;
+    if ((isLegato || isTechnique(technique, TechniqueCode::NormalPick)) && (isLegato || event.legatoHint != 0))
+    {
+        const int32_t slot = engine.findLegatoSource(note, c, event.string, 0, isLegato);
+        if (slot >= 0)
+        {
+            source = &engine.voices[static_cast<size_t>(slot)];
+            if (source->string < 0 && !freeVoices)
+                return;
+        }
+    }
+
+    int32_t string = -1;
+    if (source == nullptr && !freeVoices)
+    {
+        string = engine.chooseString(note, event.string);
+        if (string < 0)
+            return;
+    }
 
     if (engine.heldCount[c][note] < UINT8_MAX)
         ++engine.heldCount[c][note];
     engine.noteVelocity[c][note] = v;
     engine.noteOnStamp[c][note] = ++engine.noteCounter;
-    engine.startVoice(c, string, 0, technique, note, v);
+
+    if (source == nullptr)
+    {
+        engine.startVoice(c, string, 0, technique, note, v);
+        return;
+    }
+    // The note joins the voice's legato chain, so its release can hand the voice back.
+    engine.noteVoiceSerial[c][note] = source->serial;
+    source->technique = technique;
+    engine.legatoTransition(*source, note, isLegato, v);
+    if (isLegato)
+        source->glideRemaining = source->couplingRamp
+            = std::max(legatoSlideMinSamples, static_cast<int32_t>(legatoSlideSeconds * engine.sampleRate));
+}
+
+// A drag follows only the latest gesture on its string.
+void EventDispatch::fretboardDrag(const ScheduledEvent& event)
+{
+    if (!std::isfinite(event.fret) || event.sourceKey == 0)
+        return;
+    for (auto& voice : engine.voices)
+    {
+        if (!voice.active || !voice.held || voice.sourceKey != event.sourceKey || voice.string < 0
+            || voice.string >= maxStringSlots || engine.stringGestureKey[voice.string] != event.sourceKey)
+            continue;
+        const double fret = std::clamp(static_cast<double>(event.fret), 0.0, static_cast<double>(maxFret));
+        if (engine.settings.fretless)
+            engine.dragFretless(voice, fret);
+        else
+            engine.dragFretted(voice, fret);
+        return;
+    }
 }
 
 void EventDispatch::pedalUp(int32_t c)
@@ -314,8 +364,7 @@ void EventDispatch::strumPluck(const ScheduledEvent& event, int32_t c)
 }
 
 // The ringing voice is set aside, its slot restarted with the new pluck, and the old motion carried
-// into the new partials so the string does not restart from rest. A slap-model string restarts
-// with only its output memory until its modal state can be carried over.
+// into the new partials (or the slap model's modes) so the string does not restart from rest.
 void EventDispatch::strikeAgain(int32_t slot, int32_t c, int32_t string, uint64_t key, int32_t technique,
                                 double pitch, float v)
 {
@@ -326,7 +375,9 @@ void EventDispatch::strikeAgain(int32_t slot, int32_t c, int32_t string, uint64_
     if (fresh == nullptr)
         return;
 
-    if (isTechnique(technique, TechniqueCode::NormalPick))
+    if (fresh->slapModel)
+        engine.transferModalState(*fresh, old);
+    else if (isTechnique(technique, TechniqueCode::NormalPick))
     {
         const int32_t count = std::clamp(std::min(old.modeCount, fresh->modeCount), 0, maxModesPerVoice);
         const double p = fresh->pluckPosition;

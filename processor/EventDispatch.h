@@ -38,6 +38,7 @@ private:
     void stopPickContact(uint64_t key);
     bool registerGesture(uint64_t key);
     void fretboardPluck(const ScheduledEvent& event);
+    void fretboardDrag(const ScheduledEvent& event);
     void fretboardRelease(uint64_t key);
     void fretboardPickContact(const ScheduledEvent& event);
     void strumPluck(const ScheduledEvent& event, int32_t channelIndex);
