@@ -49,4 +49,8 @@ struct ContactNoiseBurst
     double pulseSign = 1.0;
 
     void resetToIdle() { *this = ContactNoiseBurst {}; }
+
+    // One sample of the burst; call only while remaining >= 1. Counts the burst down and frees
+    // it when it runs out or its early-stop fade ends.
+    double nextSample(double sampleRate);
 };

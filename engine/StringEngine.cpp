@@ -1,6 +1,7 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/ModalKernel.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double fallbackSampleRate = 44100.0;
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 384000.0;
@@ -16,10 +16,6 @@ constexpr double smoothingSeconds = 0.012;   // output gain, pickup blend, tone-
 constexpr double tailSeconds = 0.0025;       // decay of evicted voices' residual output
 constexpr double stealFadeSeconds = 0.005;   // fade of a stolen voice in its overflow slot
 constexpr double couplingRampSeconds = 0.012;
-constexpr double dcTrackerHz = 8.0;
-constexpr double denormalFloor = 1e-24;
-constexpr double limiterThreshold = 0.88;
-constexpr double limiterRange = 0.12;
 constexpr uint32_t seedSaltA = 0x9E3779B9u;
 constexpr uint32_t seedSaltB = 0x735A2D97u;
 constexpr int32_t fretSpanSemitones = 24;
@@ -124,6 +120,7 @@ StringEngine::StringEngine()
     : scratchVoice(std::make_unique<StringVoice>())
     , voices(static_cast<size_t>(voiceSlotCount))
 {
+    useModalKernel(fastestModalKernel());
     prepare(fallbackSampleRate);
 }
 
@@ -556,59 +553,4 @@ bool StringEngine::describeVoice(int32_t slot, VoiceDisplayValues& values) const
     values.fretPosition = static_cast<float>(voice.fretPosition);
     values.held = voice.held;
     return true;
-}
-
-void StringEngine::render(float* left, float* right, int32_t count)
-{
-    if (count < 1)
-        return;
-
-    const double gainTarget = std::pow(10.0, settings.outputDb / 20.0);
-    const double dcCoeff = 1.0 - std::exp(-2.0 * pi * dcTrackerHz / sampleRate);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        double bridgeSum = 0.0;
-        double neckSum = 0.0;
-        double directSum = 0.0;
-        if (tailsActive)
-        {
-            tailsActive = false;
-            const auto drain = [this](double& entry, double& sum) {
-                sum += entry;
-                entry *= tailDecay;
-                if (std::abs(entry) < denormalFloor)
-                    entry = 0.0;
-                else
-                    tailsActive = true;
-            };
-            for (int32_t k = 0; k < tailChannelCount; ++k)
-            {
-                drain(bridgeTails[k], bridgeSum);
-                drain(neckTails[k], neckSum);
-                drain(circuitTails[k], directSum);
-            }
-        }
-
-        smoothedBlend += (settings.pickupBlend - smoothedBlend) * smoothingCoeff;
-
-        bridgeToneFilter.glide(smoothingCoeff);
-        neckToneFilter.glide(smoothingCoeff);
-        const double mix = directSum + bridgeToneFilter.process(bridgeSum) + neckToneFilter.process(neckSum);
-
-        dcLevel += (mix - dcLevel) * dcCoeff;
-        outputGain += (gainTarget - outputGain) * smoothingCoeff;
-        double out = (mix - dcLevel) * outputGain;
-        const double magnitude = std::abs(out);
-        if (magnitude > limiterThreshold)
-            out = std::copysign(limiterThreshold + limiterRange * std::tanh((magnitude - limiterThreshold) / limiterRange),
-                                out);
-
-        if (left != nullptr)
-            left[i] = static_cast<float>(out);
-        if (right != nullptr)
-            right[i] = static_cast<float>(out);
-        ++sampleClock;
-    }
-    if (std::abs(dcLevel) < denormalFloor)
-        dcLevel = 0.0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
+#include "engine/ModalKernel.h"
 #include "engine/PickupToneFilter.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
@@ -20,6 +21,8 @@ struct VoiceDisplayValues
     float fretPosition = 0.0f;
     bool held = false;
 };
+
+struct PluckExcitation;
 
 inline constexpr int32_t voiceSlotCount = 256;
 inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, the rest are overflow
@@ -45,8 +48,31 @@ public:
     void resetVoices();
     void render(float* left, float* right, int32_t count);
 
+    // The partial bank's kernel; the constructor picks the widest this processor runs. A kernel
+    // the processor lacks falls back to the generic one.
+    void useModalKernel(ModalKernelIsa isa);
+    ModalKernelIsa modalKernel() const { return modalKernelIsa; }
+
     // Silences one MIDI channel (1..16) at once, or with 0 every voice, burst and the output stage.
     void allSoundOff(int32_t channel);
+
+    // A key of MIDI channel 1..16 went up: its held voices are let go, and released unless the
+    // channel's sustain pedal is down. A note outside 0..127 or another channel is ignored.
+    void noteOff(int32_t note, int32_t channel);
+    // The one way into a voice's release: per-partial release decays, the slide-out gesture and
+    // the mute-contact noise. A voice already releasing is left alone; callers clear `held`.
+    void releaseVoice(StringVoice& voice);
+    // Bends the MIDI and strum voices of channel 1..16 to `semitones` (clamped to +-24, a
+    // non-finite value counts as 0) from their unbent partials, so bends never accumulate.
+    void setPitchBend(int32_t channel, float semitones);
+    // The pick approaching the string before a note: a shaped pre-contact burst `leadSamples`
+    // long (at most 80 ms), started one lead before the note so it ends about when the note
+    // starts. Technique 0 means "not given"; channel is 1..16.
+    void triggerPickContact(int32_t note, int32_t channel, int32_t leadSamples, int32_t string, bool legatoHint,
+                            float velocity, uint64_t sourceKey, bool fretboardSource, int32_t technique);
+    // The automatic slap and pop rule for a note without a given technique: force slap or pop
+    // by key split or velocity thresholds when articulation is on, else a normal pick.
+    int32_t automaticTechnique(int32_t note, float velocity) const;
 
     // Starts a note on a string slot (-1: a free voice) and returns its voice, stealing at the
     // voice limit. A channel outside 0..15 or a non-finite pitch or velocity starts nothing
@@ -111,12 +137,26 @@ public:
     uint64_t sampleClock = 0;
 
 private:
+    // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
+    // bridge and neck sums, a slap-model voice its finished output to the direct sum.
+    void advancePitchMovement(StringVoice& voice);
+    void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
+    void renderSlapModelVoice(StringVoice& voice, double& directSum);
+    void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums);
+    void strikeFret(StringVoice& voice, const ModalStepSums& sums);
+    void startFretContactNoise(StringVoice& voice, double amplitude);
+
+    ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
+    ModalStepFunction modalStep = nullptr;
+
     void seedGenerators(int32_t seed);
     void designToneFilters();
     void clearOutputStage();
     void refreshPickupCouplings(StringVoice& voice);
     void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
     void setUpSlapModelVoice(StringVoice& voice, uint32_t stream);
+    // Gives a burst the scrape shape of a pluck or mute on a string.
+    static void shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation);
     // Moves a slap-model voice's modes to the bend of its configuration.
     void applySlapBend(StringVoice& voice);
     // Pitch-bend factor of a voice: its channel's bend for MIDI and strum voices, none for

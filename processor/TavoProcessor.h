@@ -85,6 +85,8 @@ private:
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
+    // Renders the block between the scheduler's due events and hands each to the engine.
+    void dispatchEvents(float* left, float* right, int numSamples);
 
     StringEngine engine;
     PerformanceScheduler scheduler;

@@ -143,7 +143,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     if (numSamples >= 1 && buffer.getNumChannels() >= 2)
     {
-        engine.render(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
+        dispatchEvents(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
         scheduler.sampleClock += static_cast<uint64_t>(numSamples);
 
         effectChain->process(buffer, numSamples);

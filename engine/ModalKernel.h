@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/ModalResonator.h"
+
+#include <cstdint>
+
+// What one sample of an ordinary voice's partial bank needs from the voice.
+struct ModalStepInput
+{
+    double pickLevel = 0.0;    // h: the partials swing about h times their pick displacement
+    double tensionShift = 0.0; // pitch shift of the tension modulation
+    double dampingGain = 1.0;  // choke factor of the whole voice
+    int32_t couplingRamp = 0;  // samples left of the pickup-coupling ramp (0: none)
+    int32_t gainRamp = 0;      // samples left of the partial-gain ramp (0: none)
+    bool contactWindow = false;  // sum the fret-point displacement and velocity
+    bool passiveContact = false; // also the passive contact's response terms
+    bool energyPass = false;     // sum the tension energy this sample
+};
+
+// The bank's sums over its partials for one sample.
+struct ModalStepSums
+{
+    double bridge = 0.0;            // bridge pickup signal
+    double neck = 0.0;              // neck pickup signal
+    double absoluteSum = 0.0;       // sum of |state| of both oscillators: the voice's energy
+    double tensionEnergy = 0.0;     // sum of n^2 (x^2 + y^2 + twinX^2 + twinY^2), energy passes only
+    double fretDisplacement = 0.0;  // D: displacement at the fret point
+    double fretVelocity = 0.0;      // V: velocity at the fret point
+    double contactCompliance = 0.0; // J0 of the passive contact
+    double freeDisplacement = 0.0;  // J1: undisturbed next displacement at the fret point
+};
+
+// The instruction sets the bank's kernel is built for. The generic one runs on any x86-64
+// processor; wider ones are chosen at run time only where the processor has them.
+enum class ModalKernelIsa : int32_t
+{
+    Generic = 0,
+    Avx2Fma = 1,
+};
+
+// Advances the first modeCount partials (in whole lane groups; the idle tail adds nothing) by one
+// sample and returns their sums.
+using ModalStepFunction = ModalStepSums (*)(ModalBank& bank, int32_t modeCount, const ModalStepInput& input);
+
+bool modalKernelSupported(ModalKernelIsa isa);
+// The widest kernel this processor runs; asked of the processor once and then remembered.
+ModalKernelIsa fastestModalKernel();
+// The step of a kernel; an unsupported one falls back to the generic kernel.
+ModalStepFunction modalStepFunction(ModalKernelIsa isa);

@@ -1,0 +1,150 @@
+#include "engine/StringEngine.h"
+
+#include "engine/EngineRandom.h"
+#include "engine/SourceKey.h"
+#include "engine/StringPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double ln1000 = 6.907755278982137;
+constexpr int32_t slideOut = 6;
+constexpr double maxBendSemitones = 24.0;
+
+constexpr double gainRampSeconds = 0.002;      // partial gains glide to their release decays
+constexpr double slideOutSemitones = -5.0;
+constexpr double slideOutSeconds = 0.1;
+constexpr double slideOutFadeSeconds = 0.12;
+constexpr double slideOutMinReleaseSeconds = 0.25; // the sliding hand damps the string gently
+
+// Where the releasing hand damps the string, as a fraction of its length from the bridge.
+constexpr uint32_t dampingPointSalt = 0x1b56c4e9u;
+constexpr double dampingPointLow = 0.84;
+constexpr double dampingPointSpan = 0.07;
+
+// Release decay per partial: 60 dB in T / (a g^2 + b) seconds, g the partial's shape at the
+// damping point. The twin always outlives the main oscillator.
+constexpr double mainLossShape = 1.42;
+constexpr double mainLossFloor = 0.32;
+constexpr double twinLossShape = 0.4;
+constexpr double twinLossFloor = 0.12;
+
+constexpr double muteNoiseSeconds = 0.015;
+constexpr double muteNoiseLevel = 0.095;
+constexpr double muteBrightness = 0.1;
+constexpr double muteBrightnessPerString = 0.08;
+
+bool validChannel(int32_t channel) { return channel >= 1 && channel <= midiChannelCount; }
+} // namespace
+
+void StringEngine::noteOff(int32_t note, int32_t channel)
+{
+    if (note < 0 || note >= midiNoteCount || !validChannel(channel))
+        return;
+    const int32_t c = channel - 1;
+
+    // Another note-on of the same key is still unmatched: the voice stays held.
+    if (heldCount[c][note] > 0 && --heldCount[c][note] > 0)
+        return;
+
+    for (auto& voice : voices)
+    {
+        if (!voice.active || !voice.held || voice.sourceKey != 0 || voice.note != note || voice.channel != c)
+            continue;
+        voice.held = false;
+        if (sustainDown[c] == 0)
+            releaseVoice(voice);
+    }
+}
+
+// Release: the hand lands on the string at a random point near the nut end of the pick zone and
+// damps each partial by how much it moves there, so partials with a node near that point ring on
+// longest. The partial gains glide to their decays over 2 ms; a slide-out instead glides down
+// and fades, and everything else ends with the soft noise of the hand touching the string.
+void StringEngine::releaseVoice(StringVoice& voice)
+{
+    if (voice.releasing)
+        return;
+    voice.releasing = true;
+    const double sr = sampleRate;
+    const double releaseSeconds = settings.release;
+
+    if (voice.slapModel)
+    {
+        const double modelRate = voice.configuration.sampleRateHz > 0.0 ? voice.configuration.sampleRateHz : sr;
+        voice.slap.releaseDecay = std::exp(-ln1000 / (releaseSeconds * modelRate));
+        voice.slap.clearContactState();
+    }
+
+    const bool slidingOut = voice.technique == slideOut;
+    if (slidingOut)
+    {
+        startSlide(voice, false, slideOutSemitones, slideOutSeconds);
+        voice.releaseFadeLength = voice.releaseFadeRemaining = static_cast<int32_t>(slideOutFadeSeconds * sr);
+    }
+
+    voice.gainRamp = std::max(1, static_cast<int32_t>(gainRampSeconds * sr));
+
+    uint32_t h = saltedMix(voice.random, dampingPointSalt);
+    const double beta = dampingPointLow + dampingPointSpan * nextRandomUnit(h);
+
+    const double t = slidingOut ? std::max(releaseSeconds, slideOutMinReleaseSeconds) : releaseSeconds;
+    const double samples = t * sr;
+    ModalBank& m = voice.modes;
+    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const double g = std::sin((i + 1) * pi * beta);
+        const double gg = g * g;
+        m.gainTarget[i] = std::exp(-ln1000 * (mainLossShape * gg + mainLossFloor) / samples);
+        m.twinGainTarget[i] = std::exp(-ln1000 * (twinLossShape * gg + twinLossFloor) / samples);
+    }
+
+    if (slidingOut)
+        return;
+
+    const double contact = std::min(1.0, std::sqrt(std::max(0.0, voice.energy)));
+    const bool fretboardSource = voice.sourceKey != 0 && !SourceKey::isStrum(voice.sourceKey);
+    ContactNoiseBurst* burst = allocateContactNoise(
+        ContactNoiseType::MuteContact, voice.channel, static_cast<int32_t>(muteNoiseSeconds * sr), h, fretboardSource,
+        settings.muteNoise * muteNoiseLevel * contact, muteBrightness + muteBrightnessPerString * voice.modelString);
+    if (burst == nullptr)
+        return;
+    const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
+    shapeBurst(*burst, computePluckExcitation(settings, sr, tuning, voice.modelString, h,
+                                              std::min(1.0, 0.3 + 0.7 * contact), true, burst->length));
+}
+
+void StringEngine::setPitchBend(int32_t channel, float semitones)
+{
+    if (!validChannel(channel))
+        return;
+    const int32_t c = channel - 1;
+    const float b = std::isfinite(semitones)
+                        ? static_cast<float>(std::clamp(static_cast<double>(semitones), -maxBendSemitones,
+                                                        maxBendSemitones))
+                        : 0.0f;
+    if (b == pitchBend[c])
+        return;
+    pitchBend[c] = b;
+    const double ratio = std::exp2(static_cast<double>(b) / 12.0);
+
+    // Fretboard and audition voices are never bent.
+    for (auto& voice : voices)
+    {
+        if (!voice.active || voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
+            continue;
+        if (voice.slapModel && voice.configuration.pitchBendSemitones != static_cast<double>(b))
+        {
+            voice.configuration.pitchBendSemitones = b;
+            applySlapBend(voice);
+        }
+        // From the unbent frequencies, so bends never accumulate.
+        const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+        for (int32_t i = 0; i < count; ++i)
+            setModeRotation(voice, i, voice.modes.frequency[i], ratio);
+    }
+}

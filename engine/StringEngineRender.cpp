@@ -1,0 +1,326 @@
+#include "engine/StringEngine.h"
+
+#include "engine/EngineRandom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double dcTrackerHz = 8.0;
+constexpr double denormalFloor = 1e-24;
+constexpr double limiterThreshold = 0.88;
+constexpr double limiterRange = 0.12;
+
+constexpr double maxTensionStretch = 0.0609;
+constexpr int32_t energyRefreshInterval = 16; // samples between tension-energy sums
+constexpr double followerCoeff = 0.015;
+
+// A voice has died away when its oscillators and its heard output are both this small; it then
+// fades out over endFadeSeconds.
+constexpr double silentEnergy = 1e-10;
+constexpr double silentOutput = 1e-11;
+constexpr double endFadeSeconds = 0.04;
+
+// Passive pick contact and fret buzz.
+constexpr double minContactCompliance = 1e-15;
+constexpr double minContactOmega = 1e-8;
+constexpr double fretRestitution = 1.06;
+constexpr double minFretWeightSum = 1e-12;
+constexpr double buzzCooldownSeconds = 0.00075;
+constexpr double fretNoiseSeconds = 0.0018;
+constexpr double fretNoiseLevel = 0.075;
+constexpr double fretNoiseBrightness = 0.48;
+constexpr double fretNoiseBrightnessPerString = 0.07;
+
+bool isFretboardSource(uint64_t key) { return key != 0 && (key >> 62) != 1u; }
+
+// Smoothstep fade level of a countdown: remaining over the span (1 for spans below 3).
+double countdownLevel(int32_t remaining, int32_t length)
+{
+    const double span = length < 3 ? 1.0 : static_cast<double>(length - 1);
+    return smoothFade(std::min(1.0, remaining / span));
+}
+} // namespace
+
+void StringEngine::useModalKernel(ModalKernelIsa isa)
+{
+    modalKernelIsa = modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic;
+    modalStep = modalStepFunction(modalKernelIsa);
+}
+
+// Per sample: tails, voices, contact noise into the two pickup sums; the tone filters; the direct
+// sum of the slap-model voices; then DC removal, output gain and a soft limiter.
+void StringEngine::render(float* left, float* right, int32_t count)
+{
+    if (count < 1)
+        return;
+
+    const double gainTarget = std::pow(10.0, settings.outputDb / 20.0);
+    const double dcCoeff = 1.0 - std::exp(-2.0 * pi * dcTrackerHz / sampleRate);
+    const double blendTarget = settings.pickupBlend;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        double bridgeSum = 0.0;
+        double neckSum = 0.0;
+        double directSum = 0.0;
+        if (tailsActive)
+        {
+            tailsActive = false;
+            const auto drain = [this](double& entry, double& sum) {
+                sum += entry;
+                entry *= tailDecay;
+                if (std::abs(entry) < denormalFloor)
+                    entry = 0.0;
+                else
+                    tailsActive = true;
+            };
+            for (int32_t k = 0; k < tailChannelCount; ++k)
+            {
+                drain(bridgeTails[k], bridgeSum);
+                drain(neckTails[k], neckSum);
+                drain(circuitTails[k], directSum);
+            }
+        }
+
+        for (int32_t index = 0; index < activeCount;)
+        {
+            const int32_t slot = activeSlots[index];
+            StringVoice& voice = voices[static_cast<size_t>(slot)];
+            advancePitchMovement(voice);
+            if (voice.slapModel)
+                renderSlapModelVoice(voice, directSum);
+            else
+                renderOrdinaryVoice(voice, bridgeSum, neckSum);
+            if (voice.active)
+                ++index;
+            else
+                removeActiveVoice(slot); // the next voice moved into this index
+        }
+
+        smoothedBlend += (blendTarget - smoothedBlend) * smoothingCoeff;
+
+        for (auto& burst : bursts)
+        {
+            if (burst.remaining < 1)
+                continue;
+            const double noise = burst.nextSample(sampleRate);
+            neckSum += smoothedBlend * noise;
+            bridgeSum += (1.0 - smoothedBlend) * noise;
+        }
+
+        bridgeToneFilter.glide(smoothingCoeff);
+        neckToneFilter.glide(smoothingCoeff);
+        const double mix = directSum + bridgeToneFilter.process(bridgeSum) + neckToneFilter.process(neckSum);
+
+        dcLevel += (mix - dcLevel) * dcCoeff;
+        outputGain += (gainTarget - outputGain) * smoothingCoeff;
+        double out = (mix - dcLevel) * outputGain;
+        const double magnitude = std::abs(out);
+        if (magnitude > limiterThreshold)
+            out = std::copysign(limiterThreshold + limiterRange * std::tanh((magnitude - limiterThreshold) / limiterRange),
+                                out);
+
+        if (left != nullptr)
+            left[i] = static_cast<float>(out);
+        if (right != nullptr)
+            right[i] = static_cast<float>(out);
+        ++sampleClock;
+    }
+    if (std::abs(dcLevel) < denormalFloor)
+        dcLevel = 0.0;
+}
+
+// Fret steps of a fretted drag and the steps of glides and slides move a voice's pitch here,
+// before it renders; no voice moves yet.
+void StringEngine::advancePitchMovement(StringVoice& voice) {}
+
+// The slap-model string is not rendered yet: such a voice ends at its first sample, silently.
+void StringEngine::renderSlapModelVoice(StringVoice& voice, double& directSum)
+{
+    voice.bridgeOut = 0.0;
+    voice.neckOut = 0.0;
+    voice.active = false;
+}
+
+// One sample of an ordinary voice. The pick first lets go of the string over a short ramp (the
+// partials swing about the point it still holds); the bank then advances with the tension
+// modulation, and the fret-point sums drive either the passive pick contact (a one-sided spring
+// and damper solved for this sample) or the fret buzz (an impulse when the string strikes the
+// fret). The output follows the onset rise and the fades; a voice that has died away fades out.
+void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum)
+{
+    const bool contactWindow = (voice.contactSamples > 0 || voice.contactEngaged) && !voice.releasing;
+
+    double pickLevel = 0.0;
+    if (voice.pickWidth > voice.pickPhase)
+    {
+        const double a = voice.pickPhase / voice.pickWidth;
+        const double b = std::min(1.0, (voice.pickPhase + 1.0) / voice.pickWidth);
+        if (voice.smoothRelease)
+            pickLevel = (b - a) - (std::sin(2.0 * pi * b) - std::sin(2.0 * pi * a)) / (2.0 * pi);
+        else
+            pickLevel = (1.0 + std::cos((a + b) * pi / 2.0)) / 2.0;
+        if (voice.thumpMix > 0.0)
+        {
+            const double r = (voice.pickPhase + 0.5) / voice.thumpWidth;
+            const double thumb = r < 1.0 ? (1.0 + std::cos(pi * r)) / 2.0 : 0.0;
+            pickLevel = (1.0 - voice.thumpMix) * pickLevel + voice.thumpMix * thumb;
+        }
+        voice.pickPhase += 1.0;
+    }
+
+    const bool energyPass = voice.energyCountdown < 1;
+    voice.energyCountdown -= 1;
+
+    ModalStepInput input;
+    input.pickLevel = pickLevel;
+    input.tensionShift = voice.tensionShift;
+    input.dampingGain = voice.dampingGain;
+    input.couplingRamp = voice.couplingRamp;
+    input.gainRamp = voice.gainRamp;
+    input.contactWindow = contactWindow;
+    input.passiveContact = contactWindow && voice.passiveContact;
+    input.energyPass = energyPass;
+    const ModalStepSums sums = modalStep(voice.modes, voice.modeCount, input);
+
+    if (voice.couplingRamp > 0)
+        --voice.couplingRamp;
+    if (voice.gainRamp > 0)
+        --voice.gainRamp;
+
+    if (contactWindow)
+    {
+        if (voice.contactSamples > 0)
+            --voice.contactSamples;
+        if (voice.passiveContact)
+            resolvePassiveContact(voice, sums);
+        else
+            strikeFret(voice, sums);
+    }
+
+    voice.energy = sums.absoluteSum;
+    voice.onsetGain += (1.0 - voice.onsetGain) * voice.onsetCoeff;
+    if (energyPass)
+    {
+        voice.tensionTarget = std::sqrt(1.0 + std::min(sums.tensionEnergy * voice.tensionCoeff, maxTensionStretch)) - 1.0;
+        voice.energyCountdown = energyRefreshInterval - 1;
+    }
+    voice.tensionShift += (voice.tensionTarget - voice.tensionShift) * voice.tensionSmoothing;
+
+    double fade = 1.0;
+    if (voice.fadeRemaining >= 1)
+    {
+        --voice.fadeRemaining;
+        fade = countdownLevel(voice.fadeRemaining, voice.fadeLength) * voice.gain;
+        if (voice.fadeRemaining == 0)
+            voice.active = false;
+    }
+    voice.neckOut = fade * sums.neck * voice.onsetGain;
+    voice.bridgeOut = fade * sums.bridge * voice.onsetGain;
+
+    if (voice.releaseFadeRemaining > 0)
+    {
+        const double level = countdownLevel(voice.releaseFadeRemaining - 1, voice.releaseFadeLength);
+        voice.bridgeOut *= level;
+        voice.neckOut *= level;
+        if (--voice.releaseFadeRemaining == 0)
+            voice.active = false;
+    }
+
+    voice.outputFollower += (std::abs(voice.bridgeOut + voice.neckOut) - voice.outputFollower) * followerCoeff;
+    bridgeSum += voice.bridgeOut;
+    neckSum += voice.neckOut;
+
+    if (voice.active && voice.fadeRemaining < 1 && voice.energy < silentEnergy && voice.outputFollower < silentOutput)
+        voice.fadeLength = voice.fadeRemaining = std::max(2, static_cast<int32_t>(endFadeSeconds * sampleRate));
+}
+
+// The pick rests against the string as a one-sided spring with damping, its surface buzzThreshold
+// below the fret point. From the bank's response (J0: how far a unit impulse moves the fret point
+// this sample, J1: where the string would be without the contact) the penetration Q that balances
+// the spring is solved in closed form, and one impulse along the fret-point shape applies it.
+void StringEngine::resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums)
+{
+    const double j0 = sums.contactCompliance;
+    if (j0 < minContactCompliance)
+    {
+        voice.contactEngaged = false;
+        return;
+    }
+    const double obstacle = -voice.buzzThreshold;
+    const double j1 = sums.freeDisplacement;
+    const double displacement = sums.fretDisplacement;
+    const double d = obstacle - j1;
+    if (d <= 0.0 && obstacle - displacement <= 0.0)
+    {
+        voice.contactEngaged = false;
+        return;
+    }
+
+    const double omega = 2.0 * pi * voice.modes.frequency[0] / sampleRate;
+    const double z = voice.contactDamping / std::max(omega, minContactOmega) * j0;
+    const double a = 1.0 + z;
+    const double bk = j0 / a * 0.5 * voice.contactStiffness;
+    double q = obstacle - (displacement + j1 * z) / a;
+    if (!(d <= 0.0 && q <= 0.0))
+    {
+        const double c = bk + 1.0;
+        const double e = std::max(d, 0.0);
+        if (d >= 0.0 && q - bk * e >= 0.0)
+            q = (q - bk * e) / c;
+        else if (d <= 0.0)
+            q = (d + q + std::sqrt(std::max(0.0, (d + q) * (d + q) - 4.0 * c * q * d))) / (2.0 * c);
+        else
+            q = (e + q - std::sqrt((e - q) * (e - q) + 4.0 * bk * e * e)) / 2.0;
+    }
+
+    const double impulse = (obstacle - q - displacement) / j0;
+    ModalBank& m = voice.modes;
+    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        m.x[i] += m.fretWeight[i] * impulse * m.contactCos[i];
+        m.y[i] -= m.fretWeight[i] * impulse * m.contactSin[i];
+    }
+
+    if (!voice.contactEngaged)
+    {
+        ++voice.buzzCount;
+        startFretContactNoise(voice, settings.fretNoise * fretNoiseLevel
+                                         * std::min(1.0, std::sqrt(std::abs(omega * impulse))));
+    }
+    voice.contactEngaged = q > 0.0;
+}
+
+// Without the passive contact the fret is a hard stop: a string at the fret point below the
+// threshold and moving down gets an impulse that takes its fret-point velocity just past zero.
+void StringEngine::strikeFret(StringVoice& voice, const ModalStepSums& sums)
+{
+    if (voice.buzzCooldown > 0)
+        --voice.buzzCooldown;
+    if (voice.buzzCooldown != 0 || voice.buzzCount >= voice.buzzLimit
+        || !(sums.fretDisplacement < -voice.buzzThreshold) || !(sums.fretVelocity < 0.0)
+        || !(voice.fretWeightSum >= minFretWeightSum))
+        return;
+
+    const double impulse = -fretRestitution * sums.fretVelocity / voice.fretWeightSum;
+    ModalBank& m = voice.modes;
+    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < modeCount; ++i)
+        m.y[i] -= m.fretWeight[i] * impulse / m.harmonicRatio[i];
+    ++voice.buzzCount;
+    voice.buzzCooldown = std::max(1, static_cast<int32_t>(buzzCooldownSeconds * sampleRate));
+    startFretContactNoise(voice, settings.fretNoise * fretNoiseLevel
+                                     * std::min(1.0, std::sqrt(std::sqrt(voice.fretWeightSum) * std::abs(impulse))));
+}
+
+void StringEngine::startFretContactNoise(StringVoice& voice, double amplitude)
+{
+    const uint32_t seed = xorshift32Step(voice.random);
+    allocateContactNoise(ContactNoiseType::FretContact, voice.channel,
+                         static_cast<int32_t>(fretNoiseSeconds * sampleRate), seed,
+                         isFretboardSource(voice.sourceKey), amplitude,
+                         fretNoiseBrightness + fretNoiseBrightnessPerString * voice.modelString);
+}

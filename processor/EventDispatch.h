@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/PerformanceScheduler.h"
+#include "engine/ScheduledEvent.h"
+#include "engine/StringEngine.h"
+
+#include <array>
+#include <cstdint>
+
+// The stage of processBlock that turns the scheduler's timed events into engine calls at their
+// exact sample: it pops every event due in the block in (time, sequence) order, renders the
+// engine up to the event's sample and hands the event to its handler, then renders the rest of
+// the block. The handlers hold the decisions between scheduler and engine: the technique a note
+// finally uses, its string, which voices the controllers release, how a gesture or strum note
+// becomes a voice. Audio thread; made afresh for every block and never allocates.
+class EventDispatch
+{
+public:
+    static constexpr int32_t heldGestureCount = 32;
+    using HeldGestures = std::array<uint64_t, heldGestureCount>;
+
+    // `heldGestures` holds the keys of editor gestures whose pluck or pick contact was
+    // dispatched (0 = free entry).
+    EventDispatch(StringEngine& engine, PerformanceScheduler& scheduler, HeldGestures& heldGestures);
+
+    // Renders `numSamples` into left and right (either may be null) from the scheduler's sample
+    // clock, handling every event due before its end. Returns false when a gesture found the
+    // held-gesture table full: it was dropped, and the caller must cancel every gesture.
+    bool run(float* left, float* right, int32_t numSamples);
+
+    // Hands one event to the engine at once.
+    void handle(const ScheduledEvent& event);
+
+private:
+    void noteOn(const ScheduledEvent& event, int32_t channelIndex);
+    void pedalUp(int32_t channelIndex);
+    void allNotesOff(int32_t channelIndex);
+    void stopPickContact(uint64_t key);
+    bool registerGesture(uint64_t key);
+    void fretboardPluck(const ScheduledEvent& event);
+    void fretboardRelease(uint64_t key);
+    void fretboardPickContact(const ScheduledEvent& event);
+    void strumPluck(const ScheduledEvent& event, int32_t channelIndex);
+    void strumRelease(uint64_t key);
+    void strikeAgain(int32_t slot, int32_t channelIndex, int32_t string, uint64_t key, int32_t technique,
+                     double pitch, float velocity);
+
+    // The event's technique, or the automatic rule's for technique 0.
+    int32_t resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const;
+    bool heldVoiceCarries(uint64_t key) const;
+
+    StringEngine& engine;
+    PerformanceScheduler& scheduler;
+    HeldGestures& heldGestures;
+    bool gestureTableOverflowed = false;
+};

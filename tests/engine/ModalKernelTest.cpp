@@ -1,0 +1,206 @@
+#include "engine/ModalKernel.h"
+#include "engine/StringEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The partial update written plainly, one partial at a time, with one running sum per quantity.
+ModalStepSums referenceStep(ModalBank& m, int32_t modeCount, const ModalStepInput& in)
+{
+    ModalStepSums sums;
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        const double n = i + 1;
+        if (in.couplingRamp > 0)
+        {
+            m.bridgeCoupling[i] += (m.bridgeCouplingTarget[i] - m.bridgeCoupling[i]) / in.couplingRamp;
+            m.neckCoupling[i] += (m.neckCouplingTarget[i] - m.neckCoupling[i]) / in.couplingRamp;
+        }
+        if (in.gainRamp > 0)
+        {
+            m.gain[i] += (m.gainTarget[i] - m.gain[i]) / in.gainRamp;
+            m.twinGain[i] += (m.twinGainTarget[i] - m.twinGain[i]) / in.gainRamp;
+        }
+        const double phi = m.tensionRate[i] * in.tensionShift;
+        const double q = (phi / 2.0) * (phi / 2.0);
+        const double c = (1.0 - q) / (1.0 + q);
+        const double s = phi / (1.0 + q);
+        const double g = m.gain[i] * in.dampingGain * m.muteDamping[i];
+        const double g2 = m.twinGain[i] * in.dampingGain * m.muteDamping[i];
+        const double oldX = m.x[i];
+        const double oldY = m.y[i];
+        const double oldTwinY = m.twinY[i];
+
+        if (in.passiveContact)
+        {
+            m.contactCos[i] = m.inverseRatioSquared[i] * (m.unitSin[i] * s + 1.0 - c * m.unitCos[i]);
+            m.contactSin[i] = m.inverseRatioSquared[i] * (m.unitSin[i] * c + m.unitCos[i] * s);
+            sums.contactCompliance += m.fretWeight[i] * m.fretWeight[i] * m.contactCos[i];
+            sums.freeDisplacement += m.radius[i] * oldX * g * m.fretWeight[i];
+        }
+
+        const double held = in.pickLevel * m.pickDisplacement[i];
+        const double u = m.x[i] - held;
+        const double p = u * m.rotCos[i] - m.rotSin[i] * m.y[i];
+        const double r = u * m.rotSin[i] + m.rotCos[i] * m.y[i];
+        m.x[i] = (p * c - s * r) * g + held;
+        m.y[i] = (p * s + r * c) * g;
+
+        const double twinHeld = in.pickLevel * m.twinPickDisplacement[i];
+        const double tu = m.twinX[i] - twinHeld;
+        const double tp = tu * m.twinRotCos[i] - m.twinRotSin[i] * m.twinY[i];
+        const double tr = tu * m.twinRotSin[i] + m.twinRotCos[i] * m.twinY[i];
+        m.twinX[i] = (tp * c - s * tr) * g2 + twinHeld;
+        m.twinY[i] = (tp * s + tr * c) * g2;
+
+        if (in.energyPass)
+            sums.tensionEnergy += n * n
+                                  * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i]
+                                     + m.twinY[i] * m.twinY[i]);
+        if (in.contactWindow)
+        {
+            sums.fretDisplacement += m.fretWeight[i] * m.x[i];
+            sums.fretVelocity -= m.fretWeight[i] * m.harmonicRatio[i] * m.y[i];
+        }
+        const double w = oldY + 0.38 * oldTwinY;
+        sums.bridge -= m.bridgeCoupling[i] * w * m.bandFade[i];
+        sums.neck -= m.neckCoupling[i] * w * m.bandFade[i];
+        sums.absoluteSum += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
+    }
+    return sums;
+}
+
+// A realistic bank: a plucked voice's partials, with ramps toward new couplings and gains armed.
+void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch)
+{
+    auto engine = std::make_unique<StringEngine>();
+    engine->prepare(48000.0);
+    const StringVoice* voice = engine->startVoice(0, -1, 0, 10, pitch, 0.95f);
+    ASSERT_NE(voice, nullptr);
+    bank = voice->modes;
+    modeCount = voice->modeCount;
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        bank.bridgeCouplingTarget[i] *= 1.3;
+        bank.neckCouplingTarget[i] *= 0.6;
+        bank.gainTarget[i] = 0.8;
+        bank.twinGainTarget[i] = 0.7;
+        bank.muteDamping[i] = 0.9999;
+    }
+}
+
+// Each sample switches a different part of the update on or off, so every kernel variant runs.
+ModalStepInput inputAt(int32_t sample)
+{
+    ModalStepInput in;
+    in.pickLevel = sample < 24 ? (1.0 + std::cos((sample + 0.5) * 3.141592653589793 / 24.0)) / 2.0 : 0.0;
+    in.tensionShift = 0.01 + 0.004 * std::sin(sample * 0.01);
+    in.dampingGain = sample < 700 ? 1.0 : 0.9995;
+    in.couplingRamp = sample < 576 ? 576 - sample : 0;
+    in.gainRamp = sample >= 100 && sample < 400 ? 400 - sample : 0;
+    in.contactWindow = sample < 500;
+    in.passiveContact = sample < 250;
+    in.energyPass = sample % 16 == 0;
+    return in;
+}
+
+constexpr double stateTolerance = 1e-12; // absolute, for states and coefficients of order 1
+constexpr double sumTolerance = 1e-11;   // relative to the sum's size, for the reduced sums
+
+void expectSumNear(double actual, double expected, const char* what, int32_t sample)
+{
+    EXPECT_NEAR(actual, expected, sumTolerance * (1.0 + std::abs(expected))) << what << " at sample " << sample;
+}
+
+struct KernelCase
+{
+    std::string name;
+    ModalKernelIsa isa;
+};
+
+class ModalKernelAgainstReference : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+TEST_P(ModalKernelAgainstReference, MatchesThePlainLoopSampleBySampleAndAgainAfterAReset)
+{
+    if (!modalKernelSupported(GetParam().isa))
+        GTEST_SKIP() << "this processor lacks the instruction set";
+    const ModalStepFunction kernel = modalStepFunction(GetParam().isa);
+
+    auto fast = std::make_unique<ModalBank>();
+    auto plain = std::make_unique<ModalBank>();
+    // A low note fills the bank; a high one leaves a partial lane group and an idle tail.
+    for (const double pitch : { 40.0, 86.0 })
+    {
+        SCOPED_TRACE(pitch);
+        fast->resetToIdle();
+        int32_t modeCount = 0;
+        exciteBank(*fast, modeCount, pitch);
+        *plain = *fast;
+
+        for (int32_t sample = 0; sample < 1000; ++sample)
+        {
+            const ModalStepInput in = inputAt(sample);
+            const ModalStepSums got = kernel(*fast, modeCount, in);
+            const ModalStepSums want = referenceStep(*plain, modeCount, in);
+            expectSumNear(got.bridge, want.bridge, "bridge", sample);
+            expectSumNear(got.neck, want.neck, "neck", sample);
+            expectSumNear(got.absoluteSum, want.absoluteSum, "absolute sum", sample);
+            expectSumNear(got.tensionEnergy, want.tensionEnergy, "tension energy", sample);
+            expectSumNear(got.fretDisplacement, want.fretDisplacement, "fret displacement", sample);
+            expectSumNear(got.fretVelocity, want.fretVelocity, "fret velocity", sample);
+            expectSumNear(got.contactCompliance, want.contactCompliance, "contact compliance", sample);
+            expectSumNear(got.freeDisplacement, want.freeDisplacement, "free displacement", sample);
+            for (int32_t i = 0; i < maxModesPerVoice; ++i)
+            {
+                const ModalResonator a = fast->get(i);
+                const ModalResonator b = plain->get(i);
+                ASSERT_NEAR(a.x, b.x, stateTolerance) << "partial " << i << " sample " << sample;
+                ASSERT_NEAR(a.y, b.y, stateTolerance) << "partial " << i << " sample " << sample;
+                ASSERT_NEAR(a.twinX, b.twinX, stateTolerance) << "partial " << i << " sample " << sample;
+                ASSERT_NEAR(a.twinY, b.twinY, stateTolerance) << "partial " << i << " sample " << sample;
+                ASSERT_NEAR(a.bridgeCoupling, b.bridgeCoupling, stateTolerance) << "partial " << i;
+                ASSERT_NEAR(a.neckCoupling, b.neckCoupling, stateTolerance) << "partial " << i;
+                ASSERT_NEAR(a.gain, b.gain, stateTolerance) << "partial " << i;
+                ASSERT_NEAR(a.twinGain, b.twinGain, stateTolerance) << "partial " << i;
+                ASSERT_NEAR(a.contactCos, b.contactCos, stateTolerance) << "partial " << i;
+                ASSERT_NEAR(a.contactSin, b.contactSin, stateTolerance) << "partial " << i;
+            }
+        }
+
+        // The idle tail past modeCount was run in lane groups and must still be exactly idle.
+        const ModalResonator idle;
+        for (int32_t i = modeCount; i < maxModesPerVoice; ++i)
+        {
+            const ModalResonator tail = fast->get(i);
+            ASSERT_EQ(tail.x, idle.x) << "partial " << i;
+            ASSERT_EQ(tail.y, idle.y) << "partial " << i;
+            ASSERT_EQ(tail.twinX, idle.twinX) << "partial " << i;
+            ASSERT_EQ(tail.contactCos, idle.contactCos) << "partial " << i;
+            ASSERT_EQ(tail.gain, idle.gain) << "partial " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ModalKernelAgainstReference,
+                         ::testing::Values(KernelCase { "Generic", ModalKernelIsa::Generic },
+                                           KernelCase { "Avx2Fma", ModalKernelIsa::Avx2Fma }),
+                         [](const ::testing::TestParamInfo<KernelCase>& row) { return row.param.name; });
+
+TEST(ModalKernel, EngineFallsBackToTheGenericKernelWhereTheProcessorLacksOne)
+{
+    auto engine = std::make_unique<StringEngine>();
+    EXPECT_EQ(engine->modalKernel(), fastestModalKernel());
+    engine->useModalKernel(ModalKernelIsa::Avx2Fma);
+    const ModalKernelIsa expected =
+        modalKernelSupported(ModalKernelIsa::Avx2Fma) ? ModalKernelIsa::Avx2Fma : ModalKernelIsa::Generic;
+    EXPECT_EQ(engine->modalKernel(), expected);
+}
+} // namespace

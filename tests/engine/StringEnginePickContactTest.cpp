@@ -1,0 +1,192 @@
+#include "StringEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+constexpr uint64_t strumKey = (uint64_t { 1 } << 62) | 3;
+constexpr double rate = 48000.0;
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+class StringEnginePickContact : public ::testing::Test
+{
+protected:
+    void SetUp() override { engine->prepare(rate); } // standard six-string guitar: 40 45 50 55 59 64
+
+    const ContactNoiseBurst* onlyBurst() const
+    {
+        const ContactNoiseBurst* found = nullptr;
+        int32_t count = 0;
+        for (const auto& burst : engine->bursts)
+            if (burst.remaining > 0)
+            {
+                found = &burst;
+                ++count;
+            }
+        return count == 1 ? found : nullptr;
+    }
+
+    int32_t burstCount() const
+    {
+        int32_t count = 0;
+        for (const auto& burst : engine->bursts)
+            count += burst.remaining > 0 ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<StringEngine> engine = std::make_unique<StringEngine>();
+};
+} // namespace
+
+TEST_F(StringEnginePickContact, MakesAShapedBurstAsLongAsTheLeadUpTo80Ms)
+{
+    const struct
+    {
+        int32_t lead;
+        int32_t length;
+    } rows[] = { { 1, 2 }, { 5, 5 }, { 960, 960 }, { 3840, 3840 }, { 10000, 3840 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.lead);
+        engine->resetVoices();
+        engine->triggerPickContact(57, 3, row.lead, -1, false, 0.8f, 77, false, 10);
+        const ContactNoiseBurst* burst = onlyBurst();
+        ASSERT_NE(burst, nullptr);
+        EXPECT_EQ(burst->type, ContactNoiseType::PreContact);
+        EXPECT_EQ(burst->length, row.length);
+        EXPECT_EQ(burst->channel, 2);
+        EXPECT_EQ(burst->sourceKey, 77u);
+        EXPECT_TRUE(burst->shaped);
+        EXPECT_GT(burst->scrapeRate, 0.0);
+        EXPECT_NEAR(burst->amplitude, std::pow(0.8, 1.1) * engine->settings.pickNoise * 0.115, 1e-7);
+    }
+}
+
+TEST_F(StringEnginePickContact, NothingForMissingLeadVelocityNoiseOrOutOfRangeInput)
+{
+    const struct
+    {
+        const char* name;
+        int32_t note;
+        int32_t channel;
+        int32_t lead;
+        float velocity;
+        int32_t string;
+        int32_t technique;
+    } rows[] = {
+        { "no lead", 57, 1, 0, 0.8f, -1, 10 },
+        { "velocity 0", 57, 1, 960, 0.0f, -1, 10 },
+        { "negative velocity", 57, 1, 960, -0.5f, -1, 10 },
+        { "NaN velocity", 57, 1, 960, notANumber, -1, 10 },
+        { "infinite velocity", 57, 1, 960, std::numeric_limits<float>::infinity(), -1, 10 },
+        { "note 128", 128, 1, 960, 0.8f, -1, 10 },
+        { "note -1", -1, 1, 960, 0.8f, -1, 10 },
+        { "channel 0", 57, 0, 960, 0.8f, -1, 10 },
+        { "channel 17", 57, 17, 960, 0.8f, -1, 10 },
+        { "no string plays it", 30, 1, 960, 0.8f, -1, 10 },
+        { "hint string too high for the note", 41, 1, 960, 0.8f, 3, 10 },
+        { "legato", 57, 1, 960, 0.8f, -1, 4 },
+        { "slide in", 57, 1, 960, 0.8f, -1, 5 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        engine->triggerPickContact(row.note, row.channel, row.lead, row.string, false, row.velocity, 1, false,
+                                   row.technique);
+        EXPECT_EQ(burstCount(), 0);
+    }
+
+    EngineSettings silent;
+    silent.pickNoise = 0.0f;
+    engine->applySettings(silent);
+    engine->triggerPickContact(57, 1, 960, -1, false, 0.8f, 1, false, 10);
+    EXPECT_EQ(burstCount(), 0);
+}
+
+TEST_F(StringEnginePickContact, AutomaticTechniqueFollowsSplitAndVelocityThresholds)
+{
+    const struct
+    {
+        const char* name;
+        bool enabled;
+        int32_t mode;
+        int32_t split;
+        int32_t slap;
+        int32_t pop;
+        int32_t note;
+        float velocity;
+        int32_t technique;
+    } rows[] = {
+        { "articulation off", false, 1, 48, 90, 115, 40, 1.0f, 10 },
+        { "split: below slaps", true, 1, 48, 90, 115, 47, 0.5f, 8 },
+        { "split: at pops", true, 1, 48, 90, 115, 48, 0.5f, 9 },
+        { "split: negative pops all", true, 1, -5, 90, 115, 0, 0.5f, 9 },
+        { "velocity: below both", true, 0, 48, 90, 115, 60, 80.0f / 127.0f, 10 },
+        { "velocity: between slaps", true, 0, 48, 90, 115, 60, 100.0f / 127.0f, 8 },
+        { "velocity: above both pops", true, 0, 48, 90, 115, 60, 120.0f / 127.0f, 9 },
+        { "velocity: higher slap threshold wins", true, 0, 48, 100, 80, 60, 110.0f / 127.0f, 8 },
+        { "velocity: between pops", true, 0, 48, 100, 80, 60, 90.0f / 127.0f, 9 },
+        { "velocity: 128 switches both off", true, 0, 48, 128, 128, 60, 1.0f, 10 },
+        { "velocity: NaN plays normally", true, 0, 48, 90, 115, 60, notANumber, 10 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EngineSettings s;
+        s.articulationEnabled = row.enabled;
+        s.articulationMode = row.mode;
+        s.articulationSplit = row.split;
+        s.slapVelocity = row.slap;
+        s.popVelocity = row.pop;
+        engine->applySettings(s);
+        EXPECT_EQ(engine->automaticTechnique(row.note, row.velocity), row.technique);
+    }
+}
+
+TEST_F(StringEnginePickContact, SlapTechniquesScrapeQuieter)
+{
+    const auto amplitudeFor = [&](int32_t technique) {
+        engine->resetVoices();
+        engine->triggerPickContact(45, 1, 960, -1, false, 1.0f, 1, false, technique);
+        const ContactNoiseBurst* burst = onlyBurst();
+        return burst != nullptr ? burst->amplitude : -1.0;
+    };
+    const double picked = amplitudeFor(10);
+    EXPECT_NEAR(amplitudeFor(8) / picked, 0.045 / 0.115, 1e-12);
+    EXPECT_NEAR(amplitudeFor(7) / picked, 0.045 / 0.115, 1e-12);
+    EXPECT_EQ(amplitudeFor(9), picked);
+}
+
+TEST_F(StringEnginePickContact, ScrapesTheStringTheNoteWillTake)
+{
+    // With the seed lock the burst's seed names its string: compare against string hints.
+    const auto seedFor = [&](int32_t string, uint64_t key) {
+        engine->resetVoices();
+        engine->triggerPickContact(64, 1, 960, string, false, 0.7f, key, false, 10);
+        const ContactNoiseBurst* burst = onlyBurst();
+        return burst != nullptr ? burst->seed : 0u;
+    };
+    const uint32_t onString0 = seedFor(0, 1);
+    const uint32_t onString5 = seedFor(5, 1);
+    EXPECT_NE(onString0, onString5);
+    EXPECT_EQ(seedFor(-1, 1), onString5) << "the cheapest string for 64 is the open top string";
+    EXPECT_EQ(seedFor(0, strumKey), onString0) << "a strum note keeps its string";
+
+    EngineSettings free;
+    free.allocationMode = 2;
+    engine->applySettings(free);
+    EXPECT_EQ(seedFor(0, 1), onString5) << "a free voice scrapes the highest string reaching its note";
+
+    // Without the seed lock every scrape draws anew.
+    EngineSettings unlocked;
+    unlocked.seedLock = false;
+    engine->applySettings(unlocked);
+    engine->resetVoices();
+    engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, 10);
+    engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, 10);
+    EXPECT_NE(engine->bursts[0].seed, engine->bursts[1].seed);
+}
