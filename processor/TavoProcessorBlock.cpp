@@ -137,6 +137,8 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             }
     scheduler.techniqueEnabled = techniqueKeys ? 1 : 0;
 
+    takeUiEvents();
+
     MidiRouter router(scheduler, settings, packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
     if (! router.route(midi, numSamples))
         resetPlaybackState();
@@ -157,6 +159,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             right[i] *= gain;
         }
 
+        updateAuditionProgress();
         publishDisplayValues(buffer, numSamples);
     }
 
@@ -200,10 +203,7 @@ void TavoProcessor::resetPlaybackState()
     for (auto& fret : strumChordFrets)
         fret.store(-1, std::memory_order_relaxed);
 
-    appliedUiGeneration = uiGeneration.fetch_add(1) + 1;
-    heldGestures.fill(0);
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
+    forgetUiSounds();
     lastStructuralSettings.lastStrumChannel = 1;
 
     for (auto& record : voiceDisplay)
