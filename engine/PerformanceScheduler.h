@@ -66,6 +66,40 @@ public:
     // but its time or sequence keeps the heap order.
     ScheduledEvent* findPending(PerformanceEventKind kind, uint64_t key);
 
+    // Strum mode (channel index 0..15, MIDI channel 1..16; `arrival` is the message's own sample,
+    // before the look-ahead). Each returns false when a push met the full heap and the scheduler
+    // has reset itself.
+
+    // The per-block strum settings. Non-finite values take their defaults; a changed seed or lock
+    // re-seeds the jitter, and switching strum mode resets the scheduler.
+    void applyStrumSettings(float strumTimeMs, float strumDynamics, int32_t seed, bool seedLock, bool strumMode);
+
+    // A note-on captured silently into the channel's chord; `requestedString` is the string a key
+    // switch asked for, -1 = any. Notes no string (or not the asked string) can play are ignored.
+    void captureChordNote(int32_t channelIndex, int32_t note, int32_t requestedString);
+
+    // The note-off of a captured note: once fully released its string stops and the rest of the
+    // chord is voiced again.
+    bool releaseChordNote(int32_t channelIndex, int32_t channel, int32_t note, uint64_t arrival);
+
+    // Strum key 91 (down: first string to last) or 89 (up). With no chord captured the open
+    // strings are strummed muted. `leadSamples` is the pick-contact lead, at most the look-ahead.
+    bool strum(int32_t channelIndex, int32_t channel, int32_t strumKey, float velocity, uint64_t arrival,
+               int32_t leadSamples);
+
+    // Stops one strum note: one look-ahead after `arrival` when its pluck is already due, else at
+    // `arrival` with its unplayed events withdrawn. Empties the record.
+    bool releaseStrumNote(StrumRecord& record, uint64_t arrival, int32_t channel);
+
+    // Moves every pending StrumRelease of the channel (and of `note` when it is 0 or above) that
+    // lies after `time` to `time`.
+    void retimeStrumReleases(int32_t channel, uint64_t time, int32_t note);
+
+    // Releases every strum note of the channel and clears its captured chord.
+    bool releaseStrumChord(int32_t channelIndex, uint64_t arrival, int32_t channel);
+
+    bool pushStrumRelease(uint64_t sourceKey, uint64_t time, int32_t channel, int32_t note);
+
 private:
     // Event heap: a binary min-heap in comesBefore order.
     std::unique_ptr<ScheduledEvent[]> events;
@@ -116,4 +150,6 @@ private:
     void siftUp(int32_t index);
     void siftDown(int32_t index);
     void reseedStrumJitter();
+    bool inStrumRange(int32_t note, int32_t requestedString) const;
+    void voiceStrumChord(int32_t channelIndex);
 };

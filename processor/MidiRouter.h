@@ -52,12 +52,12 @@ private:
     bool inPlayableRange(int32_t note, int32_t manual) const;
     void closeLegatoWindow(int32_t channelIndex);
 
-    // Strum mode: the strumming stage plugs in here. Until it does, strum keys and captured notes
-    // are consumed silently and channel controllers have no chord to release.
-    bool strumKey(const Message& /*message*/, float /*velocity*/) { return true; }
-    bool captureChordNote(const Message& /*message*/, float /*velocity*/, int32_t /*manual*/) { return true; }
-    bool releaseChordNote(const Message& /*message*/) { return true; }
-    bool releaseChannelChord(const Message& /*message*/) { return true; }
+    // Strum mode: strum keys play the channel's captured chord, other notes are captured silently,
+    // and channel controllers release the chord.
+    bool strumKey(const Message& message, float velocity);
+    bool captureChordNote(const Message& message, float velocity, int32_t manual);
+    bool releaseChordNote(const Message& message);
+    bool releaseChannelChord(const Message& message);
 
     PerformanceScheduler& scheduler;
     int32_t& lastStrumChannel;

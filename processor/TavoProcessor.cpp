@@ -99,6 +99,9 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     rememberStructuralSettings(settings);
 
     resetPlaybackState();
+    scheduler.applyStrumSettings(rawValue(TVG_PARAMETER_INDEX("strumTime")),
+                                 rawValue(TVG_PARAMETER_INDEX("strumDynamics")), settings.seed, settings.seedLock,
+                                 switchIsOn(rawValue(TVG_PARAMETER_INDEX("strumMode"))));
 
     transportWasPlaying = false;
     expectedPlayPositionValid = false;

@@ -96,6 +96,9 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (strumMode != lastStructuralSettings.lastStrumMode)
         resetPlaybackState();
     lastStructuralSettings.lastStrumMode = strumMode;
+    scheduler.applyStrumSettings(rawValue(TVG_PARAMETER_INDEX("strumTime")),
+                                 rawValue(TVG_PARAMETER_INDEX("strumDynamics")), settings.seed, settings.seedLock,
+                                 strumMode);
 
     effectChain->updateParameters(readEffectSettings());
 
@@ -168,9 +171,11 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
 void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    // No strum chord exists until strumming arrives: every string reads silent.
-    for (auto& fret : strumChordFrets)
-        fret.store(-1, std::memory_order_relaxed);
+    // The frets the strum keys of the last strum channel would play.
+    const int strumChannelIndex = juce::jlimit(1, 16, lastStructuralSettings.lastStrumChannel) - 1;
+    const auto& chord = scheduler.strumChords[strumChannelIndex].notes;
+    for (size_t s = 0; s < strumChordFrets.size(); ++s)
+        strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - scheduler.openNotes[s] : -1, std::memory_order_relaxed);
 
     // The meter falls by 8 % per block unless the block peaks higher.
     const float peak = juce::jmax(buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples));

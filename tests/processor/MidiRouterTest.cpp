@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -559,18 +561,99 @@ TEST_F(RouterFixture, KeySwitchedNoteWithLegatoOnSlidesFromTheHeldNote)
     EXPECT_EQ(scheduler->pendingLegato[0].active, 0) << "a key-switched note opens no window";
 }
 
-TEST_F(RouterFixture, StrumModeConsumesStrumKeysAndCapturesSilently)
+// In strum mode a chord note is captured without a sound; the strum key plays it one look-ahead
+// later (pick contact at the key's own sample) and its key-up is swallowed; the chord note's key-up
+// releases its string instead of pushing a NoteOff.
+TEST_F(RouterFixture, StrumModeCapturesSilentlyAndStrumKeysPlayTheChord)
 {
     scheduler->strumState.enabled = 1;
     juce::MidiBuffer midi;
     noteOn(midi, 7, 64, 100, 0);
-    noteOn(midi, 7, 91, 100, 1);
+    ASSERT_TRUE(route(midi));
+    EXPECT_TRUE(scheduler->isEmpty());
+    EXPECT_EQ(scheduler->heldNotes[6][64], 1);
+    EXPECT_EQ(scheduler->strumChords[6].notes[5], 64);
+    EXPECT_EQ(lastStrumChannel, 7) << "the chord now holds the note";
+
+    midi.clear();
+    lastStrumChannel = 1;
+    noteOn(midi, 7, 91, 127, 1);
     noteOff(midi, 7, 91, 2);
     noteOff(midi, 7, 64, 3);
     ASSERT_TRUE(route(midi));
-    EXPECT_TRUE(scheduler->isEmpty());
     EXPECT_EQ(lastStrumChannel, 7);
     EXPECT_EQ(scheduler->consumedKeys[6][91], 0);
+
+    const uint64_t lookahead = static_cast<uint64_t>(scheduler->lookahead);
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Kind::StrumPickContact);
+    EXPECT_EQ(events[0].time, 1u);
+    EXPECT_EQ(events[1].kind, Kind::StrumPluck);
+    EXPECT_EQ(events[1].time, 1u + lookahead);
+    EXPECT_EQ(events[1].string, 5);
+    EXPECT_EQ(events[1].channel, 7);
+    EXPECT_TRUE(SourceKey::isStrum(events[1].sourceKey));
+    EXPECT_EQ(events[2].kind, Kind::StrumRelease);
+    EXPECT_EQ(events[2].time, 3u + lookahead);
+    EXPECT_EQ(events[2].sourceKey, events[1].sourceKey);
+}
+
+TEST_F(RouterFixture, StrumModeIgnoresNotesNoStringCanPlay)
+{
+    scheduler->strumState.enabled = 1;
+    juce::MidiBuffer midi;
+    noteOn(midi, 1, 39, 100, 0);
+    noteOff(midi, 1, 39, 1);
+    noteOn(midi, 1, 89 + 1, 100, 2); // above fret 24 of the top string, and no strum key
+    noteOff(midi, 1, 90, 3);
+    ASSERT_TRUE(route(midi));
+    EXPECT_TRUE(scheduler->isEmpty());
+    EXPECT_EQ(scheduler->heldNotes[0][39], 0);
+    EXPECT_EQ(scheduler->heldNotes[0][90], 0);
+}
+
+// A key switch in "Manual / Next note" pins the next captured note to its string, even where
+// another string would be cheaper; the key switch itself never moves the strum channel.
+TEST_F(RouterFixture, StrumCaptureKeepsTheKeySwitchedString)
+{
+    useManualAllocation();
+    scheduler->strumState.enabled = 1;
+    juce::MidiBuffer midi;
+    noteOn(midi, 4, 2, 100, 0);
+    ASSERT_TRUE(route(midi));
+    EXPECT_EQ(lastStrumChannel, 1);
+
+    midi.clear();
+    noteOn(midi, 4, 57, 100, 1);
+    ASSERT_TRUE(route(midi));
+    EXPECT_EQ(scheduler->captureString[3][57], 2);
+    EXPECT_EQ(scheduler->strumChords[3].notes[2], 57);
+    EXPECT_EQ(scheduler->strumChords[3].notes[3], -1);
+    EXPECT_EQ(lastStrumChannel, 4);
+}
+
+TEST_F(RouterFixture, ChannelControllersReleaseTheStrumChord)
+{
+    for (const int controllerNumber : { 120, 121, 123 })
+    {
+        SCOPED_TRACE("controller " + std::to_string(controllerNumber));
+        scheduler->reset();
+        scheduler->strumState.enabled = 1;
+        juce::MidiBuffer midi;
+        noteOn(midi, 2, 60, 100, 0);
+        noteOn(midi, 2, 91, 100, 1);
+        addRaw(midi, { 0xB1, controllerNumber, 0 }, 100);
+        ASSERT_TRUE(route(midi));
+        EXPECT_EQ(scheduler->heldNotes[1][60], 0);
+        EXPECT_EQ(scheduler->strumChords[1].notes[4], -1);
+
+        const auto events = drain();
+        const auto release = std::find_if(events.begin(), events.end(),
+                                          [](const ScheduledEvent& e) { return e.kind == Kind::StrumRelease; });
+        ASSERT_NE(release, events.end());
+        EXPECT_LE(release->time, 100u + static_cast<uint64_t>(scheduler->lookahead));
+    }
 }
 
 TEST_F(RouterFixture, RoutingDoesNotAllocate)
@@ -590,6 +673,26 @@ TEST_F(RouterFixture, RoutingDoesNotAllocate)
     MidiRouter router(*scheduler, settings, keySwitches, lastStrumChannel);
     ASSERT_TRUE(router.route(midi, 128));
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// Capture, voicing, strums, withdrawn notes and chord releases all stay on fixed tables.
+TEST_F(RouterFixture, StrumRoutingDoesNotAllocate)
+{
+    scheduler->strumState.enabled = 1;
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 32; ++i)
+    {
+        noteOn(midi, 1 + i % 4, 40 + (i * 7) % 48, 100, i * 4);
+        noteOn(midi, 1 + i % 4, i % 2 == 0 ? 91 : 89, 1 + i * 3, i * 4 + 1);
+        noteOff(midi, 1 + i % 4, 40 + (i * 5) % 48, i * 4 + 2);
+    }
+    addRaw(midi, { 0xB2, 123, 0 }, 200);
+
+    AllocationCounter counter;
+    MidiRouter router(*scheduler, settings, keySwitches, lastStrumChannel);
+    ASSERT_TRUE(router.route(midi, 256));
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_FALSE(scheduler->isEmpty());
 }
 
 // The host's view: a block full of MIDI, truncated messages included, goes through processBlock
