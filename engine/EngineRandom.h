@@ -25,7 +25,7 @@ inline double randomUnit(uint32_t state)
 inline double nextRandomUnit(uint32_t& state) { return randomUnit(xorshift32Step(state)); }
 
 // 32-bit avalanche hash (a bijection with hash(0) = 0).
-inline uint32_t mixBits(uint32_t h)
+constexpr uint32_t mixBits(uint32_t h)
 {
     h ^= h >> 16;
     h *= 0x7FEB352Du;

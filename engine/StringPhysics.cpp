@@ -1,5 +1,7 @@
 #include "engine/StringPhysics.h"
 
+#include "engine/EngineRandom.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,29 +48,6 @@ constexpr double muteDampingSeconds[7] = { 0.55, 0.18, 0.065, 0.55, 0.55, 0.55, 
 constexpr double palmMutePosition = 0.12;
 constexpr double slapMutePosition = 0.43;
 constexpr int32_t techniqueMutedSlap = 7;
-
-uint32_t xorshift(uint32_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-double drawUnit(uint32_t& state) { return static_cast<double>(xorshift(state) >> 8) * (1.0 / 16777216.0); }
-
-uint32_t saltedMix(uint32_t value, uint32_t salt)
-{
-    if (value == salt)
-        return 0xA341316Cu;
-    uint32_t h = value ^ salt;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
-}
 
 double noteFrequencyHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
@@ -298,7 +277,7 @@ ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, cons
     const double shortString = tuning.length < shortStringMetres ? 0.04 + 0.018 * std::sqrt(nn) : 0.0;
 
     const double pitchFactor = std::clamp(std::pow(164.81 / tuning.fundamental, 0.1), 0.64, 1.35);
-    const double u = drawUnit(rngState);
+    const double u = nextRandomUnit(rngState);
 
     const double materialLoss =
         (settings.directLossSqrt * std::sqrt(F) + settings.directLossSquare * F * F) * settings.directLossBlend
@@ -383,7 +362,7 @@ PluckExcitation computePluckExcitation(const EngineSettings& settings, double sa
         std::sqrt((0.0007 * x * x + 0.00012) * tuning.tension / ((1.0 - p) * p * tuning.length) / 0.7), 0.45, 1.6);
 
     uint32_t state = seed;
-    const double u1 = drawUnit(state);
+    const double u1 = nextRandomUnit(state);
     double timeConstantSeconds = 0.0;
     if (isWound(settings, string))
     {
@@ -402,7 +381,7 @@ PluckExcitation computePluckExcitation(const EngineSettings& settings, double sa
     }
 
     const double length = static_cast<double>(burstLengthSamples);
-    excitation.scrapePhase = drawUnit(state);
+    excitation.scrapePhase = nextRandomUnit(state);
     excitation.scrapeDecay = std::exp(-1.0 / (timeConstantSeconds * sampleRate));
     excitation.noiseWeight = std::sqrt(std::min(0.02 * sampleRate / length, 1.0));
     excitation.scrapeLength = std::min((0.001 * x + 0.0013) * sampleRate, length);

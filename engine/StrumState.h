@@ -1,19 +1,14 @@
 #pragma once
 
+#include "engine/EngineRandom.h"
+
 #include <cstdint>
 
 // Jitter generator state for a re-seed input x: the 32-bit integer hash of x, or a fixed non-zero
 // state for x = 0, where xorshift would be stuck.
 constexpr uint32_t strumRngStateFor(uint32_t x)
 {
-    if (x == 0)
-        return 0x6D2B79F5u;
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
+    return x == 0 ? 0x6D2B79F5u : mixBits(x);
 }
 
 // Strum settings and jitter generator. Kept beside the scheduler's tables but survives its

@@ -384,8 +384,5 @@ void TavoProcessor::dispatchEvents(float* left, float* right, int numSamples)
     if (dispatch.run(left, right, numSamples))
         return;
     // A gesture found every entry taken: cancel every gesture and the audition from the next block.
-    uiGeneration.fetch_add(1);
-    auditionRequest.store(-1);
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
+    stopUiSounds();
 }

@@ -1,6 +1,7 @@
 #include "processor/PresetBaseline.h"
 
 #include "processor/ModelDefaultSettings.h"
+#include "processor/ParameterStateMigration.h"
 #include "processor/ReadFiniteNumber.h"
 #include "processor/TavoProcessor.h"
 
@@ -20,13 +21,6 @@ constexpr float relativeEditTolerance = 2.384185791015625e-7f; // 2^-22
 
 constexpr int highestBaselineKeySwitch = 39;
 
-// Scale lengths in inches and gauges in inches by gauge set, for baselines saved before these
-// parameters existed.
-constexpr float bassScaleLength = 34.0f;
-constexpr float shortScaleLength = 24.75f;
-constexpr float standardScaleLength = 25.5f;
-constexpr float gaugeLowBySet[4] = { 0.042f, 0.046f, 0.049f, 0.054f };
-constexpr float gaugeHighBySet[4] = { 0.009f, 0.010f, 0.011f, 0.012f };
 constexpr float fillStrumDynamics = 0.5f;
 constexpr float fillPolyphony = 4.0f;
 constexpr int firstFilledAtVersion9 = 65;
@@ -100,16 +94,14 @@ void TavoProcessor::restorePresetBaseline(const juce::ValueTree& baselineChild, 
     const auto context = modelDefaultSettings(model, range == 2);
 
     if (version <= 6 && ! b.hasProperty("scaleLength"))
-        values[at("scaleLength")] = intProperty("guitarRange", 1) == 2 ? bassScaleLength
-                                    : intProperty("guitarModel", 0) == 2 ? shortScaleLength
-                                                                        : standardScaleLength;
+        values[at("scaleLength")] = fillScaleLengthInches(intProperty("guitarRange", 1), intProperty("guitarModel", 0));
     if (version <= 5)
     {
-        const int gaugeSet = juce::jlimit(0, 3, intProperty("gaugeSet", 1));
+        const int gaugeSet = intProperty("gaugeSet", 1);
         if (! b.hasProperty("gaugeLow"))
-            values[at("gaugeLow")] = gaugeLowBySet[gaugeSet];
+            values[at("gaugeLow")] = fillGaugeLowInches(gaugeSet);
         if (! b.hasProperty("gaugeHigh"))
-            values[at("gaugeHigh")] = gaugeHighBySet[gaugeSet];
+            values[at("gaugeHigh")] = fillGaugeHighInches(gaugeSet);
     }
 
     const auto fillValue = [this, &context, model](int index) {

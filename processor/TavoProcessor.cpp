@@ -46,34 +46,6 @@ bool TavoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }
 
-// Factory programs arrive with the preset table; until then the default state is program 0.
-int TavoProcessor::getNumPrograms() { return 1; }
-int TavoProcessor::getCurrentProgram() { return juce::jmax(0, presetIndex.load()); }
-void TavoProcessor::setCurrentProgram(int) {}
-const juce::String TavoProcessor::getProgramName(int index)
-{
-    const juce::ScopedLock lock(stateMutex);
-    return index == 0 ? presetName : juce::String();
-}
-
-void TavoProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock lock(stateMutex);
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock lock(stateMutex);
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(valueTreeState.state.getType()))
-        {
-            valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
-            resetRequested.store(true);
-        }
-}
-
 void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = clampedSampleRate(sampleRate, 48000.0);

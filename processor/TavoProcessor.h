@@ -5,6 +5,7 @@
 #include "engine/StringEngine.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
+#include "processor/GuitarRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/UiEventQueue.h"
 #include "processor/VoiceDisplay.h"
@@ -73,6 +74,13 @@ public:
     void stopUiSounds();
     void startAudition(int presetIndexToPlay);
 
+    // Saved state and instrument setup, message thread.
+    juce::Result applyState(const juce::ValueTree& state);
+    void applyFactoryPreset(int index);
+    void applyGuitarRange(GuitarRange range);
+    void applyGuitarModel(int model);
+    float stringGaugeAt(int index) const;
+
     static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
     static constexpr int fixedChainLatencySamples = 128;
 
@@ -94,6 +102,8 @@ private:
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
+    juce::ValueTree makePresetBaselineTree() const;
+    void writeProfileValues(int model);
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);
     // Editor gestures and the audition on the audio thread.

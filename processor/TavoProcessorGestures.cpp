@@ -102,11 +102,11 @@ void TavoProcessor::stopUiSounds()
     auditionProgress.store(0.0f);
 }
 
-// Loading another preset first joins here once factory presets exist; the default state is
-// preset 0 and the audition plays whatever is loaded.
+// Auditions the chosen factory preset, loading it first when it is not the current one.
 void TavoProcessor::startAudition(int presetIndexToPlay)
 {
-    juce::ignoreUnused(presetIndexToPlay);
+    if (presetIndexToPlay != presetIndex.load())
+        applyFactoryPreset(presetIndexToPlay);
     auditionRequest.store(1);
     auditionProgress.store(0.0f);
     auditionActive.store(true);

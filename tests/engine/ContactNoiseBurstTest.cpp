@@ -110,6 +110,14 @@ TEST(ContactNoiseBurst, EarlyStopFadeScalesDownAndEndsTheBurst)
             EXPECT_NEAR(faded.nextSample(sampleRate), expected, 1e-15) << "sample " << k;
         }
         EXPECT_EQ(faded.remaining, 0) << "the fade's end frees the burst";
+
+        // A fade whose length was never set still ends cleanly instead of dividing by zero.
+        ContactNoiseBurst unset = unfaded;
+        unset.fadeRemaining = 3;
+        unset.fadeLength = 0;
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_TRUE(std::isfinite(unset.nextSample(sampleRate))) << "sample " << k;
+        EXPECT_EQ(unset.remaining, 0);
     }
 }
 

@@ -99,7 +99,7 @@ TEST(PerformanceScheduler, PopsByTimeThenPushOrder)
         lastSequence = got.sequence;
         pending.erase(expected);
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    std::sort(pending.begin(), pending.end(), comesBefore); // sequence keeps push order on equal times
     const auto rest = drain(*scheduler);
     ASSERT_EQ(rest.size(), pending.size());
     for (size_t i = 0; i < rest.size(); ++i)

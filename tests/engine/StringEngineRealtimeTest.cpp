@@ -1,35 +1,11 @@
 #include "engine/StringEngine.h"
+#include "harness/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
-// Everything the audio thread asks of the engine must run on memory the constructor made. This
-// binary's global operator new counts the allocations of the calling thread while a check runs.
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local std::size_t allocationCount = 0;
-
-void* countedAllocate(std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void* operator new[](std::size_t size) { return countedAllocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-
+// Everything the audio thread asks of the engine must run on memory the constructor made.
 TEST(StringEngineRealtime, AudioThreadOperationsNeverAllocate)
 {
     auto engine = std::make_unique<StringEngine>();
@@ -38,8 +14,7 @@ TEST(StringEngineRealtime, AudioThreadOperationsNeverAllocate)
     float left[256];
     float right[256];
 
-    allocationCount = 0;
-    countingAllocations = true;
+    const AllocationCounter counter;
     for (int32_t i = 0; i < 300; ++i)
     {
         const int32_t technique = 1 + i % 10;
@@ -61,7 +36,6 @@ TEST(StringEngineRealtime, AudioThreadOperationsNeverAllocate)
     engine->render(left, right, 256);
     engine->resetVoices();
     engine->prepare(96000.0);
-    countingAllocations = false;
-
-    EXPECT_EQ(allocationCount, 0u);
+    const auto allocations = counter.count();
+    EXPECT_EQ(allocations, 0u);
 }

@@ -38,6 +38,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     try { return allocate(size); } catch (...) { return nullptr; }
 }
+// The library's temporary buffers use the nothrow forms and free through the plain delete, so
+// every form must come from the same malloc.
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }

@@ -18,4 +18,13 @@ struct ProcessorProbe
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
     static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.uiEventQueue; }
     static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.heldGestures; }
+
+    // As if the built-in cabinet had failed to load at construction.
+    static void dropCabinet(TavoProcessor& processor)
+    {
+        const juce::ScopedLock lock(processor.stateMutex);
+        processor.cabinetData.reset();
+        processor.cabinetName.clear();
+        processor.cabinetHash.clear();
+    }
 };

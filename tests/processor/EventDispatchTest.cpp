@@ -395,31 +395,59 @@ TEST_F(DispatchFixture, FretboardPickContactScrapesOnItsStringForTheEditor)
 
 TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
 {
-    const auto strum = [&](uint64_t serial, int32_t string, float fret) {
+    const auto strum = [&](StringEngine& target, uint64_t serial, int32_t string, float fret) {
         ScheduledEvent event = gesture(Kind::StrumPluck, serial, string, fret);
         event.channel = 2;
-        handle(event);
+        EventDispatch dispatch(target, *scheduler, heldGestures);
+        dispatch.handle(event);
     };
-    strum(1, 0, 3.0f);
-    strum(2, 1, 2.0f);
+    strum(*engine, 1, 0, 3.0f);
+    strum(*engine, 2, 1, 2.0f);
     ASSERT_EQ(engine->activeCount, 2);
     StringVoice& low = engine->voices[0];
     EXPECT_EQ(low.sourceKey, strumBit | 1);
     EXPECT_EQ(low.pitch, 43.0);
-    for (int32_t i = 0; i < 40; ++i)
-        low.modes.x[i] += 0.01; // it has been ringing
+    // It has been ringing.
+    for (int32_t i = 0; i < low.modeCount; ++i)
+    {
+        low.modes.x[i] += 0.01 / (i + 1);
+        low.modes.twinY[i] -= 0.002 / (i + 1);
+    }
+    low.outputFollower = 0.2;
+    low.bridgeOut = 0.05;
+    low.neckOut = -0.03;
+    low.onsetGain = 0.7;
+    low.tensionShift = 0.001;
     const StringVoice before = low;
 
-    strum(3, 0, 3.0f);
+    // The same strikes on a silent string, for comparison: the same starts draw the same randoms.
+    auto silent = std::make_unique<StringEngine>();
+    silent->prepare(rate);
+    strum(*silent, 1, 0, 3.0f);
+    strum(*silent, 2, 1, 2.0f);
+    silent->removeActiveVoice(0);
+    strum(*silent, 3, 0, 3.0f);
+    const StringVoice& fresh = silent->voices[0];
+
+    strum(*engine, 3, 0, 3.0f);
     EXPECT_EQ(engine->activeCount, 2) << "no new voice slot";
     EXPECT_EQ(low.sourceKey, strumBit | 3);
     EXPECT_NE(low.serial, before.serial);
-    EXPECT_EQ(low.outputFollower, before.outputFollower);
-    EXPECT_EQ(low.onsetGain, before.onsetGain);
-    EXPECT_NE(low.modes.x[0], engine->scratchVoice->modes.x[0]) << "the old motion is carried over";
+    ASSERT_EQ(low.modeCount, fresh.modeCount);
+    for (int32_t i = 0; i < low.modeCount; ++i)
+    {
+        ASSERT_NEAR(low.modes.x[i], fresh.modes.x[i] + before.modes.x[i], 1e-15) << "partial " << i;
+        ASSERT_NEAR(low.modes.twinY[i], fresh.modes.twinY[i] + before.modes.twinY[i], 1e-15) << "partial " << i;
+    }
+    EXPECT_EQ(low.outputFollower, 0.2);
+    EXPECT_EQ(low.bridgeOut, 0.05);
+    EXPECT_EQ(low.neckOut, -0.03);
+    EXPECT_EQ(low.onsetGain, 0.7);
+    EXPECT_EQ(low.tensionShift, 0.001);
+    EXPECT_EQ(low.tensionTarget, engine->tensionModulationAmount(low));
 
     // A changed note on a string starts a new voice and chokes the old one.
-    strum(4, 1, 4.0f);
+    strum(*engine, 4, 1, 4.0f);
     EXPECT_EQ(engine->activeCount, 3);
     EXPECT_TRUE(engine->voices[1].releasing);
 }

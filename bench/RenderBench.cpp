@@ -1,0 +1,304 @@
+#include "engine/StringEngine.h"
+#include "processor/TavoProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The engine's cost in four playing situations, each at 48 kHz in 128-sample blocks: through the
+// engine alone (exact partial counts) and through the whole processor with MIDI. Every run also
+// times a bare bank of decaying complex oscillators with the same number of partials, so the
+// figures carry their own yardstick: "ratio_to_bare" is the engine's cost per partial and sample
+// divided by the bare bank's, on the same machine in the same run.
+namespace
+{
+constexpr double benchSampleRate = 48000.0;
+constexpr int32_t blockSize = 128;
+constexpr int32_t polyphonyChoice16 = 4;
+constexpr int32_t polyphonyChoice128 = 7;
+
+struct NoteOn
+{
+    int32_t offset; // sample in the block
+    int32_t channel; // 1..16
+    int32_t note;
+    float velocity;
+};
+
+struct Scenario
+{
+    const char* name;
+    double seconds;
+    int32_t polyphonyChoice;
+    int32_t voiceLimit;
+    int32_t guitarRange;
+    int32_t allocationMode;
+    // The notes starting in block b.
+    std::vector<NoteOn> (*notesInBlock)(int32_t block);
+};
+
+std::vector<NoteOn> openEChord(int32_t block)
+{
+    if (block != 0)
+        return {};
+    std::vector<NoteOn> notes;
+    for (int32_t note : { 40, 47, 52, 56, 59, 64 })
+        notes.push_back({ 0, 1, note, 0.8f });
+    return notes;
+}
+
+std::vector<NoteOn> sixteenLowNotes(int32_t block)
+{
+    if (block != 0)
+        return {};
+    std::vector<NoteOn> notes;
+    for (int32_t i = 0; i < 16; ++i)
+        notes.push_back({ 0, 1, 40 + i, 0.75f });
+    return notes;
+}
+
+std::vector<NoteOn> fullBassBank(int32_t block)
+{
+    if (block != 0)
+        return {};
+    std::vector<NoteOn> notes;
+    for (int32_t channel = 1; channel <= 16; ++channel)
+        for (int32_t i = 0; i < 8; ++i)
+            notes.push_back({ 0, channel, 28 + i, 0.75f });
+    return notes;
+}
+
+std::vector<NoteOn> stealStorm(int32_t block)
+{
+    std::vector<NoteOn> notes;
+    for (int32_t i = 0; i < 64; ++i)
+    {
+        const int32_t n = block * 64 + i;
+        notes.push_back({ 2 * i, 1 + n % 16, 40 + (n * 7) % 36, 0.5f + 0.4f * static_cast<float>(n % 5) / 4.0f });
+    }
+    return notes;
+}
+
+const Scenario scenarios[] = {
+    { "OpenEChord5s", 5.0, polyphonyChoice16, 16, 0, 0, &openEChord },
+    { "SixteenLowNotes5s", 5.0, polyphonyChoice16, 16, 0, 2, &sixteenLowNotes },
+    { "128BassVoices128Partials5s", 5.0, polyphonyChoice128, 128, 2, 2, &fullBassBank },
+    { "StealStorm2s", 2.0, polyphonyChoice16, 16, 0, 0, &stealStorm },
+};
+
+int32_t blocksOf(const Scenario& scenario)
+{
+    return static_cast<int32_t>(scenario.seconds * benchSampleRate / blockSize);
+}
+
+// Decaying complex oscillators, four side by side with a sum per lane, in the engine's layout.
+// Built for the same instruction sets the engine's kernel dispatches to.
+struct BareOscillatorBank
+{
+    explicit BareOscillatorBank(int32_t partials)
+        : count((partials + 3) / 4 * 4)
+        , x(static_cast<size_t>(count), 0.0)
+        , y(static_cast<size_t>(count), 0.0)
+        , rotCos(static_cast<size_t>(count), 0.0)
+        , rotSin(static_cast<size_t>(count), 0.0)
+    {
+        for (int32_t i = 0; i < partials; ++i)
+        {
+            const double theta = 2.0 * 3.141592653589793 * 55.0 * (i + 1) / benchSampleRate;
+            const double radius = std::exp(-1.0 / (2.0 * benchSampleRate));
+            x[static_cast<size_t>(i)] = 0.1 / (i + 1);
+            rotCos[static_cast<size_t>(i)] = radius * std::cos(theta);
+            rotSin[static_cast<size_t>(i)] = radius * std::sin(theta);
+        }
+    }
+
+    __attribute__((target_clones("arch=haswell", "default"))) double step()
+    {
+        double lanes[4] = { 0.0, 0.0, 0.0, 0.0 };
+        double* __restrict px = x.data();
+        double* __restrict py = y.data();
+        const double* __restrict pc = rotCos.data();
+        const double* __restrict ps = rotSin.data();
+        for (int32_t i = 0; i < count; i += 4)
+        {
+            for (int32_t l = 0; l < 4; ++l)
+            {
+                const double nx = px[i + l] * pc[i + l] - py[i + l] * ps[i + l];
+                const double ny = px[i + l] * ps[i + l] + py[i + l] * pc[i + l];
+                px[i + l] = nx;
+                py[i + l] = ny;
+                lanes[l] += ny;
+            }
+        }
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+
+    int32_t count;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> rotCos;
+    std::vector<double> rotSin;
+};
+
+// Nanoseconds per partial and sample of the bare bank, timed over the same partial-samples.
+double bareBankNanosecondsPerPartialSample(int32_t partials, int64_t samples)
+{
+    if (partials < 1 || samples < 1)
+        return 0.0;
+    const juce::ScopedNoDenormals noDenormals;
+    BareOscillatorBank bank(partials);
+    double sink = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t s = 0; s < samples; ++s)
+        sink += bank.step();
+    const auto stop = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sink);
+    const double nanoseconds = std::chrono::duration<double, std::nano>(stop - start).count();
+    return nanoseconds / (static_cast<double>(partials) * static_cast<double>(samples));
+}
+
+EngineSettings scenarioSettings(const Scenario& scenario)
+{
+    EngineSettings settings;
+    settings.voices = scenario.voiceLimit;
+    settings.guitarRange = scenario.guitarRange;
+    settings.allocationMode = scenario.allocationMode;
+    return settings;
+}
+
+// Plays a scenario on the engine alone, notes at their exact samples; returns the partial-samples
+// rendered (the partials of every active voice, sample by sample).
+int64_t playOnEngine(StringEngine& engine, const Scenario& scenario, float* left, float* right)
+{
+    engine.resetVoices();
+    int64_t partialSamples = 0;
+    for (int32_t block = 0; block < blocksOf(scenario); ++block)
+    {
+        int32_t done = 0;
+        for (const NoteOn& on : scenario.notesInBlock(block))
+        {
+            engine.render(left + done, right + done, on.offset - done);
+            done = on.offset;
+            const int32_t string =
+                scenario.allocationMode == 2 ? -1 : engine.chooseString(on.note, -1);
+            engine.startVoice(on.channel - 1, string, 0, 10, on.note, on.velocity);
+        }
+        engine.render(left + done, right + done, blockSize - done);
+        for (int32_t i = 0; i < engine.activeCount; ++i)
+            partialSamples += engine.voices[static_cast<size_t>(engine.activeSlots[i])].modeCount;
+    }
+    return partialSamples * blockSize;
+}
+
+void reportCosts(benchmark::State& state, const Scenario& scenario, double secondsPerRun, int64_t partialSamples)
+{
+    const int64_t samples = static_cast<int64_t>(blocksOf(scenario)) * blockSize;
+    const double nsPerPartialSample = secondsPerRun * 1e9 / static_cast<double>(std::max<int64_t>(1, partialSamples));
+    const int32_t meanPartials = static_cast<int32_t>(partialSamples / std::max<int64_t>(1, samples));
+    const double bare = bareBankNanosecondsPerPartialSample(meanPartials, samples);
+    state.counters["realtime_share"] = secondsPerRun / (static_cast<double>(samples) / benchSampleRate);
+    state.counters["mean_partials"] = meanPartials;
+    state.counters["ns_per_partial_sample"] = nsPerPartialSample;
+    state.counters["bare_ns_per_partial_sample"] = bare;
+    state.counters["ratio_to_bare"] = bare > 0.0 ? nsPerPartialSample / bare : 0.0;
+}
+
+void BM_EngineScenario(benchmark::State& state, const Scenario* scenario)
+{
+    const juce::ScopedNoDenormals noDenormals; // as processBlock runs the engine
+    auto engine = std::make_unique<StringEngine>();
+    engine->applySettings(scenarioSettings(*scenario));
+    engine->prepare(benchSampleRate);
+    std::vector<float> left(blockSize);
+    std::vector<float> right(blockSize);
+    int64_t partialSamples = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        partialSamples = playOnEngine(*engine, *scenario, left.data(), right.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(left.data());
+    }
+    reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples);
+}
+
+// The same notes as MIDI through processBlock, flush-to-zero and effects included.
+void BM_ProcessorScenario(benchmark::State& state, const Scenario* scenario)
+{
+    std::unique_ptr<juce::AudioProcessor> instance(createPluginFilter());
+    auto& processor = dynamic_cast<TavoProcessor&>(*instance);
+    processor.setParameterById("polyphony", static_cast<float>(scenario->polyphonyChoice));
+    processor.setParameterById("guitarRange", static_cast<float>(scenario->guitarRange));
+    processor.setParameterById("allocationMode", static_cast<float>(scenario->allocationMode));
+    processor.setRateAndBufferSizeDetails(benchSampleRate, blockSize);
+
+    // The partial count comes from the same notes on a bare engine; the processor's look-ahead
+    // only shifts them by a few milliseconds.
+    int64_t partialSamples = 0;
+    {
+        auto counter = std::make_unique<StringEngine>();
+        counter->applySettings(scenarioSettings(*scenario));
+        counter->prepare(benchSampleRate);
+        std::vector<float> scratch(blockSize);
+        partialSamples = playOnEngine(*counter, *scenario, scratch.data(), scratch.data());
+    }
+
+    std::vector<juce::MidiBuffer> midiBlocks(static_cast<size_t>(blocksOf(*scenario)));
+    for (int32_t block = 0; block < blocksOf(*scenario); ++block)
+        for (const NoteOn& on : scenario->notesInBlock(block))
+            midiBlocks[static_cast<size_t>(block)].addEvent(
+                juce::MidiMessage::noteOn(on.channel, on.note, on.velocity), on.offset);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.prepareToPlay(benchSampleRate, blockSize);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (const juce::MidiBuffer& blockMidi : midiBlocks)
+        {
+            midi = blockMidi;
+            processor.processBlock(buffer, midi);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples);
+}
+
+void BM_BareOscillatorBank(benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    BareOscillatorBank bank(static_cast<int32_t>(state.range(0)));
+    double sink = 0.0;
+    for (auto _ : state)
+        sink += bank.step();
+    benchmark::DoNotOptimize(sink);
+    state.counters["ns_per_partial_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BareOscillatorBank)->Arg(128)->Arg(2048)->Arg(16384);
+
+const bool registered = [] {
+    for (const Scenario& scenario : scenarios)
+    {
+        benchmark::RegisterBenchmark((std::string("BM_Engine/") + scenario.name).c_str(), BM_EngineScenario, &scenario)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("BM_Processor/") + scenario.name).c_str(), BM_ProcessorScenario,
+                                     &scenario)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
+} // namespace

@@ -1,0 +1,139 @@
+#include "processor/GuitarRange.h"
+#include "processor/ParameterRounding.h"
+#include "processor/ParameterStateMigration.h"
+#include "processor/TavoProcessor.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+// What switching the guitar range sets up: strings, scale, gauges (thickest, thinnest), the
+// profile it starts from and how many of the thickest strings are wound.
+struct RangeSetup
+{
+    int stringCount;
+    float scaleLengthInches;
+    float gaugeLowInches;
+    float gaugeHighInches;
+    int guitarModel;
+    int woundStrings;
+};
+
+constexpr std::array<RangeSetup, 3> rangeSetups = { {
+    { 6, 25.5f, 0.046f, 0.01f, 0, 3 },  // standard
+    { 6, 27.0f, 0.068f, 0.014f, 0, 3 }, // baritone
+    { 4, 34.0f, 0.105f, 0.045f, 3, 8 }, // bass
+} };
+
+// Choosing a profile strings a bass with only its four playing strings wound, and gives the
+// humbucker guitar its shorter scale.
+constexpr int profileBassWoundStrings = 4;
+constexpr float humbuckerGuitarScaleInches = 24.75f;
+
+// Where each profile puts its pickups (fractions of the scale) and how stiff its strings are.
+struct ProfileSetup
+{
+    float stiffness;
+    float bridgePickup;
+    float neckPickup;
+    float pickupBlend;
+};
+
+constexpr std::array<ProfileSetup, 6> profileSetups = { {
+    { 0.12f, 0.095f, 0.22f, 0.5f },   // S
+    { 0.13f, 0.08f, 0.22f, 0.35f },   // T
+    { 0.11f, 0.105f, 0.225f, 0.35f }, // LP
+    { 0.08f, 0.17f, 0.17f, 0.0f },    // P
+    { 0.07f, 0.075f, 0.22f, 0.5f },   // J
+    { 0.09f, 0.105f, 0.105f, 0.0f },  // MM
+} };
+
+constexpr int woundParameterCount = 8;
+constexpr int maximumDrawnStrings = 8;
+
+const RangeSetup& setupFor(GuitarRange range) { return rangeSetups[static_cast<size_t>(range)]; }
+} // namespace
+
+void TavoProcessor::writeProfileValues(int model)
+{
+    auto settings = readEngineSettings();
+    copyProfileValues(modelDefaultSettings(model, settings.guitarRange == static_cast<int>(GuitarRange::bass)), settings);
+    writeEngineSettings(settings);
+}
+
+void TavoProcessor::applyGuitarRange(GuitarRange range)
+{
+    const auto r = static_cast<GuitarRange>(juce::jlimit(0, 2, static_cast<int>(range)));
+    const auto& setup = setupFor(r);
+
+    setParameterById("guitarRange", static_cast<float>(r));
+    setParameterById("stringCount", static_cast<float>(setup.stringCount));
+    setParameterById("scaleLength", setup.scaleLengthInches);
+    setParameterById("gaugeLow", setup.gaugeLowInches);
+    setParameterById("gaugeHigh", setup.gaugeHighInches);
+    setParameterById("guitarModel", static_cast<float>(setup.guitarModel));
+    for (int slot = 0; slot < woundParameterCount; ++slot)
+        setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < setup.woundStrings ? 1.0f : 0.0f);
+
+    writeProfileValues(setup.guitarModel);
+    resetRequested.store(true);
+}
+
+void TavoProcessor::applyGuitarModel(int model)
+{
+    auto settings = readEngineSettings();
+    const int m = juce::jlimit(0, 5, model);
+    const bool bassProfile = m >= firstBassModel;
+
+    GuitarRange range = GuitarRange::bass;
+    if (! bassProfile)
+        range = settings.guitarRange == static_cast<int>(GuitarRange::baritone) ? GuitarRange::baritone : GuitarRange::standard;
+    const auto& setup = setupFor(range);
+    float scaleLength = setup.scaleLengthInches;
+    if (range == GuitarRange::standard && m == static_cast<int>(GuitarModel::humbuckerLP))
+        scaleLength = humbuckerGuitarScaleInches;
+    const int woundStrings = bassProfile ? profileBassWoundStrings : setup.woundStrings;
+
+    copyProfileValues(modelDefaultSettings(m, bassProfile), settings);
+    if (m == static_cast<int>(GuitarModel::splitCoilP) || m == static_cast<int>(GuitarModel::humbuckerMM))
+        settings.pickupTypeNeck = pickupTypeOff;
+
+    const auto& profile = profileSetups[static_cast<size_t>(m)];
+    setParameterById("guitarModel", static_cast<float>(m));
+    setParameterById("guitarRange", static_cast<float>(range));
+    setParameterById("stringCount", static_cast<float>(setup.stringCount));
+    setParameterById("scaleLength", scaleLength);
+    setParameterById("stiffness", profile.stiffness);
+    setParameterById("gaugeLow", setup.gaugeLowInches);
+    setParameterById("gaugeHigh", setup.gaugeHighInches);
+    for (int slot = 0; slot < woundParameterCount; ++slot)
+        setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < woundStrings ? 1.0f : 0.0f);
+    setParameterById("pickup", profile.bridgePickup);
+    setParameterById("pickupNeck", profile.neckPickup);
+    setParameterById("pickupBlend", profile.pickupBlend);
+
+    writeEngineSettings(settings);
+    stopUiSounds();
+    resetRequested.store(true);
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged(true));
+}
+
+float TavoProcessor::stringGaugeAt(int index) const
+{
+    const float low = getParameterValue("gaugeLow");
+    const float high = getParameterValue("gaugeHigh");
+    const int n = truncateParameter(getParameterValue("stringCount"), 0);
+
+    double t = 0.0;
+    if (n >= 2)
+    {
+        const int u = juce::jmin(n, maximumDrawnStrings) - 1;
+        t = static_cast<double>(juce::jlimit(0, u, index)) / u;
+    }
+    const double thick = juce::jmax(low, high);
+    const double thin = juce::jmin(low, high);
+    if (thick <= 0.0)
+        return 0.0f;
+    return static_cast<float>(thick * std::pow(thin / thick, t));
+}

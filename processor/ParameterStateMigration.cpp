@@ -1,0 +1,231 @@
+#include "processor/ParameterStateMigration.h"
+
+#include "processor/ParameterLayout.h"
+#include "processor/TavoProcessor.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+// How many leading parameter ids each state version must carry (index = version).
+constexpr std::array<int, currentStateVersion + 1> requiredParameterCount = { 0, 0, 0, 0, 0, 0, 36, 64, 65, 88, 89, 90 };
+
+// Versions up to this one may lack key switches (they are filled); later ones must carry all eight.
+constexpr int lastVersionWithoutKeySwitches = 6;
+// Before this version the range was only ever Standard or Bass; other values read as Standard.
+constexpr int firstVersionWithBaritone = 7;
+
+constexpr int keySwitchCount = 8;
+constexpr int highestKeySwitchNote = 39;
+// Versions before 6 kept the first six key switches from note 24 upwards.
+constexpr int legacyKeySwitchBase = 24;
+constexpr int legacyKeySwitchVersion = 6;
+
+constexpr double wholeNumberTolerance = 0.000001;
+
+// Gauge sets "09 - 42" to "12 - 54", thickest and thinnest string in inches.
+constexpr std::array<float, 4> gaugeSetLowInches = { 0.042f, 0.046f, 0.049f, 0.054f };
+constexpr std::array<float, 4> gaugeSetHighInches = { 0.009f, 0.010f, 0.011f, 0.012f };
+
+constexpr float bassScaleInches = 34.0f;
+constexpr float humbuckerGuitarScaleInches = 24.75f;
+constexpr float standardScaleInches = 25.5f;
+
+constexpr int bassRange = 2;
+constexpr int humbuckerGuitarModel = 2;
+
+enum class ParameterKind
+{
+    continuous,
+    stepped, // choice, integer or boolean: saved values must be whole numbers
+};
+
+struct ParameterInfo
+{
+    juce::NormalisableRange<float> range;
+    float defaultValue = 0.0f;
+    ParameterKind kind = ParameterKind::continuous;
+};
+
+ParameterInfo describeParameter(const juce::RangedAudioParameter& parameter)
+{
+    ParameterInfo info;
+    info.range = parameter.getNormalisableRange();
+    info.defaultValue = parameter.convertFrom0to1(parameter.getDefaultValue());
+    const bool stepped = dynamic_cast<const juce::AudioParameterChoice*>(&parameter) != nullptr
+                      || dynamic_cast<const juce::AudioParameterInt*>(&parameter) != nullptr
+                      || dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr;
+    info.kind = stepped ? ParameterKind::stepped : ParameterKind::continuous;
+    return info;
+}
+
+int childValueAsInt(const juce::ValueTree& state, const char* id, int missing)
+{
+    const auto child = state.getChildWithProperty("id", juce::String(id));
+    return child.isValid() && child.hasProperty("value") ? static_cast<int>(child.getProperty("value")) : missing;
+}
+
+juce::ValueTree makeParamChild(const juce::String& id, float value)
+{
+    juce::ValueTree child("PARAM");
+    child.setProperty("id", id, nullptr);
+    child.setProperty("value", static_cast<double>(value), nullptr);
+    return child;
+}
+
+// Picks the note for a key-switch slot that an older state did not carry: the lowest free note
+// from `first` to 39, or failing that the lowest free note from 0.
+int fillKeySwitch(int first, const std::array<bool, highestKeySwitchNote + 1>& used)
+{
+    for (int note = first; note <= highestKeySwitchNote; ++note)
+        if (! used[static_cast<size_t>(note)])
+            return note;
+    for (int note = 0; note <= highestKeySwitchNote; ++note)
+        if (! used[static_cast<size_t>(note)])
+            return note;
+    return first; // cannot happen with eight slots and forty notes
+}
+
+} // namespace
+
+float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
+{
+    if (guitarRangeValue == bassRange)
+        return bassScaleInches;
+    return guitarModelValue == humbuckerGuitarModel ? humbuckerGuitarScaleInches : standardScaleInches;
+}
+
+float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
+float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
+
+bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range)
+{
+    return value >= static_cast<double>(range.start) - savedValueRangeTolerance
+        && value <= static_cast<double>(range.end) + savedValueRangeTolerance;
+}
+
+void copyProfileValues(const EngineSettings& profile, EngineSettings& settings)
+{
+    settings.pickupTypeBridge = profile.pickupTypeBridge;
+    settings.pickupTypeNeck = profile.pickupTypeNeck;
+    for (const auto& spec : advancedParameterSpecs)
+        settings.*spec.field = profile.*spec.field;
+    settings.ordinaryPassiveContact = profile.ordinaryPassiveContact;
+}
+
+juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::ValueTree& state,
+                                    bool requireCurrentVersion)
+{
+    const auto stateType = processor.valueTreeState.state.getType();
+    if (state.getType() != stateType)
+        return {};
+
+    const int version = static_cast<int>(state.getProperty("version", 0));
+    if (version < 0 || version > currentStateVersion)
+        return {};
+
+    int range = childValueAsInt(state, "guitarRange", 0);
+    if (version < firstVersionWithBaritone && range != bassRange)
+        range = 0;
+    const int model = juce::jlimit(0, 5, childValueAsInt(state, "guitarModel", 0));
+    const auto context = modelDefaultSettings(model, range == bassRange);
+
+    std::array<ParameterInfo, parameterCount> infos;
+    for (int i = 0; i < parameterCount; ++i)
+        if (const auto* parameter = processor.valueTreeState.getParameter(parameterIds[static_cast<size_t>(i)]))
+            infos[static_cast<size_t>(i)] = describeParameter(*parameter);
+
+    juce::ValueTree output(stateType);
+    std::array<bool, parameterCount> present {};
+
+    for (const auto& child : state)
+    {
+        if (! child.hasType("PARAM"))
+            continue;
+
+        const auto id = child.getProperty("id").toString();
+        const int index = parameterIndex(id.toStdString());
+        if (index < 0 || present[static_cast<size_t>(index)])
+            return {};
+        present[static_cast<size_t>(index)] = true;
+
+        double value = 0.0;
+        if (! readFiniteNumber(child.getProperty("value"), value))
+            return {};
+
+        const auto& info = infos[static_cast<size_t>(index)];
+        if (! isWithinSavedRange(value, info.range))
+            return {};
+        if (info.kind == ParameterKind::stepped && std::abs(value - std::round(value)) > wholeNumberTolerance)
+            return {};
+
+        const float stored = juce::jlimit(info.range.start, info.range.end, static_cast<float>(value));
+        output.appendChild(makeParamChild(id, stored), nullptr);
+    }
+
+    const int gaugeSet = juce::jlimit(0, 3, childValueAsInt(state, "gaugeSet", 1));
+    const auto fill = [&](int index) -> float {
+        const juce::String id(parameterIds[static_cast<size_t>(index)]);
+        if (id == "pickupBlend" || id == "techniqueEnabled")
+            return 0.0f;
+        if (id == "polyphony")
+            return 4.0f;
+        if (id == "scaleLength")
+            return fillScaleLengthInches(childValueAsInt(state, "guitarRange", 1), childValueAsInt(state, "guitarModel", 0));
+        if (id == "gaugeLow")
+            return fillGaugeLowInches(gaugeSet);
+        if (id == "gaugeHigh")
+            return fillGaugeHighInches(gaugeSet);
+        if (id == "pickupTypeBridge" || id == "pickupTypeNeck")
+            return static_cast<float>(model);
+        if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
+            return context.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
+        if (id == "ordinaryPassiveContact")
+            return context.ordinaryPassiveContact ? 1.0f : 0.0f;
+        return infos[static_cast<size_t>(index)].defaultValue;
+    };
+
+    for (int index = 0; index < parameterCount; ++index)
+    {
+        if (present[static_cast<size_t>(index)])
+            continue;
+        if (requireCurrentVersion || index < requiredParameterCount[static_cast<size_t>(version)])
+            return {};
+        output.appendChild(makeParamChild(parameterIds[static_cast<size_t>(index)], fill(index)), nullptr);
+    }
+
+    std::array<bool, highestKeySwitchNote + 1> usedNotes {};
+    for (int slot = 0; slot < keySwitchCount; ++slot)
+    {
+        const juce::Identifier key("keySwitch" + juce::String(slot));
+        double note = 0.0;
+        if (state.hasProperty(key))
+        {
+            if (! readFiniteNumber(state.getProperty(key), note))
+                return {};
+        }
+        else
+        {
+            if (requireCurrentVersion || version > lastVersionWithoutKeySwitches)
+                return {};
+            const int first = version < legacyKeySwitchVersion && slot < 6 ? legacyKeySwitchBase + slot : slot;
+            note = fillKeySwitch(first, usedNotes);
+        }
+
+        if (note < 0.0 || note > highestKeySwitchNote || note != std::floor(note) || usedNotes[static_cast<size_t>(note)])
+            return {};
+        usedNotes[static_cast<size_t>(note)] = true;
+        output.setProperty(key, static_cast<int>(note), nullptr);
+    }
+
+    if (version < firstVersionWithBaritone)
+    {
+        auto rangeChild = output.getChildWithProperty("id", "guitarRange");
+        if (rangeChild.isValid() && static_cast<double>(rangeChild.getProperty("value")) != bassRange)
+            rangeChild.setProperty("value", 0.0, nullptr);
+    }
+
+    output.setProperty("version", currentStateVersion, nullptr);
+    return output;
+}
