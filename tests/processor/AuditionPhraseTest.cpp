@@ -193,3 +193,17 @@ TEST(AuditionPhrasePlayback, NewRequestRestartsAndResetEndsIt)
     EXPECT_FALSE(processor.auditionActive.load());
     EXPECT_TRUE(heldStrings(processor).empty());
 }
+
+// Auditioning another preset loads it first; its reset must not swallow the request.
+TEST(AuditionPhrasePlayback, AnotherPresetIsLoadedBeforeItsPhrasePlays)
+{
+    ProcessorHarness host(rate, 480);
+    auto& processor = host.processor();
+    ASSERT_EQ(processor.presetIndex.load(), 0);
+    processor.startAudition(1);
+    EXPECT_EQ(processor.presetIndex.load(), 1);
+
+    host.processBlock(480);
+    EXPECT_TRUE(processor.auditionActive.load());
+    EXPECT_NE(ProcessorProbe::scheduler(processor).findPending(Kind::FretboardPluck, auditionKey(1)), nullptr);
+}
