@@ -435,5 +435,5 @@ void TavoProcessor::dispatchEvents(float* left, float* right, int numSamples)
     if (dispatch.run(left, right, numSamples))
         return;
     // A gesture found every entry taken: cancel every gesture and the audition from the next block.
-    cancelUiSounds();
+    stopUiSounds();
 }

@@ -114,7 +114,7 @@ void TavoProcessor::applyGuitarModel(int model)
     setParameterById("pickupBlend", profile.pickupBlend);
 
     writeEngineSettings(settings);
-    cancelUiSounds();
+    stopUiSounds();
     resetRequested.store(true);
     updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged(true));
 }

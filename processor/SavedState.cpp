@@ -270,15 +270,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
     if (baseline.isValid())
         restorePresetBaseline(withBaselineValuesInRange(baseline, valueTreeState), version);
 
-    cancelUiSounds();
+    stopUiSounds();
     resetRequested.store(true);
     return juce::Result::ok();
-}
-
-void TavoProcessor::cancelUiSounds()
-{
-    uiGeneration.fetch_add(1);
-    auditionRequest.store(-1);
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
 }

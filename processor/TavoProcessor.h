@@ -7,6 +7,7 @@
 #include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
 #include "processor/ParameterLayout.h"
+#include "processor/UiEventQueue.h"
 #include "processor/VoiceDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,6 +66,14 @@ public:
     // Key-switch note of string slot 0..7 (one atomic load), -1 for any other slot.
     int keySwitchNote(int slot) const;
 
+    // Editor gestures and the audition, message thread only. A push that finds the gesture queue
+    // full stops every editor sound and returns false, so the caller ends its gesture.
+    bool pushFretboardEvent(uint64_t gestureId, int string, float fret, float velocity);
+    bool pushDragEvent(uint64_t gestureId, float fret);
+    bool pushReleaseEvent(uint64_t gestureId);
+    void stopUiSounds();
+    void startAudition(int presetIndexToPlay);
+
     // Saved state and instrument setup, message thread.
     juce::Result applyState(const juce::ValueTree& state);
     void applyFactoryPreset(int index);
@@ -95,9 +104,15 @@ private:
     void followTransport(int numSamples);
     juce::ValueTree makePresetBaselineTree() const;
     void writeProfileValues(int model);
-    void cancelUiSounds();
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);
+    // Editor gestures and the audition on the audio thread.
+    bool writeUiEvent(const ScheduledEvent& event);
+    void takeUiEvents();
+    void cancelUiSounds();
+    bool scheduleAuditionPhrase();
+    void updateAuditionProgress();
+    void forgetUiSounds();
 
     StringEngine engine;
     PerformanceScheduler scheduler;
@@ -131,17 +146,26 @@ private:
     int64_t expectedPlayPosition = 0;
     double currentSampleRate = 48000.0;
 
-    // Moved on by every playback reset; gestures queued under an older generation are dropped.
+    // Message thread writes, audio thread reads (see UiEventQueue).
+    UiEventQueue uiEventQueue;
+    // Moved on by stopUiSounds (message thread) and by playback resets and a full gesture table
+    // (audio thread); gestures queued under an older generation are dropped unheard.
     std::atomic<int32_t> uiGeneration { 0 };
-    int32_t appliedUiGeneration = 0;
-    std::array<uint64_t, 32> heldGestures {};
+    int32_t appliedUiGeneration = 0; // audio thread only
+    std::array<uint64_t, 32> heldGestures {}; // audio thread only: gestures holding voices
 
 public:
+    // 1 start the audition phrase, -1 stop it, 0 nothing pending: the message thread stores, the
+    // audio thread exchanges it with 0.
     std::atomic<int32_t> auditionRequest { 0 };
+    // Written by both threads (the editor on start and stop, the audio thread as the phrase
+    // runs), read by the editor's timer; the last writer wins.
     std::atomic<bool> auditionActive { false };
     std::atomic<float> auditionProgress { 0.0f };
 
 private:
+    // Audio thread only: scheduler sample times of the running phrase, and the serial that keys
+    // its notes (never reset, so no two audition notes share a key).
     uint64_t auditionStartTime = 0;
     uint64_t auditionEndTime = 0;
     uint64_t auditionSerial = 0;

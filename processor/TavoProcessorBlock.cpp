@@ -140,6 +140,8 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             }
     scheduler.techniqueEnabled = techniqueKeys ? 1 : 0;
 
+    takeUiEvents();
+
     MidiRouter router(scheduler, settings, packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
     if (! router.route(midi, numSamples))
         resetPlaybackState();
@@ -160,6 +162,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             right[i] *= gain;
         }
 
+        updateAuditionProgress();
         publishDisplayValues(buffer, numSamples);
     }
 
@@ -205,10 +208,7 @@ void TavoProcessor::resetPlaybackState()
     for (auto& fret : strumChordFrets)
         fret.store(-1, std::memory_order_relaxed);
 
-    appliedUiGeneration = uiGeneration.fetch_add(1) + 1;
-    heldGestures.fill(0);
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
+    forgetUiSounds();
     lastStructuralSettings.lastStrumChannel = 1;
 
     for (auto& record : voiceDisplay)

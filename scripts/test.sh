@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the instrument, then builds and runs every test under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the concurrency tests again under
+# ThreadSanitizer (which cannot share a build with AddressSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,3 +14,10 @@ cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_proce
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-tests --output-on-failure --parallel "$jobs"
+
+# Only the processor tests hold threads that share data, and only their concurrency suites run.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE_THREAD=ON \
+      -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan --parallel "$jobs" --target tvg_processor_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -R '^Concurrency'

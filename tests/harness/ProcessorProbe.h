@@ -6,7 +6,8 @@
 
 // Reads the processor state that no host-facing call shows: how many playback resets have run
 // (each one moves the gesture generation on), the gain stage after the effect chain, the
-// scheduler's clock and open strings, and whether the effect chain is prepared.
+// scheduler's clock, open strings and pending events, whether the effect chain is prepared, and
+// the editor gestures waiting or holding voices.
 struct ProcessorProbe
 {
     static int32_t resetCount(const TavoProcessor& processor) { return processor.uiGeneration.load(); }
@@ -14,6 +15,9 @@ struct ProcessorProbe
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.sampleClock; }
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.openNotes; }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
+    static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
+    static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.uiEventQueue; }
+    static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.heldGestures; }
 
     // As if the built-in cabinet had failed to load at construction.
     static void dropCabinet(TavoProcessor& processor)
