@@ -213,4 +213,12 @@ private:
     // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
     void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
                                 const StringTuning& tuning) const;
+    // Moves an ordinary voice's partial bank to a new tuning (see the definition).
+    struct PartialCounts
+    {
+        int32_t before;
+        int32_t after;
+    };
+    template <typename PerPartial>
+    PartialCounts retunePartials(StringVoice& voice, const StringTuning& tuning, PerPartial&& perPartial);
 };

@@ -175,6 +175,45 @@ void StringEngine::clearVoiceContacts(StringVoice& voice)
     }
 }
 
+// A pitch move re-tunes an ordinary voice's partials: every partial of the new tuning below the
+// band limit gets its new target frequency and pickup couplings (a partial the bank did not have
+// yet starts idle at that frequency), then `perPartial(index, n, frequencyHz, added)` applies what
+// this move does to it. Partials that fell out of the band lose their couplings and ring out; the
+// bank keeps the larger count.
+template <typename PerPartial>
+StringEngine::PartialCounts StringEngine::retunePartials(StringVoice& voice, const StringTuning& tuning,
+                                                         PerPartial&& perPartial)
+{
+    const double detune = std::exp2(voice.detuneCents / 1200.0);
+    ModalBank& m = voice.modes;
+    const int32_t oldCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    int32_t newCount = 0;
+    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
+    {
+        const double f = partialFrequency(tuning, n, detune);
+        if (!(f < modeBandLimit * sampleRate))
+            break;
+        const int32_t i = n - 1;
+        newCount = n;
+        const bool added = i >= oldCount;
+        if (added)
+        {
+            m.set(i, ModalResonator {});
+            m.frequency[i] = f;
+        }
+        m.targetFrequency[i] = f;
+        setModeCouplingTargets(voice, i, f, tuning);
+        perPartial(i, n, f, added);
+    }
+    for (int32_t i = newCount; i < oldCount; ++i)
+    {
+        m.bridgeCouplingTarget[i] = 0.0;
+        m.neckCouplingTarget[i] = 0.0;
+    }
+    voice.modeCount = std::max(oldCount, newCount);
+    return { oldCount, newCount };
+}
+
 // A legato move keeps the string ringing and changes where it is stopped: the partials of the
 // new note take over the old ones' places (existing partials glide there, new ones start with
 // the finger's small impulse, surplus ones fade out through their couplings), with a fret or
@@ -239,25 +278,8 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     const double excitation = (slide ? 0.0 : (interval > 0 ? hammerExcitation : pullExcitation))
                               * std::pow(v, legatoVelocityExponent) * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
     const double bend = bendFactor(voice);
-    const double detune = std::exp2(voice.detuneCents / 1200.0);
     ModalBank& m = voice.modes;
-    const int32_t oldCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
-    int32_t newCount = 0;
-    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
-    {
-        const double f = partialFrequency(tuning, n, detune);
-        if (!(f < modeBandLimit * sr))
-            break;
-        const int32_t i = n - 1;
-        newCount = n;
-        const bool added = i >= oldCount;
-        if (added)
-        {
-            m.set(i, ModalResonator {});
-            m.frequency[i] = f;
-        }
-        m.targetFrequency[i] = f;
-        setModeCouplingTargets(voice, i, f, tuning);
+    const auto counts = retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.gain[i] = m.gainTarget[i] = m.twinGain[i] = m.twinGainTarget[i] = 1.0;
         const double k = std::sin(legatoImpulsePoint * n * pi) * std::exp(-f / legatoImpulseRolloffHz)
                          / std::sqrt(static_cast<double>(n)) * excitation;
@@ -274,14 +296,10 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
             m.neckCoupling[i] = m.neckCouplingTarget[i];
             setModeRotation(voice, i, f, bend);
         }
-    }
-    for (int32_t i = newCount; i < oldCount; ++i)
-    {
+    });
+    // A legato move also holds the dropped partials at the pitch they have.
+    for (int32_t i = counts.after; i < counts.before; ++i)
         m.targetFrequency[i] = m.frequency[i];
-        m.bridgeCouplingTarget[i] = 0.0;
-        m.neckCouplingTarget[i] = 0.0;
-    }
-    voice.modeCount = std::max(oldCount, newCount);
 
     const bool scrape = settings.fretless || slide;
     const double strength = std::clamp(std::abs(interval) / legatoNoiseFullInterval, legatoNoiseMinStrength, 1.0);
@@ -394,25 +412,8 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     }
 
     uint32_t stream = saltedMix(voice.random, fretlessStreamSalt);
-    const double detune = std::exp2(voice.detuneCents / 1200.0);
     ModalBank& m = voice.modes;
-    const int32_t oldCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
-    int32_t newCount = 0;
-    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
-    {
-        const double f = partialFrequency(tuning, n, detune);
-        if (!(f < modeBandLimit * sr))
-            break;
-        const int32_t i = n - 1;
-        newCount = n;
-        const bool added = i >= oldCount;
-        if (added)
-        {
-            m.set(i, ModalResonator {});
-            m.frequency[i] = f;
-        }
-        m.targetFrequency[i] = f;
-        setModeCouplingTargets(voice, i, f, tuning);
+    retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.harmonicRatio[i] = f / tuning.fundamental;
         const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
         m.radius[i] = loss.radius;
@@ -420,13 +421,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
         m.tensionSensitivity[i] = loss.tensionSensitivity;
         if (added)
             setModeRotation(voice, i, f, 1.0);
-    }
-    for (int32_t i = newCount; i < oldCount; ++i)
-    {
-        m.bridgeCouplingTarget[i] = 0.0;
-        m.neckCouplingTarget[i] = 0.0;
-    }
-    voice.modeCount = std::max(oldCount, newCount);
+    });
 
     const double speed = std::abs(x - previousTarget) * sr / std::max(elapsed, 0.001 * sr);
     const double scrape = std::clamp(speed / fullScrapeFretsPerSecond, 0.0, 1.0);
@@ -479,22 +474,10 @@ void StringEngine::stepDragFret(StringVoice& voice)
         uint32_t stream = saltedMix(voice.random,
                                     static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
         const double excitation = (upward ? fretStepImpulse : -fretStepImpulse) * energy * voice.velocity;
-        const double detune = std::exp2(voice.detuneCents / 1200.0);
         ModalBank& m = voice.modes;
-        const int32_t oldCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
-        int32_t newCount = 0;
-        for (int32_t n = 1; n <= maxModesPerVoice; ++n)
-        {
-            const double f = partialFrequency(tuning, n, detune);
-            if (!(f < modeBandLimit * sr))
-                break;
-            const int32_t i = n - 1;
-            newCount = n;
-            if (i >= oldCount)
-                m.set(i, ModalResonator {});
-            m.frequency[i] = m.targetFrequency[i] = f;
+        retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool) {
+            m.frequency[i] = f; // a fret step jumps the pitch at once
             m.harmonicRatio[i] = f / tuning.fundamental;
-            setModeCouplingTargets(voice, i, f, tuning);
             const double loss = std::exp(-fretStepLossPerHz * f - fretStepLossFloor);
             m.x[i] *= loss;
             m.y[i] *= loss;
@@ -510,13 +493,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
             m.tensionSensitivity[i] = modeLoss.tensionSensitivity;
             m.muteDamping[i] = muteDampingFor(voice.technique, n, sr);
             setModeRotation(voice, i, f, 1.0);
-        }
-        for (int32_t i = newCount; i < oldCount; ++i)
-        {
-            m.bridgeCouplingTarget[i] = 0.0;
-            m.neckCouplingTarget[i] = 0.0;
-        }
-        voice.modeCount = std::max(oldCount, newCount);
+        });
 
         const uint32_t seed = xorshift32Step(voice.random);
         allocateContactNoise(ContactNoiseType::FretContact, voice.channel, static_cast<int32_t>(fretStepClickSeconds * sr),
