@@ -99,3 +99,18 @@ add_library(tvg_processor INTERFACE)
 target_link_libraries(tvg_processor INTERFACE TorvaleGuitar)
 target_include_directories(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
 target_compile_definitions(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
+
+# The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
+# light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which
+# keeps a clean test build short. ThreadSanitizer keeps instrumenting them, because it must see the
+# atomics of JUCE's FIFO that order the gesture queue's data.
+if(TVG_SANITIZE OR TVG_SANITIZE_THREAD)
+    get_target_property(tvg_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+    file(GLOB tvg_juce_module_sources "${tvg_juce_module_path}/*/juce_*.cpp")
+    set(tvg_juce_module_options -O1 -g0)
+    if(TVG_SANITIZE)
+        list(APPEND tvg_juce_module_options -fno-sanitize=all)
+    endif()
+    set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
+                                PROPERTIES COMPILE_OPTIONS "${tvg_juce_module_options}")
+endif()
