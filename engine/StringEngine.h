@@ -194,6 +194,9 @@ private:
     // Per-sample damping of partial n under a mute technique (1 light, 2 medium, 3 heavy); 1 for
     // the other techniques.
     static double muteDampingFor(int32_t technique, int32_t n, double sampleRate);
+    // A voice's random stream for a note: with the seed lock a note, string and velocity always
+    // draw the same stream (salted per use); without it every call draws anew from randomA.
+    uint32_t voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt);
     // Ends pick release, passive contact and fret buzz (and a slap model's contacts).
     void clearVoiceContacts(StringVoice& voice);
     void startDragScrape(const StringVoice& voice, double scrape, uint32_t burstSeed, const StringTuning& tuning,

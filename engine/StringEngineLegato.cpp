@@ -232,19 +232,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, newNote);
     setTensionCoefficients(voice, tuning);
 
-    uint32_t stream;
-    if (settings.seedLock)
-    {
-        const auto velocityWord = static_cast<uint32_t>(std::round(v * 16383.0));
-        const uint32_t word = (velocityWord * 0xC2B2AE35u) ^ (static_cast<uint32_t>(newNote + 1) * 0x85EBCA6Bu)
-                              ^ static_cast<uint32_t>(settings.seed)
-                              ^ (static_cast<uint32_t>(voice.modelString + 1) * 0x27D4EB2Du);
-        stream = saltedMix(word, legatoStreamSalt);
-    }
-    else
-    {
-        stream = xorshift32Step(randomA);
-    }
+    uint32_t stream = voiceRandomStream(newNote, voice.modelString, v, legatoStreamSalt);
 
     const int32_t open = voice.string >= 0 ? openStringNote(settings, voice.string) : -1;
     voice.note = newNote;

@@ -100,6 +100,16 @@ void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t i, double 
                                                    frequencyHz, tuning.length, tuning.fundamental, settings.pickupNeck);
 }
 
+uint32_t StringEngine::voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt)
+{
+    if (! settings.seedLock)
+        return xorshift32Step(randomA);
+    const auto velocityWord = static_cast<uint32_t>(std::round(velocity * 16383.0));
+    const uint32_t word = (velocityWord * 0xC2B2AE35u) ^ (static_cast<uint32_t>(note + 1) * 0x85EBCA6Bu)
+                          ^ static_cast<uint32_t>(settings.seed) ^ (static_cast<uint32_t>(modelString + 1) * 0x27D4EB2Du);
+    return saltedMix(word, salt);
+}
+
 double StringEngine::tensionModulationAmount(const StringVoice& voice) const
 {
     const ModalBank& m = voice.modes;
@@ -210,21 +220,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     if (sourceKey == 0)
         noteVoiceSerial[channel][note] = voice.serial;
 
-    // Per-voice random stream: with the seed lock a note, string and velocity always sound the
-    // same; without it every start draws anew.
-    uint32_t stream;
-    if (settings.seedLock)
-    {
-        const auto velocityWord = static_cast<uint32_t>(std::round(v * 16383.0));
-        const uint32_t word = (velocityWord * 0xC2B2AE35u) ^ (static_cast<uint32_t>(note + 1) * 0x85EBCA6Bu)
-                              ^ static_cast<uint32_t>(settings.seed)
-                              ^ (static_cast<uint32_t>(voice.modelString + 1) * 0x27D4EB2Du);
-        stream = saltedMix(word, voiceStreamSalt);
-    }
-    else
-    {
-        stream = xorshift32Step(randomA);
-    }
+    uint32_t stream = voiceRandomStream(note, voice.modelString, v, voiceStreamSalt);
 
     const double pluckDraw = nextRandomUnit(randomB);
     voice.pluckPosition = settings.pluckMin + (settings.pluckMax - settings.pluckMin) * pluckDraw;
