@@ -1,4 +1,5 @@
 #include "engine/StringEngine.h"
+#include "harness/FourStringBass.h"
 #include "engine/StringPhysics.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,7 @@ constexpr double pi = 3.14159265358979323846;
 
 EngineSettings bassSettings()
 {
-    EngineSettings bass;
-    bass.guitarRange = 2;
-    bass.stringCount = 4;
-    bass.scaleLength = 34.0f;
-    bass.gaugeLow = 0.105f;
-    bass.gaugeHigh = 0.045f;
-    bass.woundMask = 15;
+    EngineSettings bass = fourStringBassSettings();
     return bass;
 }
 

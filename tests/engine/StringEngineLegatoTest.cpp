@@ -1,4 +1,5 @@
 #include "engine/SourceKey.h"
+#include "harness/FourStringBass.h"
 #include "engine/StringAllocationMode.h"
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
@@ -337,13 +338,7 @@ TEST_F(Legato, FretlessDragGlidesToTheFingerPosition)
 // A slap-model voice follows legato and drags through its physical model.
 TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
 {
-    EngineSettings bass;
-    bass.guitarRange = 2;
-    bass.stringCount = 4;
-    bass.scaleLength = 34.0f;
-    bass.gaugeLow = 0.105f;
-    bass.gaugeHigh = 0.045f;
-    bass.woundMask = 15;
+    EngineSettings bass = fourStringBassSettings();
     engine->applySettings(bass);
     ++engine->heldCount[0][33];
     engine->noteOnStamp[0][33] = ++engine->noteCounter;

@@ -1,4 +1,5 @@
 #include "StringEngineTestSupport.h"
+#include "harness/FourStringBass.h"
 
 #include <gtest/gtest.h>
 
@@ -226,13 +227,7 @@ TEST_F(StringEngineVoiceStart, SlideInStartsFourSemitonesLowAndGlidesUp)
 
 TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
 {
-    EngineSettings bass;
-    bass.guitarRange = 2;
-    bass.stringCount = 4;
-    bass.scaleLength = 34.0f;
-    bass.gaugeLow = 0.105f;
-    bass.gaugeHigh = 0.045f;
-    bass.woundMask = 15;
+    EngineSettings bass = fourStringBassSettings();
     engine->applySettings(bass);
 
     StringVoice* slap = engine->startVoice(0, 0, 0, 8, 33.0, 1.0f);

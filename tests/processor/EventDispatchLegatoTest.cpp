@@ -1,4 +1,5 @@
 #include "engine/SourceKey.h"
+#include "harness/FourStringBass.h"
 #include "processor/EventDispatch.h"
 
 #include <gtest/gtest.h>
@@ -121,13 +122,7 @@ TEST_F(LegatoDispatch, DragsMoveOnlyTheLatestGestureOnItsString)
 
 TEST_F(LegatoDispatch, AStruckAgainSlapStringKeepsRinging)
 {
-    EngineSettings bass;
-    bass.guitarRange = 2;
-    bass.stringCount = 4;
-    bass.scaleLength = 34.0f;
-    bass.gaugeLow = 0.105f;
-    bass.gaugeHigh = 0.045f;
-    bass.woundMask = 15;
+    EngineSettings bass = fourStringBassSettings();
     engine->applySettings(bass);
 
     const auto strum = [&](uint64_t serial) {
