@@ -20,7 +20,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE=ON \
       -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
 # Only the test programs: the plug-in wrappers are proven by the release build above.
-cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests
+cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests tvg_editor_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-tests --output-on-failure --parallel "$jobs"
