@@ -54,6 +54,10 @@ endforeach()
 list(APPEND TVG_RESOURCE_FILES ${TVG_FOUND_RESOURCE_FILES})
 if(TVG_RESOURCE_FILES)
     juce_add_binary_data(tvg_resources HEADER_NAME TAVOFonts.h NAMESPACE TAVOFonts SOURCES ${TVG_RESOURCE_FILES})
+    # JUCE's rule regenerates the table only when the list of files changes; an edited logo or
+    # layout must reach the program too.
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_tvg_resources/JuceLibraryCode/BinaryData1.cpp
+                       APPEND DEPENDS ${TVG_RESOURCE_FILES})
     set_target_properties(tvg_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries(TorvaleGuitar PRIVATE tvg_resources)
     target_compile_definitions(TorvaleGuitar PUBLIC TVG_HAS_RESOURCES=1)
