@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ class ScopedSettingsHome
 public:
     ScopedSettingsHome()
         : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("tvg-ui-settings", {}, false))
+                   .getNonexistentChildFile("tvg-ui-settings-" + juce::String(getpid()), {}, false))
     {
         root.createDirectory();
         remember("HOME");
@@ -366,6 +367,7 @@ TEST(UiSettings, FailedWriteLeavesTheOldFileByteForByte)
     };
     const std::string oldBytes = "{\"theme\": \"dark\",\r\n\"language\": \"ja\"}";
     std::string skipped;
+    int ran = 0;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -376,6 +378,7 @@ TEST(UiSettings, FailedWriteLeavesTheOldFileByteForByte)
             skipped += std::string(skipped.empty() ? "" : ", ") + row.name;
             continue;
         }
+        ++ran;
         const auto namesBefore = childNames(home.settingsFolder());
 
         const auto result = failing.during([] { return save(UiLanguage::SimplifiedChinese); });
@@ -391,6 +394,8 @@ TEST(UiSettings, FailedWriteLeavesTheOldFileByteForByte)
         EXPECT_FALSE(failing.during([&] { return tg::ui::writeFileSafely(home.settingsFile(), large.data(), large.size()); }));
         EXPECT_EQ(home.read(), oldBytes);
     }
-    if (!skipped.empty())
+    if (ran == 0)
         GTEST_SKIP() << "this machine cannot arrange: " << skipped;
+    if (!skipped.empty())
+        std::cout << "[   NOTE   ] this machine cannot arrange: " << skipped << "\n";
 }
