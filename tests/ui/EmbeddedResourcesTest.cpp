@@ -79,3 +79,37 @@ TEST(EmbeddedResources, GeneratedTableLooksUpByVariableName)
     EXPECT_STREQ(TAVOFonts::getNamedResourceOriginalFilename("TestCabinetIR_wav"), "TestCabinetIR.wav");
     EXPECT_EQ(TAVOFonts::getNamedResourceOriginalFilename("NoSuchResource_wav"), nullptr);
 }
+
+TEST(EmbeddedResources, FindsTheAboutPageFilesByTheirNames)
+{
+    struct Row
+    {
+        const char* asked;
+        const char* expected;
+        int expectedSize;
+    };
+    const Row rows[] = {
+        { "KorvexLogo.zepui", TAVOFonts::KorvexLogo_zepui, TAVOFonts::KorvexLogo_zepuiSize },
+        { "torvalelabslogo.ZEPUI", TAVOFonts::TorvaleLabsLogo_zepui, TAVOFonts::TorvaleLabsLogo_zepuiSize },
+        { "Logo.zepui", TAVOFonts::KorvexLogo_zepui, TAVOFonts::KorvexLogo_zepuiSize }, // first in table order
+        { "LabsLogo.zepui", TAVOFonts::TorvaleLabsLogo_zepui, TAVOFonts::TorvaleLabsLogo_zepuiSize },
+        { "Wordmark.svg", TAVOFonts::TorvaleGuitarWordmark_svg, TAVOFonts::TorvaleGuitarWordmark_svgSize },
+        { "KragAboutLayout.json", TAVOFonts::KragAboutLayout_json, TAVOFonts::KragAboutLayout_jsonSize },
+        { "AboutLayout.jsonx", nullptr, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.asked);
+        int size = -1;
+        EXPECT_EQ(findResourceByFilename(row.asked, size), row.expected);
+        EXPECT_EQ(size, row.expectedSize);
+    }
+
+    // Text resources can be read as zero-terminated strings.
+    int size = -1;
+    const char* layout = TAVOFonts::getNamedResource("KragAboutLayout_json", size);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(size, TAVOFonts::KragAboutLayout_jsonSize);
+    EXPECT_EQ(layout[size], '\0');
+    EXPECT_EQ(std::strlen(layout), static_cast<size_t>(size));
+}

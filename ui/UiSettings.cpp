@@ -1,0 +1,123 @@
+#include "ui/UiSettings.h"
+
+#include "ui/SafeFileWrite.h"
+
+#include <iostream>
+
+namespace tg::ui
+{
+namespace
+{
+// The file holds one flat object with a few short keys; anything larger or nested is not ours and
+// never reaches JUCE's JSON parser, which recurses once per bracket without a limit.
+constexpr juce::int64 maxUiSettingsBytes = 64 * 1024;
+constexpr int maxUiSettingsNesting = 1;
+
+bool nestsDeeperThan(const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return true;
+        }
+        else if (c == '}' || c == ']')
+            --depth;
+    }
+    return false;
+}
+
+// The parsed settings object, or void when the file is missing, too large, nested, not JSON or
+// not an object.
+juce::var readUiSettings(const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > maxUiSettingsBytes)
+        return {};
+    juce::FileInputStream stream(file);
+    if (stream.failedToOpen())
+        return {};
+    juce::MemoryBlock bytes;
+    // Read one byte past the limit, so a file that grew since the size check is still refused.
+    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxUiSettingsBytes + 1));
+    if (static_cast<juce::int64>(bytes.getSize()) > maxUiSettingsBytes)
+        return {};
+
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
+                                             static_cast<int>(bytes.getSize()));
+    if (nestsDeeperThan(text, maxUiSettingsNesting))
+        return {};
+    auto parsed = juce::JSON::parse(text);
+    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+}
+} // namespace
+
+juce::File uiSettingsFile()
+{
+    // JUCE 7 resolves the settings folder to ~/.config without looking at $XDG_CONFIG_HOME; the
+    // variable wins when it holds an absolute path, as the XDG rules ask.
+    auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    const auto configHome = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    if (configHome.startsWithChar('/'))
+        folder = juce::File(configHome);
+    return folder.getChildFile("KORVEX Tonemarch/Torvale Guitar/ui-settings.json");
+}
+
+juce::String uiLanguageCode(UiLanguage language)
+{
+    switch (language)
+    {
+        case UiLanguage::SimplifiedChinese: return "zh-CN";
+        case UiLanguage::Japanese: return "ja";
+        case UiLanguage::English: break;
+    }
+    return "en";
+}
+
+UiLanguage readUiLanguage()
+{
+    const auto code = readUiSettings(uiSettingsFile())["language"].toString();
+    if (code == "zh-CN")
+        return UiLanguage::SimplifiedChinese;
+    if (code == "ja")
+        return UiLanguage::Japanese;
+    return UiLanguage::English;
+}
+
+void saveUiLanguage(UiLanguage language, UiLanguage& languageInForce,
+                    const std::function<void(UiLanguage)>& relabel)
+{
+    languageInForce = language;
+
+    const auto file = uiSettingsFile();
+    if (file.getParentDirectory().createDirectory().wasOk())
+    {
+        auto settings = readUiSettings(file);
+        if (settings.getDynamicObject() == nullptr)
+            settings = juce::var(new juce::DynamicObject());
+        // An existing "language" keeps its place among the other keys; a new one goes last.
+        settings.getDynamicObject()->setProperty("language", uiLanguageCode(language));
+
+        if (!writeFileSafely(file, juce::JSON::toString(settings)))
+            std::cerr << "Torvale Guitar: could not save UI language preference\n" << std::flush;
+    }
+
+    if (relabel)
+        relabel(language);
+}
+} // namespace tg::ui
