@@ -28,11 +28,18 @@ std::vector<Style*>& liveStyles()
     return styles;
 }
 
+// The default look-and-feel from before the first live style, put back when the last one goes.
+juce::WeakReference<juce::LookAndFeel>& defaultBeforeStyles()
+{
+    static juce::WeakReference<juce::LookAndFeel> before;
+    return before;
+}
+
 void makeNewestStyleTheDefault()
 {
     const auto& styles = liveStyles();
     Style* newest = styles.empty() ? nullptr : styles.back();
-    juce::LookAndFeel::setDefaultLookAndFeel(newest);
+    juce::LookAndFeel::setDefaultLookAndFeel(newest != nullptr ? newest : defaultBeforeStyles().get());
     // Missing characters of fonts that are not ours go to the CJK face as well.
     const bool haveCjk = newest != nullptr && newest->cjkTypeface != nullptr;
     juce::Font::setFallbackFontName(haveCjk ? newest->cjkTypeface->getName() : juce::String());
@@ -54,6 +61,8 @@ Style::Style()
     cjkTypeface = cjk;
     setDefaultSansSerifTypeface(textTypeface);
 
+    if (liveStyles().empty())
+        defaultBeforeStyles() = &juce::LookAndFeel::getDefaultLookAndFeel();
     liveStyles().push_back(this);
     makeNewestStyleTheDefault();
 }

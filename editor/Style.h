@@ -14,8 +14,8 @@ namespace tg::ui
 // JUCE 7 resolves a font that names a family instead of holding a typeface (a default font, a
 // bold font, a tooltip's or text editor's font) through the default look-and-feel. So that these
 // also come out in the embedded faces, the most recently built live Style is the default
-// look-and-feel; when it dies the one built before it takes over, or JUCE's own when none is
-// left. Message thread only.
+// look-and-feel; when it dies the one built before it takes over, and when none is left the
+// default from before the first style comes back. Message thread only.
 class Style : public juce::LookAndFeel_V4
 {
 public:

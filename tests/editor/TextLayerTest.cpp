@@ -368,3 +368,73 @@ TEST(TextWrap, LongChineseTooltipWrapsAtTheTooltipWidth)
     EXPECT_LE(bounds.getWidth(), 400 + 14);
     EXPECT_GE(bounds.getHeight(), 4 * 13);
 }
+
+TEST(UiFonts, FitFontToWidthShrinksOnlyWhatIsTooWide)
+{
+    Style style;
+    const auto font = makeUiFont(style, UiFontRole::Text, 20.0f);
+    const auto wide = "Clean Stratocaster Neck Pickup " + chinese;
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        float maxWidth;
+    };
+    const Row rows[] = {
+        { "fits", "Strum", 200.0f },   { "too wide", wide, 120.0f },   { "far too wide", wide, 25.0f },
+        { "empty", {}, 10.0f },        { "zero width", wide, 0.0f },   { "negative width", wide, -5.0f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto fitted = fitFontToWidth(font, row.text, row.maxWidth);
+        const auto natural = measureTextWidth(font, row.text);
+        if (natural <= row.maxWidth || row.text.isEmpty())
+        {
+            EXPECT_EQ(fitted, font);
+            continue;
+        }
+        EXPECT_LT(fitted.getHeight(), font.getHeight());
+        EXPECT_EQ(fitted.getTypefacePtr(), font.getTypefacePtr());
+        if (row.maxWidth > 0.0f)
+            EXPECT_LE(measureTextWidth(fitted, row.text), row.maxWidth * 1.01f);
+        else
+            EXPECT_LT(fitted.getHeight(), 0.2f); // a tiny font, never a division by zero
+    }
+}
+
+// Styled texts: an empty text draws nothing, lines sit 1.2 sizes apart, the edited mark follows
+// the last line, and fitting keeps a long name inside its area.
+TEST(UiFonts, StyledTextPlacesLinesMarkAndFit)
+{
+    Style style;
+    const juce::Rectangle<float> area(10.0f, 10.0f, 160.0f, 60.0f);
+    auto draw = [&](const juce::String& text, PanelTextStyle textStyle, bool mark, bool fit) {
+        return render_probe::render(400, 80, [&](juce::Graphics& g) {
+            drawStyledText(style, g, text, textStyle, juce::Colours::white, juce::Justification::centredLeft, area,
+                           mark, fit);
+        });
+    };
+
+    EXPECT_EQ(render_probe::countInk(draw({}, PanelTextStyle::PresetName, true, true)), 0);
+
+    // Two lines of one capital: their ink tops lie exactly one line spacing apart.
+    const auto twoLines = draw("H\nH", PanelTextStyle::PickupLabel, false, false);
+    const auto firstTop = render_probe::inkBounds(twoLines).getY();
+    const auto secondLine = twoLines.getClippedImage({ 0, firstTop + 12, 400, 80 - firstTop - 12 });
+    const auto secondTop = firstTop + 12 + render_probe::inkBounds(secondLine).getY();
+    EXPECT_NEAR(secondTop - firstTop, 1.2f * 15.0f, 1.0f);
+    // The first baseline, where the capital's foot stands, lies one size below the area's top.
+    const auto firstLine = twoLines.getClippedImage({ 0, 0, 400, firstTop + 12 });
+    EXPECT_NEAR(float(render_probe::inkBounds(firstLine).getBottom()), area.getY() + 15.0f, 1.0f);
+
+    const auto plain = render_probe::inkBounds(draw("Preset", PanelTextStyle::PresetName, false, false));
+    const auto marked = render_probe::inkBounds(draw("Preset", PanelTextStyle::PresetName, true, false));
+    EXPECT_GE(marked.getRight(), plain.getRight() + 5);
+
+    const juce::String longName = "Clean Stratocaster Neck Pickup Blend";
+    const auto overflowing = render_probe::inkBounds(draw(longName, PanelTextStyle::PresetName, false, false));
+    const auto fitted = render_probe::inkBounds(draw(longName, PanelTextStyle::PresetName, false, true));
+    EXPECT_GT(float(overflowing.getRight()), area.getRight());
+    EXPECT_LE(float(fitted.getWidth()), area.getWidth() - 20.0f + 2.0f);
+}
