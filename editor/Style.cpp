@@ -50,6 +50,9 @@ void makeNewestStyleTheDefault()
 
 constexpr float tooltipFontHeight = 13.0f;
 constexpr float tooltipMaxWidth = 400.0f;
+// A message box is at least 350 pixels wide, and wider than this once its text needs wrapping,
+// so lines broken at this width are never broken again.
+constexpr float messageLineWidth = 400.0f;
 } // namespace
 
 Style::Style()
@@ -113,5 +116,17 @@ void Style::drawTooltip(juce::Graphics& g, const juce::String& text, int width, 
     g.setColour(findColour(juce::TooltipWindow::outlineColourId));
     g.drawRoundedRectangle(bounds.reduced(0.5f), cornerSize, 1.0f);
     layoutTooltip(*this, text, findColour(juce::TooltipWindow::textColourId)).draw(g, bounds);
+}
+
+juce::AlertWindow* Style::createAlertWindow(const juce::String& title, const juce::String& message,
+                                            const juce::String& button1, const juce::String& button2,
+                                            const juce::String& button3, juce::MessageBoxIconType iconType,
+                                            int numButtons, juce::Component* associatedComponent)
+{
+    juce::AttributedString attributed;
+    attributed.append(message, getAlertWindowMessageFont());
+    const auto wrapped = breakLinesToFit(attributed, messageLineWidth).getText();
+    return juce::LookAndFeel_V4::createAlertWindow(title, wrapped, button1, button2, button3, iconType, numButtons,
+                                                   associatedComponent);
 }
 } // namespace tg::ui

@@ -31,6 +31,12 @@ public:
                                           juce::Rectangle<int> parentArea) override;
     void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
 
+    // Message boxes wrap Chinese and Japanese messages between characters as well.
+    juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
+                                         const juce::String& button1, const juce::String& button2,
+                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                         int numButtons, juce::Component* associatedComponent) override;
+
     UiLanguage language = UiLanguage::English;
     juce::Typeface::Ptr textTypeface;  // "NotoSansMedium.ttf"; also the default sans-serif
     juce::Typeface::Ptr lightTypeface; // "NotoSansLight.ttf"
