@@ -273,7 +273,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
                          / std::sqrt(static_cast<double>(n)) * excitation;
         m.y[i] += k;
         m.twinY[i] += legatoTwinShare * k;
-        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
+        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
@@ -403,7 +403,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     ModalBank& m = voice.modes;
     retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.harmonicRatio[i] = f / tuning.fundamental;
-        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
+        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
@@ -475,7 +475,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
                              / std::sqrt(static_cast<double>(n)) * excitation;
             m.y[i] += k;
             m.twinY[i] += fretStepTwinShare * k;
-            const ModeLoss modeLoss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
+            const ModeLoss modeLoss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
             m.radius[i] = modeLoss.radius;
             m.twinRadius[i] = modeLoss.twinRadius;
             m.tensionSensitivity[i] = modeLoss.tensionSensitivity;

@@ -71,7 +71,7 @@ int32_t StringEngine::automaticTechnique(int32_t note, float velocity) const
 // the note will most likely take, so the scrape has that string's winding; legato and slide
 // starts make none, since no pick approaches.
 void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t leadSamples, int32_t string,
-                                      bool /*legatoHint*/, float velocity, uint64_t sourceKey, bool fretboardSource,
+                                      bool legatoHint, float velocity, uint64_t sourceKey, bool fretboardSource,
                                       int32_t technique)
 {
     if (leadSamples < 1 || note < 0 || note >= midiNoteCount || channel < 1 || channel > midiChannelCount)
@@ -81,10 +81,11 @@ void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t lea
     const float v = std::min(velocity, 1.0f);
     const int32_t c = channel - 1;
 
-    // The legato hint would spare a note that moves a sounding voice its pre-contact; until notes
-    // can move voices by legato, every note is picked and scrapes first.
     const int32_t t = technique == 0 ? automaticTechnique(note, v)
                                      : (technique >= 1 && technique <= normalPick ? technique : normalPick);
+    // A picked note that will move a held voice is fretted, not picked: no pick approaches.
+    if (legatoHint && t == normalPick && findLegatoSource(note, c, string, leadSamples, false) >= 0)
+        return;
 
     const int32_t stringCount = std::clamp(settings.stringCount, 1, maxStringSlots);
     int32_t s = -1;

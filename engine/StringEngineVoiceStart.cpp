@@ -340,7 +340,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
         m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
         m.neckCoupling[i] = m.neckCouplingTarget[i];
 
-        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.string, stream, n, f);
+        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;

@@ -56,6 +56,7 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     engine.prepare(sampleRate);
 
     effectChain->prepare(currentSampleRate, juce::jmax(1, maximumExpectedSamplesPerBlock));
+    resetFade.prepare(currentSampleRate);
     effectChain->updateParameters(readEffectSettings());
 
     const auto settings = readEngineSettings();

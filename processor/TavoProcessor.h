@@ -7,6 +7,7 @@
 #include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
 #include "processor/ParameterLayout.h"
+#include "processor/ResetFade.h"
 #include "processor/UiEventQueue.h"
 #include "processor/VoiceDisplay.h"
 
@@ -117,6 +118,7 @@ private:
     StringEngine engine;
     PerformanceScheduler scheduler;
     std::unique_ptr<EffectChain> effectChain;
+    ResetFade resetFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     std::array<std::atomic<float>*, parameterCount> rawParameterValues {};
 

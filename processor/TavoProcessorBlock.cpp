@@ -85,9 +85,13 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+    resetFade.beginBlock();
     const int numSamples = buffer.getNumSamples();
 
     const auto settings = readEngineSettings();
+    // The engine silences every voice when it takes new structural settings.
+    if (structuralSettingsChanged(settings))
+        resetFade.fadeOut(engine, *effectChain);
     auto engineSettings = settings;
     engineSettings.outputDb = engineOutputDb;
     engine.applySettings(engineSettings);
@@ -152,6 +156,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         scheduler.sampleClock += static_cast<uint64_t>(numSamples);
 
         effectChain->process(buffer, numSamples);
+        resetFade.mixInto(buffer, numSamples);
 
         auto* left = buffer.getWritePointer(0);
         auto* right = buffer.getWritePointer(1);
@@ -166,6 +171,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         publishDisplayValues(buffer, numSamples);
     }
 
+    resetFade.endBlock();
     midi.clear();
 }
 
@@ -199,6 +205,7 @@ void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer,
 
 void TavoProcessor::resetPlaybackState()
 {
+    resetFade.fadeOut(engine, *effectChain);
     engine.resetVoices();
     if (effectChain->isPrepared())
         effectChain->reset();

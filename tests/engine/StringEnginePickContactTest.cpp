@@ -190,3 +190,41 @@ TEST_F(StringEnginePickContact, ScrapesTheStringTheNoteWillTake)
     engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, 10);
     EXPECT_NE(engine->bursts[0].seed, engine->bursts[1].seed);
 }
+
+// A note the router hints as legato that will move a held voice on its string is fretted, not
+// picked: no pick approaches, so no scrape. Where no voice qualifies the note is picked after all.
+TEST_F(StringEnginePickContact, FoundLegatoNoteMakesNoPreContact)
+{
+    const struct
+    {
+        const char* name;
+        bool hint;
+        int32_t channel;
+        int32_t string;
+        int32_t lead;
+        int32_t technique;
+        bool scrapes;
+    } rows[] = {
+        { "hinted hammer-on on the held string", true, 1, 2, 960, 10, false },
+        { "hinted, any string", true, 1, -1, 960, 0, false },
+        { "no hint", false, 1, 2, 960, 10, true },
+        { "held note on another channel", true, 2, 2, 960, 10, true },
+        { "key switch to another string", true, 1, 1, 960, 10, true },
+        { "source not settled when the note sounds", true, 1, 2, 100, 10, true },
+        { "slapped", true, 1, 2, 960, 8, true },
+    };
+    EngineSettings manual;
+    manual.allocationMode = 1;
+    manual.legato = true;
+    engine->applySettings(manual);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        engine->resetVoices();
+        engine->startVoice(0, 2, 0, 10, 52.0, 0.8f);
+        for (auto& burst : engine->bursts)
+            burst.remaining = 0; // only the coming note's bursts count
+        engine->triggerPickContact(54, row.channel, row.lead, row.string, row.hint, 0.8f, 2, false, row.technique);
+        EXPECT_EQ(burstCount(), row.scrapes ? 1 : 0);
+    }
+}

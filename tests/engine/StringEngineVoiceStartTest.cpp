@@ -170,6 +170,47 @@ TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStar
     EXPECT_NE(engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->detuneCents, firstDetune);
 }
 
+// A free voice sounds as the highest string reaching its note, so it must ring out like that
+// note picked on that string, at the start and after a legato move.
+TEST_F(StringEngineVoiceStart, FreeVoiceDecaysLikeTheSameNoteOnItsString)
+{
+    const auto expectSameLosses = [](const StringVoice& onString, const StringVoice& free) {
+        ASSERT_EQ(free.modeCount, onString.modeCount);
+        for (int32_t i = 0; i < onString.modeCount; ++i)
+        {
+            const double loss = -std::log(onString.modes.radius[i]);
+            ASSERT_NEAR(-std::log(free.modes.radius[i]), loss, 1e-9 * loss) << "partial " << i + 1;
+            const double twinLoss = -std::log(onString.modes.twinRadius[i]);
+            ASSERT_NEAR(-std::log(free.modes.twinRadius[i]), twinLoss, 1e-9 * twinLoss) << "partial " << i + 1;
+        }
+    };
+
+    const struct
+    {
+        int32_t note;
+        int32_t string; // the highest string whose open note is at or below the note
+    } rows[] = { { 64, 5 }, { 70, 5 }, { 47, 1 }, { 40, 0 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.note);
+        auto freeEngine = std::make_unique<StringEngine>();
+        freeEngine->prepare(48000.0);
+        EngineSettings free;
+        free.allocationMode = 2;
+        freeEngine->applySettings(free);
+        engine->resetVoices();
+
+        StringVoice* onString = engine->startVoice(0, row.string, 0, normalPick, row.note, 0.8f);
+        StringVoice* freeVoice = freeEngine->startVoice(0, -1, 0, normalPick, row.note, 0.8f);
+        ASSERT_EQ(freeVoice->modelString, row.string);
+        expectSameLosses(*onString, *freeVoice);
+
+        engine->legatoTransition(*onString, row.note + 2, false, 0.8f);
+        freeEngine->legatoTransition(*freeVoice, row.note + 2, false, 0.8f);
+        expectSameLosses(*onString, *freeVoice);
+    }
+}
+
 TEST_F(StringEngineVoiceStart, FundamentalAboveTheBandStartsASilentVoice)
 {
     engine->prepare(8000.0);
