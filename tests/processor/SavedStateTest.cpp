@@ -65,7 +65,7 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         EXPECT_EQ(parameterValues(b), parameterValues(a));
         EXPECT_EQ(b.packedKeySwitches.load(), a.packedKeySwitches.load());
         EXPECT_EQ(b.getCabinetName(), a.getCabinetName());
-        EXPECT_EQ(b.getCurrentProgram(), 3);
+        EXPECT_EQ(b.getCurrentProgram(), edited ? -1 : 3) << "an edited preset is no program a host could choose";
         EXPECT_EQ(b.isPresetEdited(), edited);
         EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a))) << "cabinet bytes, hash, preset name and baseline all survive";
         EXPECT_TRUE(b.resetRequested.load());
@@ -250,7 +250,7 @@ TEST(SavedState, PresetIdentityAndVersionTextAreRead)
         const auto saved = stateTree(processor);
         EXPECT_EQ(static_cast<int>(saved.getProperty("presetIndex")), row.expectedIndex);
         EXPECT_EQ(saved.getProperty("presetName").toString(), row.expectedName);
-        EXPECT_EQ(processor.getCurrentProgram(), juce::jmax(0, row.expectedIndex));
+        EXPECT_EQ(processor.presetIndex.load(), row.expectedIndex);
     }
 }
 
