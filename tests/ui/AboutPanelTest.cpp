@@ -40,6 +40,14 @@ struct AboutPage
 };
 
 const juce::String versionUtf8 = JucePlugin_VersionString;
+
+void writeReviewPng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
 } // namespace
 
 TEST(AboutPanel, BuildsHiddenWithItsIdsAndChildren)
@@ -346,10 +354,24 @@ TEST(AboutPanel, SnapshotsInThreeLanguages)
         AboutPage about;
         about.style.language = static_cast<UiLanguage>(i);
         about.panel.refreshLanguage();
+        // English with the dedication shown and the support link hovered; Chinese with the
+        // pointer on the close area.
         if (i == 0)
+        {
             for (int click = 0; click < 7; ++click)
                 about_test::clickAt(about.panel, about.versionCentre());
+            const auto onLink = about.impl().paragraphs.at(0).linkAreas.at(0).area.getCentre();
+            about.panel.mouseMove(about_test::mouseEvent(about.panel, onLink, onLink, {}));
+        }
+        if (i == 1)
+            about.panel.mouseMove(about_test::mouseEvent(about.panel, { 100, 30 }, { 100, 30 }, {}));
+        // English at one and a half times the design size, to see the page scale.
+        const float scale = i == 0 ? 1.5f : 1.0f;
+        about.panel.setSize(juce::roundToInt(1000 * scale), juce::roundToInt(660 * scale));
         const auto image = render_probe::snapshot(about.panel);
+        const auto scaled = [scale](juce::Rectangle<int> design) {
+            return (design.toFloat() * scale).getSmallestIntegerContainer();
+        };
 
         // Every run of the paragraphs drawn in the CJK face, and the title, show glyphs.
         int cjkRuns = 0;
@@ -369,13 +391,16 @@ TEST(AboutPanel, SnapshotsInThreeLanguages)
                             << area.toString();
                     }
         EXPECT_EQ(cjkRuns > 0, i != 0);
-        EXPECT_GT(render_probe::countInk(image, page, { 64, 85, 200, 44 }), 100);
-        EXPECT_GT(render_probe::countInk(image, page, { 390, 98, 200, 28 }), 100);
+        EXPECT_GT(render_probe::countInk(image, page, scaled({ 64, 85, 200, 44 })), 100);
+        EXPECT_GT(render_probe::countInk(image, page, scaled({ 390, 98, 200, 28 })), 100);
 
-        const auto file = folder.getChildFile(names[i]);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+        writeReviewPng(image, folder.getChildFile(names[i]));
+
+        // The support link three times larger, to check its underline against the glyphs.
+        const auto link = about.impl().paragraphs.at(0).linkAreas.at(0).area.expanded(8.0f);
+        about.panel.setSize(3000, 1980);
+        const auto large = render_probe::snapshot(about.panel);
+        writeReviewPng(large.getClippedImage((link * 3.0f).getSmallestIntegerContainer()),
+                       folder.getChildFile(juce::String(names[i]).replace(".png", "-link.png")));
     }
 }
