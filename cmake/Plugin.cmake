@@ -35,6 +35,17 @@ file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/editor/*.cpp
     ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 target_sources(TorvaleGuitar PRIVATE ${TVG_PROCESSOR_SOURCES})
+
+# The build line of the About page, in the form the compiler's date and time macros give
+# ("Nov  8 2026  09:44:16"), in UTC. string(TIMESTAMP) follows SOURCE_DATE_EPOCH when it is set,
+# so a reproducible build gets the same line; otherwise it is when this tree was configured. Only
+# the one file that shows it sees the definition, so a new stamp recompiles that file alone, and
+# compiler caches still serve the rest.
+string(TIMESTAMP TVG_BUILD_STAMP "%b %d %Y  %H:%M:%S" UTC)
+string(REGEX REPLACE "^([A-Z][a-z][a-z]) 0" "\\1  " TVG_BUILD_STAMP "${TVG_BUILD_STAMP}")
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/AboutBuildInfo.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TVG_BUILD_STAMP=\"${TVG_BUILD_STAMP}\"")
+
 target_include_directories(TorvaleGuitar PUBLIC ${PROJECT_SOURCE_DIR})
 
 # Embedded files (fonts, layouts, the built-in cabinet, ...), looked up by file name. The lookup

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 
 namespace tg::ui
 {
@@ -22,4 +23,15 @@ inline constexpr std::array<const char*, 8> allowedAboutLinks {
 
 // True exactly when `address` is one of the allowed addresses, compared whole and case-sensitive.
 bool isAllowedAboutLink(const juce::String& address);
+
+// What opens an allowed address; by default the system's web browser.
+using AboutLinkLauncher = std::function<void(const juce::String& address)>;
+
+// Replaces the launcher and returns the one it replaces. Tests install one that only records, so
+// no test ever starts a browser.
+AboutLinkLauncher setAboutLinkLauncher(AboutLinkLauncher launcher);
+
+// The one way the editor opens a web address: only an allowed one reaches the launcher. Returns
+// whether it was passed on.
+bool openAboutLink(const juce::String& address);
 } // namespace tg::ui

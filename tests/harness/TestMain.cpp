@@ -1,3 +1,5 @@
+#include "ui/AboutLinks.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -6,5 +8,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    // No test ever starts a web browser; tests that click links install their own recorder.
+    tg::ui::setAboutLinkLauncher([](const juce::String&) {});
     return RUN_ALL_TESTS();
 }

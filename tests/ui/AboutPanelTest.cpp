@@ -1,0 +1,406 @@
+#include "AboutTestSupport.h"
+
+#include "editor/RenderProbe.h"
+#include "editor/Style.h"
+#include "harness/ScopedSettingsHome.h"
+#include "ui/AboutBuildInfo.h"
+#include "ui/AboutLinks.h"
+#include "ui/AboutPanel.h"
+#include "ui/UiSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+using tg::ui::AboutPanel;
+using tg::ui::UiLanguage;
+
+// The page at its design size, so pixels are design units.
+struct AboutPage
+{
+    AboutPage()
+    {
+        panel.setBounds(0, 0, 1000, 660);
+        panel.setBuildTexts(tg::ui::aboutVersionText(), tg::ui::aboutBuildText(),
+                            tg::ui::aboutPlatformText(juce::AudioProcessor::wrapperType_Standalone));
+        panel.onClose = [this] { ++closes; };
+        panel.setVisible(true);
+        panel.refreshLanguage();
+    }
+
+    AboutPanel::Impl& impl() { return panel.getImpl(); }
+    bool secretShown() { return static_cast<bool>(panel.getProperties()["tgAboutSecretVisible"]); }
+    juce::Point<float> versionCentre() { return impl().versionElementBounds().getCentre(); }
+
+    tg::ui::Style style;
+    AboutPanel panel { style };
+    int closes = 0;
+};
+
+const juce::String versionUtf8 = JucePlugin_VersionString;
+
+void writeReviewPng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
+} // namespace
+
+TEST(AboutPanel, BuildsHiddenWithItsIdsAndChildren)
+{
+    tg::ui::Style style;
+    AboutPanel panel(style);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(panel.getComponentID(), "tg-about-panel");
+    EXPECT_EQ(panel.getName(), "About Torvale Guitar");
+    EXPECT_TRUE(panel.isOpaque());
+    EXPECT_TRUE(panel.getWantsKeyboardFocus());
+    EXPECT_FALSE(static_cast<bool>(panel.getProperties()["tgAboutSecretVisible"]));
+
+    panel.setBounds(0, 0, 1500, 990);
+    auto* selector = about_test::findById(panel, "tg-language-0")->getParentComponent();
+    auto* close = about_test::findById(panel, "tg-close-about");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(selector->getBounds(), juce::Rectangle<int>(1206, 26, 174, 38));
+    EXPECT_EQ(close->getBounds(), juce::Rectangle<int>(1401, 0, 99, 87));
+    EXPECT_EQ(close->getName(), "Close About");
+}
+
+TEST(AboutPanel, BuildLinesComeFromTheBuild)
+{
+    EXPECT_EQ(tg::ui::aboutVersionText(), versionUtf8);
+    EXPECT_TRUE(std::regex_match(tg::ui::aboutBuildText().toStdString(),
+                                 std::regex("[A-Z][a-z]{2} [ 123][0-9] [0-9]{4}  [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+        << tg::ui::aboutBuildText();
+
+    const struct
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        const char* platform;
+    } rows[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, "Linux / Standalone" },
+        { juce::AudioProcessor::wrapperType_VST3, "Linux / VST3" },
+        { juce::AudioProcessor::wrapperType_LV2, "Linux / LV2" },
+        { juce::AudioProcessor::wrapperType_Undefined, "Linux / Undefined" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(tg::ui::aboutPlatformText(row.wrapper), row.platform);
+}
+
+// What each element shows in each language: the build lines stay English, Chinese prefers the
+// layout's own Chinese text, the dedication shows its Chinese text everywhere.
+TEST(AboutPanel, ElementTextsFollowTheirPrecedence)
+{
+    AboutPage page;
+    const struct
+    {
+        UiLanguage language;
+        const char* id;
+        juce::String expected;
+    } rows[] = {
+        { UiLanguage::English, "version", "Version  " + versionUtf8 },
+        { UiLanguage::SimplifiedChinese, "version", juce::String::fromUTF8("\xe7\x89\x88\xe6\x9c\xac  ") + versionUtf8 },
+        { UiLanguage::Japanese, "version",
+          juce::String::fromUTF8("\xe3\x83\x90\xe3\x83\xbc\xe3\x82\xb8\xe3\x83\xa7\xe3\x83\xb3  ") + versionUtf8 },
+        { UiLanguage::SimplifiedChinese, "buildLabel", "Build" },
+        { UiLanguage::Japanese, "buildLabel", "Build" },
+        { UiLanguage::Japanese, "buildValue", tg::ui::aboutBuildText() },
+        { UiLanguage::SimplifiedChinese, "platform", "Linux / Standalone" },
+        { UiLanguage::Japanese, "title",
+          juce::String::fromUTF8("\xe3\x81\x93\xe3\x81\xae\xe3\x83\x97\xe3\x83\xa9\xe3\x82\xb0\xe3\x82\xa4\xe3\x83\xb3"
+                                 "\xe3\x81\xab\xe3\x81\xa4\xe3\x81\x84\xe3\x81\xa6") },
+        { UiLanguage::SimplifiedChinese, "title", juce::String::fromUTF8("\xe5\x85\xb3\xe4\xba\x8e") },
+        { UiLanguage::Japanese, "noticeHeading",
+          juce::String::fromUTF8("\xe3\x82\xaf\xe3\x83\xac\xe3\x82\xb8\xe3\x83\x83\xe3\x83\x88") },
+        { UiLanguage::English, "aboutSecret", "For Ada and Tomas, who listened first." },
+        { UiLanguage::Japanese, "aboutSecret", "For Ada and Tomas, who listened first." },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.id) + " " + juce::String(static_cast<int>(row.language)));
+        page.style.language = row.language;
+        EXPECT_EQ(page.impl().shownText(about_test::layoutElement(page.impl().layout, row.id)), row.expected);
+    }
+
+    // Without "zhText", Chinese falls through to the translations, the key and the literal text.
+    const auto keyOnly = about_test::parseElement(R"({"id": "x", "key": "Version", "text": "literal"})");
+    EXPECT_EQ(page.impl().elementText(keyOnly, UiLanguage::SimplifiedChinese), juce::String::fromUTF8("\xe7\x89\x88\xe6\x9c\xac"));
+    EXPECT_EQ(page.impl().elementText(about_test::parseElement(R"({"text": "literal"})"), UiLanguage::Japanese), "literal");
+    EXPECT_EQ(page.impl().elementText(about_test::parseElement(R"({"zhText": "", "key": "Version"})"),
+                                      UiLanguage::SimplifiedChinese),
+              "");
+}
+
+TEST(AboutPanel, ColoursReadSixOrEightHexDigits)
+{
+    const struct
+    {
+        const char* json;
+        juce::uint32 argb;
+    } rows[] = {
+        { R"({"color": "#eff1f3"})", 0xffeff1f3 },
+        { R"({"color": "#80ff0000"})", 0x80ff0000 },
+        { R"({"color": "##3b4149"})", 0xff3b4149 },
+        { R"({})", 0x000000ff },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(tg::ui::aboutElementColour(about_test::parseElement(row.json)).getARGB(), row.argb) << row.json;
+}
+
+// Six clicks on the version text show nothing, the seventh shows the dedication; closing and
+// opening again hides it and counts from zero.
+TEST(AboutPanel, SeventhVersionClickRevealsTheDedication)
+{
+    AboutPage page;
+    const auto dedicationArea = juce::Rectangle<int>(64, 280, 292, 18);
+    const auto ink = [&] { return render_probe::countInk(render_probe::snapshot(page.panel), juce::Colour(0xff242831), dedicationArea); };
+    EXPECT_EQ(ink(), 0);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int click = 1; click <= 6; ++click)
+            about_test::clickAt(page.panel, page.versionCentre());
+        EXPECT_FALSE(page.secretShown());
+        EXPECT_EQ(page.impl().versionClickCount, 6);
+
+        about_test::clickAt(page.panel, page.versionCentre());
+        EXPECT_TRUE(page.secretShown());
+        EXPECT_GT(ink(), 50);
+
+        about_test::clickAt(page.panel, page.versionCentre());
+        EXPECT_TRUE(page.secretShown()) << "stays until the page closes";
+
+        // A drag, a right click or a release off the text does not count.
+        const auto count = page.impl().versionClickCount;
+        about_test::press(page.panel, page.versionCentre(), page.versionCentre() + juce::Point<float>(7, 0));
+        about_test::press(page.panel, page.versionCentre(), page.versionCentre(), {},
+                          juce::ModifierKeys::rightButtonModifier);
+        about_test::press(page.panel, page.versionCentre(), { 500, 640 });
+        EXPECT_EQ(page.impl().versionClickCount, count);
+
+        ASSERT_TRUE(page.panel.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+        EXPECT_FALSE(page.panel.isVisible());
+        EXPECT_FALSE(page.secretShown());
+        page.panel.resetForOpening();
+        page.panel.setVisible(true);
+        EXPECT_EQ(page.impl().versionClickCount, 0);
+    }
+}
+
+// Escape closes unless a modifier is held; the close area closes on a click, not on a drag of 6
+// units or more, nor when the pointer left the page during the press.
+TEST(AboutPanel, EscapeAndCloseAreaClose)
+{
+    const struct
+    {
+        juce::ModifierKeys mods;
+        bool handled;
+    } keys[] = {
+        { {}, true },
+        { juce::ModifierKeys::shiftModifier, false },
+        { juce::ModifierKeys::ctrlModifier, false },
+        { juce::ModifierKeys::altModifier, false },
+    };
+    for (const auto& row : keys)
+    {
+        AboutPage page;
+        SCOPED_TRACE(row.mods.getRawFlags());
+        EXPECT_EQ(page.panel.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, row.mods, 0)), row.handled);
+        EXPECT_EQ(page.closes, row.handled ? 1 : 0);
+        EXPECT_EQ(page.panel.isVisible(), !row.handled);
+    }
+    {
+        AboutPage page;
+        EXPECT_FALSE(page.panel.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    }
+
+    const struct
+    {
+        float moveX;
+        float moveY;
+        bool closes;
+    } presses[] = { { 0, 0, true }, { 5, 0, true }, { 3, 4, true }, { 6, 0, false }, { 0, 6, false }, { 40, 0, false } };
+    for (const auto& row : presses)
+    {
+        SCOPED_TRACE(juce::String(row.moveX) + ", " + juce::String(row.moveY));
+        AboutPage page;
+        const juce::Point<float> start(120, 20);
+        about_test::press(page.panel, start, start + juce::Point<float>(row.moveX, row.moveY));
+        EXPECT_EQ(page.closes, row.closes ? 1 : 0);
+        EXPECT_EQ(page.panel.isVisible(), !row.closes);
+    }
+
+    AboutPage page;
+    const juce::Point<float> start(120, 20);
+    about_test::press(page.panel, start, start, [&] {
+        page.panel.mouseExit(about_test::mouseEvent(page.panel, { 120, -5 }, start, juce::ModifierKeys::leftButtonModifier));
+    });
+    EXPECT_EQ(page.closes, 0) << "left the page during the press";
+    about_test::press(page.panel, { 300, 20 }, { 120, 20 });
+    EXPECT_EQ(page.closes, 0) << "pressed outside the close area";
+
+    about_test::click(*dynamic_cast<juce::Button*>(about_test::findById(page.panel, "tg-close-about")));
+    EXPECT_EQ(page.closes, 1);
+    EXPECT_FALSE(page.panel.isVisible());
+}
+
+// A click on a link opens it through the launcher; a drag, a release elsewhere, a click on the
+// version text (even over a link) and a demonstration link open nothing.
+TEST(AboutPanel, OnlyCleanClicksOnAllowedLinksOpen)
+{
+    AboutPage page;
+    about_test::RecordedLaunches launches;
+
+    const auto supportArea = [&] {
+        for (const auto& paragraph : page.impl().paragraphs)
+            if (paragraph.id == "use")
+                return paragraph.linkAreas.at(0).area;
+        return juce::Rectangle<float>();
+    }();
+    ASSERT_FALSE(supportArea.isEmpty());
+    const auto onLink = supportArea.getCentre();
+    const juce::String supportUrl = "https://korvex-tonemarch.example.com/support/torvale-guitar";
+
+    page.panel.mouseMove(about_test::mouseEvent(page.panel, onLink, onLink, {}));
+    EXPECT_EQ(page.impl().hoverLink, supportUrl);
+    EXPECT_EQ(page.panel.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+
+    about_test::clickAt(page.panel, onLink);
+    EXPECT_EQ(launches.opened, juce::StringArray(supportUrl));
+
+    about_test::press(page.panel, onLink, onLink + juce::Point<float>(0, 6));
+    about_test::press(page.panel, onLink, { 500, 640 });
+    about_test::clickAt(page.panel, { 700, 420 }); // paragraph text, no link
+    EXPECT_EQ(launches.opened.size(), 1);
+
+    about_test::clickAt(page.panel, { 200, 560 }); // the maker's logo
+    EXPECT_EQ(launches.opened[1], "https://korvex-tonemarch.example.com/");
+
+    // A logo with an address off the list, and one over the version text.
+    auto* elements = page.impl().layout["elements"].getArray();
+    elements->add(about_test::parseElement(
+        R"({"kind": "logo", "x": 600, "y": 600, "width": 50, "height": 50, "url": "https://korvex-tonemarch.example.com"})"));
+    elements->add(about_test::parseElement(
+        R"({"kind": "logo", "x": 64, "y": 145, "width": 280, "height": 25, "url": "https://korvex-tonemarch.example.com/"})"));
+    page.panel.mouseMove(about_test::mouseEvent(page.panel, { 620, 620 }, { 620, 620 }, {}));
+    EXPECT_EQ(page.panel.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    about_test::clickAt(page.panel, { 620, 620 });
+    about_test::clickAt(page.panel, page.versionCentre());
+    EXPECT_EQ(launches.opened.size(), 2);
+
+    // A demonstration link is drawn and hovered like a link but never opened.
+    elements->add(about_test::parseElement(R"({"id": "demo", "kind": "paragraph", "x": 390, "y": 600, "width": 300,
+        "height": 40, "fontSize": 14, "color": "#cbd0d5", "text": "Try the demo.",
+        "links": [{"id": "demo", "labels": {"en": "demo"}, "url": "zep:demo"}]})"));
+    page.impl().paragraphLanguage = -1;
+    page.panel.refreshLanguage();
+    const auto demoArea = page.impl().paragraphs.back().linkAreas.at(0).area;
+    page.panel.mouseMove(about_test::mouseEvent(page.panel, demoArea.getCentre(), demoArea.getCentre(), {}));
+    EXPECT_EQ(page.impl().hoverLink, "zep:demo");
+    about_test::clickAt(page.panel, demoArea.getCentre());
+    EXPECT_EQ(launches.opened.size(), 2);
+    EXPECT_FALSE(tg::ui::openAboutLink("zep:demo"));
+}
+
+// Choosing a language on the page stores it in the settings file, re-labels the page, tells the
+// editor, and is the language the next start reads.
+TEST(AboutPanel, ChosenLanguageIsSavedAndUsedAtTheNextStart)
+{
+    ScopedSettingsHome home;
+    juce::Array<UiLanguage> reported;
+    {
+        AboutPage page;
+        page.panel.onLanguageChanged = [&](UiLanguage language) { reported.add(language); };
+        auto* japanese = dynamic_cast<juce::Button*>(about_test::findById(page.panel, "tg-language-2"));
+        ASSERT_NE(japanese, nullptr);
+        about_test::click(*japanese);
+
+        EXPECT_EQ(reported, juce::Array<UiLanguage>(UiLanguage::Japanese));
+        EXPECT_EQ(page.style.language, UiLanguage::Japanese);
+        EXPECT_TRUE(japanese->getToggleState());
+        EXPECT_FALSE(dynamic_cast<juce::Button*>(about_test::findById(page.panel, "tg-language-0"))->getToggleState());
+        EXPECT_EQ(page.impl().paragraphLanguage, static_cast<int>(UiLanguage::Japanese));
+        EXPECT_TRUE(home.read().find("\"language\": \"ja\"") != std::string::npos) << home.read();
+    }
+
+    tg::ui::Style style;
+    style.language = tg::ui::readUiLanguage();
+    AboutPanel panel(style);
+    panel.refreshLanguage();
+    EXPECT_EQ(style.language, UiLanguage::Japanese);
+    EXPECT_TRUE(dynamic_cast<juce::Button*>(about_test::findById(panel, "tg-language-2"))->getToggleState());
+}
+
+// The page in the three languages, written for review; the Chinese and Japanese glyphs of the
+// headings and paragraphs must have ink.
+TEST(AboutPanel, SnapshotsInThreeLanguages)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getParentDirectory()
+                            .getChildFile("review");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::Colour page(0xff242831);
+
+    const char* names[] = { "about-en.png", "about-zh-CN.png", "about-ja.png" };
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        AboutPage about;
+        about.style.language = static_cast<UiLanguage>(i);
+        about.panel.refreshLanguage();
+        // English with the dedication shown and the support link hovered; Chinese with the
+        // pointer on the close area.
+        if (i == 0)
+        {
+            for (int click = 0; click < 7; ++click)
+                about_test::clickAt(about.panel, about.versionCentre());
+            const auto onLink = about.impl().paragraphs.at(0).linkAreas.at(0).area.getCentre();
+            about.panel.mouseMove(about_test::mouseEvent(about.panel, onLink, onLink, {}));
+        }
+        if (i == 1)
+            about.panel.mouseMove(about_test::mouseEvent(about.panel, { 100, 30 }, { 100, 30 }, {}));
+        // English at one and a half times the design size, to see the page scale.
+        const float scale = i == 0 ? 1.5f : 1.0f;
+        about.panel.setSize(juce::roundToInt(1000 * scale), juce::roundToInt(660 * scale));
+        const auto image = render_probe::snapshot(about.panel);
+        const auto scaled = [scale](juce::Rectangle<int> design) {
+            return (design.toFloat() * scale).getSmallestIntegerContainer();
+        };
+
+        // Every run of the paragraphs drawn in the CJK face, and the title, show glyphs.
+        int cjkRuns = 0;
+        for (const auto& paragraph : about.impl().paragraphs)
+            for (const auto& line : paragraph.layout)
+                for (const auto* run : line.runs)
+                    if (run->font.getTypefacePtr() == about.style.cjkTypeface && !run->glyphs.isEmpty())
+                    {
+                        ++cjkRuns;
+                        const auto x = paragraph.bounds.getX() + line.lineOrigin.x;
+                        const auto y = paragraph.bounds.getY() + line.lineOrigin.y;
+                        const auto range = run->getRunBoundsX();
+                        const auto area = juce::Rectangle<float>(x + range.getStart(), y - line.ascent,
+                                                                 range.getLength(), line.ascent + line.descent);
+                        EXPECT_GT(render_probe::countInk(image, page, area.getSmallestIntegerContainer()),
+                                  static_cast<int>(area.getWidth() * 2))
+                            << area.toString();
+                    }
+        EXPECT_EQ(cjkRuns > 0, i != 0);
+        EXPECT_GT(render_probe::countInk(image, page, scaled({ 64, 85, 200, 44 })), 100);
+        EXPECT_GT(render_probe::countInk(image, page, scaled({ 390, 98, 200, 28 })), 100);
+
+        writeReviewPng(image, folder.getChildFile(names[i]));
+
+        // The support link three times larger, to check its underline against the glyphs.
+        const auto link = about.impl().paragraphs.at(0).linkAreas.at(0).area.expanded(8.0f);
+        about.panel.setSize(3000, 1980);
+        const auto large = render_probe::snapshot(about.panel);
+        writeReviewPng(large.getClippedImage((link * 3.0f).getSmallestIntegerContainer()),
+                       folder.getChildFile(juce::String(names[i]).replace(".png", "-link.png")));
+    }
+}

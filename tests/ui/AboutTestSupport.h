@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ui/AboutLinks.h"
+#include "ui/AboutPanelImpl.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Helpers for driving the About page headless.
+namespace about_test
+{
+inline juce::var layoutElement(const juce::var& layout, const juce::String& id)
+{
+    if (const auto* elements = layout["elements"].getArray())
+        for (const auto& element : *elements)
+            if (element["id"] == id)
+                return element;
+    return {};
+}
+
+// A layout element made from JSON text, as the layout file would hold it.
+inline juce::var parseElement(const juce::String& json)
+{
+    return juce::JSON::parse(json);
+}
+
+// A depth-first search, since findChildWithID only looks at direct children.
+inline juce::Component* findById(juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id)
+            return child;
+        if (auto* found = findById(*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+// Clicks a button the way a user does and lets the message loop deliver it.
+inline void click(juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+inline juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,
+                                   juce::Point<float> downPosition, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &component,
+             &component,
+             now,
+             downPosition,
+             now,
+             1,
+             false };
+}
+
+// A press at `from`, a drag to `to` when they differ, and the release at `to`, with the left button
+// unless told otherwise. `between` runs after the press (to leave the page, say).
+inline void press(juce::Component& component, juce::Point<float> from, juce::Point<float> to,
+                  const std::function<void()>& between = {},
+                  juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+{
+    component.mouseDown(mouseEvent(component, from, from, button));
+    if (between)
+        between();
+    if (to != from)
+        component.mouseDrag(mouseEvent(component, to, from, button));
+    component.mouseUp(mouseEvent(component, to, from, {}));
+}
+
+inline void clickAt(juce::Component& component, juce::Point<float> at)
+{
+    press(component, at, at);
+}
+
+// Records what would have been opened in a browser, for the life of one test.
+class RecordedLaunches
+{
+public:
+    RecordedLaunches()
+        : previous(tg::ui::setAboutLinkLauncher([this](const juce::String& address) { opened.add(address); }))
+    {
+    }
+    ~RecordedLaunches() { tg::ui::setAboutLinkLauncher(std::move(previous)); }
+
+    juce::StringArray opened;
+
+private:
+    tg::ui::AboutLinkLauncher previous;
+};
+} // namespace about_test
