@@ -6,7 +6,7 @@ namespace tg::ui
 {
 // The three lines the About page shows about the running build.
 
-// The instrument's version, from the project version ("0.1.0").
+// The instrument's version, from the project version ("0.12.0").
 juce::String aboutVersionText();
 
 // When this build was made, written as the compiler's date and time macros write it ("Nov  8 2026
