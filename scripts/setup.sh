@@ -6,7 +6,7 @@ set -euo pipefail
 # lv2-dev is only a recommendation of theirs but the LV2 build needs it. The codec packages
 # replace the copies Debian strips from JUCE.
 packages=(juce-modules-source lv2-dev cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev)
+          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev locales)
 
 missing=()
 for package in "${packages[@]}"; do
