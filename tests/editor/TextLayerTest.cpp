@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 using namespace tg::ui;
 
 namespace
@@ -219,6 +222,25 @@ TEST(TextLayer, CjkCharactersComeFromTheCjkFaceAtTheSameEm)
             EXPECT_GT(render_probe::countInk(drawn), 200);
             EXPECT_LT(render_probe::countDifferentPixels(drawn, direct), 40);
         }
+    }
+}
+
+// A character no embedded face has (or a Latin letter asked of the CJK face, which has none)
+// comes back as the face's missing-glyph box: drawn, measured, never bounced between the faces.
+TEST(TextLayer, CharactersNoFaceHasStillDraw)
+{
+    Style style;
+    const auto guitar = juce::String::charToString(juce::juce_wchar(0x1f3b8));
+    for (const auto& [typeface, text] : { std::pair{ style.textTypeface, guitar }, std::pair{ style.latinTypeface, guitar },
+                                          std::pair{ style.cjkTypeface, juce::String("Strum") } })
+    {
+        SCOPED_TRACE(typeface->getName() + ": " + text);
+        const auto font = juce::Font(typeface).withHeight(20.0f);
+        EXPECT_TRUE(std::isfinite(font.getStringWidthFloat(text)));
+        render_probe::render(100, 30, [&](juce::Graphics& g) {
+            g.setFont(font);
+            g.drawSingleLineText(text, 2, 22);
+        });
     }
 }
 
