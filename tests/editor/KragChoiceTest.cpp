@@ -9,7 +9,6 @@ using widget_driver::pump;
 
 namespace
 {
-constexpr int settleMilliseconds = 260; // past the 150 ms animation
 
 // A host standing in for the panel: a choice box in it, drawn by the panel's look-and-feel.
 struct ChoiceFixture
@@ -46,10 +45,22 @@ struct ChoiceFixture
         if (auto* m = menu())
             m->mouseUp(e);
     }
+    // Runs the message loop until a posted popup request has run and the menu has finished
+    // growing, or has closed and been dismissed (the animation takes 150 ms).
+    void settle()
+    {
+        pump(10);
+        for (int waited = 0; waited < 3000; waited += 10)
+        {
+            if (menu() == nullptr ? ! box.isPopupActive() : ! menu()->isClosing() && menu()->getProgress() >= 1.0f)
+                return;
+            pump(10);
+        }
+    }
     void openAndSettle()
     {
         clickBox();
-        pump(settleMilliseconds);
+        settle();
     }
     juce::Point<float> rowCentre(int row) const
     {
@@ -103,7 +114,7 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
         EXPECT_FALSE(f.menu()->isClosing());
     }
 
-    pump(settleMilliseconds);
+    f.settle();
     ASSERT_FLOAT_EQ(f.menu()->getProgress(), 1.0f);
     EXPECT_EQ(f.menu()->getBounds(), juce::Rectangle<int>(20, 54, 150, 3 * 30 + 8));
 
@@ -118,7 +129,7 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
     ASSERT_NE(f.menu(), nullptr);
     EXPECT_TRUE(f.menu()->isClosing());
 
-    pump(settleMilliseconds);
+    f.settle();
     EXPECT_EQ(f.menu(), nullptr);
     EXPECT_FALSE(f.box.isPopupActive());
     f.openAndSettle();
@@ -126,7 +137,7 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
 
     // A press on the box while its menu is open closes the menu.
     f.clickBox();
-    pump(settleMilliseconds);
+    f.settle();
     EXPECT_EQ(f.menu(), nullptr);
     EXPECT_FALSE(f.box.isPopupActive());
 }
@@ -147,13 +158,13 @@ TEST(KragChoice, KeysMoveChooseAndClose)
     EXPECT_TRUE(menu->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
     EXPECT_TRUE(menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     EXPECT_EQ(f.box.getSelectedId(), 2);
-    pump(settleMilliseconds);
+    f.settle();
     EXPECT_EQ(f.menu(), nullptr);
 
     f.openAndSettle();
     ASSERT_NE(f.menu(), nullptr);
     EXPECT_TRUE(f.menu()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-    pump(settleMilliseconds);
+    f.settle();
     EXPECT_EQ(f.menu(), nullptr);
     EXPECT_FALSE(f.box.isPopupActive());
     EXPECT_EQ(f.box.getSelectedId(), 2);
@@ -221,7 +232,7 @@ TEST(KragChoice, HidingTheBoxDropsItsMenu)
     EXPECT_FALSE(f.box.isPopupActive());
     f.box.setVisible(true);
     f.clickBox();
-    pump(settleMilliseconds);
+    f.settle();
     ASSERT_NE(f.menu(), nullptr);
     EXPECT_FALSE(f.menu()->isClosing());
 }
@@ -255,7 +266,7 @@ TEST(KragChoice, HandlerMayHideItsOwnBox)
         EXPECT_FALSE(f.box.isVisible());
         EXPECT_EQ(f.menu(), nullptr);
         EXPECT_EQ(f.host.getNumChildComponents(), 1);
-        pump(settleMilliseconds);
+        f.settle();
         EXPECT_FALSE(f.box.isPopupActive());
     }
 }

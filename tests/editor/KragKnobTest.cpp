@@ -3,6 +3,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/ValueText.h"
 #include "harness/ProcessorHarness.h"
+#include "RenderProbe.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,30 @@ TEST(KragKnob, FollowsItsParameter)
     f.harness.set("decay", 0.5f);
     EXPECT_EQ(KnobFixture::valueLabel(*knob, "decay").getText(), "500.0 ms");
     EXPECT_NEAR(rotary->getValue(), 0.5, 1e-4);
+}
+
+// In the card presentation the panel hides the caption label and the knob paints the caption
+// across its whole width.
+TEST(KragKnob, PaintsItsCaptionOnlyInTheCardPresentation)
+{
+    KnobFixture f;
+    for (const bool card : { false, true })
+    {
+        SCOPED_TRACE(card ? "card" : "compact");
+        auto knob = f.knob("scaleLength", "in");
+        knob->setBounds(0, 0, 162, 129);
+        findById(*knob, "tg-scaleLength-caption")->setVisible(false);
+        knob->paintsCaption = card;
+        const auto image = render_probe::snapshot(*knob);
+        EXPECT_EQ(render_probe::countInk(image, render_probe::paper, { 0, 89, 162, 16 }) > 20, card);
+        // The value arc in the accent colour, the body in the field colour.
+        EXPECT_EQ(image.getPixelAt(81, 46), PanelPalette::panelField);
+        int accent = 0;
+        for (int y = 0; y < 129; ++y)
+            for (int x = 0; x < 162; ++x)
+                accent += image.getPixelAt(x, y) == PanelPalette::panelAccent ? 1 : 0;
+        EXPECT_GT(accent, 50);
+    }
 }
 
 TEST(KragReadout, ShowsAndTakesOffBothWays)

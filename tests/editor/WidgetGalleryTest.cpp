@@ -66,8 +66,9 @@ struct Gallery
     KragReadout timeReadout{ harness.processor(), lookAndFeel, "strumTime", "Strum time", false, "ms", {} };
     KragChoice choice;
     std::vector<LocalizedChoice> choices;
-    std::unique_ptr<SectionTab> tabOn, tabOff;
-    NavigationButton pageOn{ "BASIC", lookAndFeel }, pageOff{ "FX & CAB", lookAndFeel };
+    std::unique_ptr<SectionTab> tabOn, tabOff, tabHighlighted;
+    NavigationButton pageOn{ "BASIC", lookAndFeel }, pageOff{ "FX & CAB", lookAndFeel },
+        pageHighlighted{ "PERFORMANCE", lookAndFeel };
     ModelArrow back{ false }, forward{ true }, backHighlighted{ false }, forwardHighlighted{ true };
 
     explicit Gallery(UiLanguage language)
@@ -106,10 +107,15 @@ struct Gallery
         tabOn->setToggleState(true, juce::dontSendNotification);
         add(*tabOn, { 20, 230, 200, 37 });
         add(*tabOff, { 230, 230, 200, 37 });
+        makeSectionTab(tabHighlighted, "Drive", &lookAndFeel);
+        add(*tabHighlighted, { 440, 230, 157, 37 });
+        tabHighlighted->setState(juce::Button::buttonOver);
 
         pageOn.setToggleState(true, juce::dontSendNotification);
         add(pageOn, { 20, 290, 200, 36 });
         add(pageOff, { 230, 290, 200, 36 });
+        add(pageHighlighted, { 440, 290, 200, 36 });
+        pageHighlighted.setState(juce::Button::buttonOver);
 
         add(back, { 20, 350, 40, 45 });
         add(forward, { 70, 350, 40, 45 });
@@ -151,8 +157,9 @@ TEST(WidgetGallery, WritesOneSheetPerLanguage)
         SCOPED_TRACE(code);
         Gallery gallery(language);
         gallery.choice.showPopup();
-        widget_driver::pump(260);
         ASSERT_NE(gallery.choice.getMenu(), nullptr);
+        for (int waited = 0; waited < 3000 && gallery.choice.getMenu()->getProgress() < 1.0f; waited += 10)
+            widget_driver::pump(10);
         EXPECT_FLOAT_EQ(gallery.choice.getMenu()->getProgress(), 1.0f);
         auto* offText = dynamic_cast<juce::Label*>(widget_driver::findById(gallery.offReadout, "tg-slapVelocity-value"));
         EXPECT_EQ(offText->getText(), tg::ui::translateUi("Off", language));
