@@ -41,15 +41,15 @@ void KragChoice::showPopup()
 
     const uint64_t generation = ++menuGeneration;
     const int selected = getSelectedItemIndex();
-    juce::WeakReference<KragChoice> box(this);
+    const juce::Component::SafePointer<KragChoice> box(this);
     menu = std::make_unique<ChoiceMenu>(
         *style, texts,
         [box](int index) {
-            if (auto* b = box.get())
+            if (auto* b = box.getComponent())
                 b->handleChoiceMenuChosen(index);
         },
         [box, generation] {
-            if (auto* b = box.get())
+            if (auto* b = box.getComponent())
                 b->handleChoiceMenuDismissed(generation);
         },
         selected);

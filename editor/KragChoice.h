@@ -31,7 +31,6 @@ private:
     // menu finds a newer number and does nothing.
     uint64_t menuGeneration = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE(KragChoice)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KragChoice)
 };
 

@@ -25,11 +25,6 @@ constexpr float valueFontHeight = 10.08f;
 constexpr float arcStartRadians = 3.926991f;
 constexpr float arcSweepRadians = 4.7123895f;
 const juce::Colour trackColour{ 0xff515861 };
-
-juce::RangedAudioParameter* findParameter(TavoProcessor& processor, const juce::String& id)
-{
-    return processor.valueTreeState.getParameter(id);
-}
 } // namespace
 
 KragKnob::KragKnob(TavoProcessor& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id, const char* caption,
@@ -49,7 +44,7 @@ KragKnob::KragKnob(TavoProcessor& processorToUse, KragLookAndFeel& lookAndFeelTo
     rotary.setMouseDragSensitivity(dragPixelsForWholeRange);
     rotary.setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
 
-    if (auto* parameter = findParameter(processor, parameterId))
+    if (auto* parameter = processor.valueTreeState.getParameter(parameterId))
     {
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.valueTreeState,
                                                                                              parameterId, rotary);
@@ -152,7 +147,7 @@ void KragKnob::paint(juce::Graphics& g)
     g.strokePath(track, stroke);
 
     float normalised = 0.0f;
-    if (auto* parameter = findParameter(processor, parameterId))
+    if (auto* parameter = processor.valueTreeState.getParameter(parameterId))
         normalised = juce::jlimit(0.0f, 1.0f, parameter->getValue());
     const float angle = arcStartRadians + normalised * arcSweepRadians;
     juce::Path value;
