@@ -9,7 +9,8 @@
 #include <memory>
 
 // The panel repaints dozens of knobs and, while one is open, a choice menu every 33 ms. Each
-// case paints one widget into an image at the window scale given as the argument (1 or 2).
+// case paints one widget into an opaque image, as the panel's window is, at the window scale
+// given as the argument (1 or 2).
 namespace
 {
 void paintScaled(juce::Image& image, juce::Component& component, float scale)
@@ -27,7 +28,7 @@ void BM_PaintKnob(benchmark::State& state)
     KragKnob knob(*processor, lookAndFeel, "decay", "Decay", "s", PanelPalette::panelAccent, "Natural sustain.");
     knob.setLookAndFeel(&lookAndFeel);
     knob.setBounds(0, 0, 86, 129);
-    juce::Image image(juce::Image::ARGB, int(86 * scale), int(129 * scale), true);
+    juce::Image image(juce::Image::RGB, int(86 * scale), int(129 * scale), true);
     for (auto _ : state)
         paintScaled(image, knob, scale);
     knob.setLookAndFeel(nullptr);
@@ -53,7 +54,7 @@ void BM_PaintChoiceMenu(benchmark::State& state)
     auto* menu = box.getMenu();
     juce::Thread::sleep(static_cast<int>(ChoiceMenu::animationMilliseconds) + 20);
     menu->timerCallback();
-    juce::Image image(juce::Image::ARGB, int(float(menu->getWidth()) * scale), int(float(menu->getHeight()) * scale),
+    juce::Image image(juce::Image::RGB, int(float(menu->getWidth()) * scale), int(float(menu->getHeight()) * scale),
                       true);
     for (auto _ : state)
         paintScaled(image, *menu, scale);
