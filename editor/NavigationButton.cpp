@@ -1,0 +1,36 @@
+#include "editor/NavigationButton.h"
+
+#include "editor/PanelPalette.h"
+#include "editor/UiFonts.h"
+#include "ui/Translations.h"
+
+#include <algorithm>
+
+using namespace PanelPalette;
+
+NavigationButton::NavigationButton(const juce::String& caption, const tg::ui::Style& styleToUse)
+    : juce::TextButton(caption), style(&styleToUse)
+{
+}
+
+void NavigationButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    g.fillAll(down ? juce::Colour(0xff2d3035) : highlighted ? juce::Colour(0xff25282d) : juce::Colour(0xff181c21));
+    g.setColour(panelOutline);
+    g.drawRect(getLocalBounds(), 1);
+
+    const bool on = getToggleState();
+    if (on)
+    {
+        g.setColour(panelAccent);
+        g.fillRect(0, 0, getWidth(), std::max(2, getHeight() / 14));
+    }
+
+    auto font = tg::ui::makeUiFont(*style, tg::ui::UiFontRole::Latin,
+                                   juce::jlimit(9.0f, 14.0f, float(getHeight()) * 0.39f));
+    g.setFont(on ? font.boldened() : font);
+    g.setColour(on ? panelText : panelMutedText);
+    g.drawFittedText(tg::ui::translateUi(getName(), style->language),
+                     { 5, 3, std::max(getWidth() - 10, 0), std::max(getHeight() - 6, 0) }, juce::Justification::centred,
+                     1, 0.75f);
+}

@@ -1,0 +1,123 @@
+#include "editor/AboutButton.h"
+#include "editor/KragLookAndFeel.h"
+#include "editor/ModelArrow.h"
+#include "editor/NavigationButton.h"
+#include "editor/PanelPalette.h"
+#include "editor/SectionTab.h"
+#include "RenderProbe.h"
+#include "WidgetDriver.h"
+
+#include <gtest/gtest.h>
+
+using widget_driver::mouseEvent;
+
+// Only a plain left press released inside, without moving 6 pixels or leaving, clicks; a
+// disabled parent blocks the click.
+TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
+{
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    struct Row
+    {
+        const char* gesture;
+        juce::ModifierKeys mods;
+        std::vector<juce::Point<float>> drags;
+        bool exitsAndReturns;
+        juce::Point<float> release;
+        bool juceSawDrag;
+        bool parentEnabled;
+        bool clicks;
+    };
+    const Row rows[] = {
+        { "click", left, {}, false, { 10, 10 }, false, true, true },
+        { "small wobble", left, { { 13, 13 } }, false, { 13, 13 }, false, true, true },
+        { "six pixels", left, { { 16, 10 } }, false, { 16, 10 }, false, true, false },
+        { "out and back", left, { { 10, -5 }, { 10, 10 } }, false, { 10, 10 }, false, true, false },
+        { "exit and return", left, {}, true, { 10, 10 }, false, true, false },
+        { "JUCE saw a drag", left, {}, false, { 10, 10 }, true, true, false },
+        { "release outside", left, {}, false, { 10, 50 }, false, true, false },
+        { "right button", juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), {}, false, { 10, 10 }, false, true, false },
+        { "middle button", juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier), {}, false, { 10, 10 }, false, true, false },
+        { "parent disabled", left, {}, false, { 10, 10 }, false, false, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.gesture);
+        juce::Component panel;
+        AboutButton button;
+        makeAboutButton(button, "About");
+        EXPECT_EQ(button.getName(), "About");
+        EXPECT_EQ(button.getButtonText(), "About");
+        panel.addAndMakeVisible(button);
+        button.setBounds(0, 0, 100, 40);
+        panel.setEnabled(row.parentEnabled);
+        int clicks = 0;
+        button.onClick = [&clicks] { ++clicks; };
+
+        const juce::Point<float> press(10, 10);
+        button.mouseEnter(mouseEvent(button, press, {}));
+        EXPECT_TRUE(button.isHovered());
+        button.mouseDown(mouseEvent(button, press, row.mods, press));
+        for (const auto p : row.drags)
+            button.mouseDrag(mouseEvent(button, p, row.mods, press));
+        if (row.exitsAndReturns)
+        {
+            button.mouseExit(mouseEvent(button, { 10, 60 }, row.mods, press));
+            EXPECT_FALSE(button.isHovered());
+            button.mouseEnter(mouseEvent(button, press, row.mods, press));
+        }
+        button.mouseUp(mouseEvent(button, row.release, row.mods, press, row.juceSawDrag));
+        EXPECT_EQ(clicks, row.clicks ? 1 : 0);
+        EXPECT_EQ(button.isHovered(), row.release.y < 40.0f);
+    }
+}
+
+// Tabs scale caption and underline with their height; the page button of the current page carries
+// an accent bar along its top.
+TEST(SectionTabAndNavigationButton, MarkTheSelectedOne)
+{
+    KragLookAndFeel lookAndFeel;
+    struct Row
+    {
+        int height;
+        bool on;
+        int underline;
+    };
+    for (const auto& row : { Row{ 37, true, 2 }, Row{ 37, false, 2 }, Row{ 18, true, 1 } })
+    {
+        SCOPED_TRACE(juce::String(row.height) + (row.on ? " on" : " off"));
+        std::unique_ptr<SectionTab> tab;
+        makeSectionTab(tab, "Performance", &lookAndFeel);
+        tab->setBounds(0, 0, 157, row.height);
+        tab->setToggleState(row.on, juce::dontSendNotification);
+        const auto image = render_probe::snapshot(*tab);
+        const auto line = row.on ? PanelPalette::panelAccent : PanelPalette::panelOutline;
+        for (int y = 0; y < row.height; ++y)
+            EXPECT_EQ(image.getPixelAt(2, y) == line, y >= row.height - row.underline) << y;
+        EXPECT_GT(render_probe::countInk(image, render_probe::paper, { 0, 0, 157, row.height - row.underline }), 30);
+    }
+
+    for (const bool on : { true, false })
+    {
+        NavigationButton button("BASIC", lookAndFeel);
+        button.setBounds(0, 0, 200, 30);
+        button.setToggleState(on, juce::dontSendNotification);
+        const auto image = render_probe::snapshot(button);
+        EXPECT_EQ(image.getPixelAt(100, 1) == PanelPalette::panelAccent, on);
+        EXPECT_EQ(image.getPixelAt(100, 2), juce::Colour(0xff181c21));
+    }
+}
+
+TEST(ModelArrow, PointsItsWay)
+{
+    for (const bool forward : { true, false })
+    {
+        ModelArrow arrow(forward);
+        arrow.setBounds(0, 0, 40, 45);
+        const auto image = render_probe::snapshot(arrow);
+        // The base is the tall side: ink reaches higher near the base than near the tip.
+        const int baseX = forward ? 15 : 25;
+        const int tipX = forward ? 25 : 15;
+        EXPECT_GT(render_probe::countInk(image, render_probe::paper, { baseX, 0, 1, 45 }),
+                  render_probe::countInk(image, render_probe::paper, { tipX, 0, 1, 45 }) + 6);
+    }
+}

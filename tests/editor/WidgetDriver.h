@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Drives widgets headless, the way JUCE's own event dispatch would.
+namespace widget_driver
+{
+// findChildWithID looks at direct children only.
+inline juce::Component* findById(juce::Component& root, const juce::String& id)
+{
+    if (root.getComponentID() == id)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findById(*child, id))
+            return found;
+    return nullptr;
+}
+
+inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
+
+// A mouse event on `target` at `position` (target coordinates), pressed at `pressPosition`.
+inline juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> position,
+                                   juce::ModifierKeys mods = leftButton, juce::Point<float> pressPosition = {},
+                                   bool draggedSincePress = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &target,
+             &target,
+             now,
+             pressPosition,
+             now,
+             1,
+             draggedSincePress };
+}
+
+// Types into a double-click-editable label and commits the entry as losing focus would.
+inline void typeInto(juce::Label& label, const juce::String& text)
+{
+    label.showEditor();
+    if (auto* editor = label.getCurrentTextEditor())
+        editor->setText(text, false);
+    label.hideEditor(false);
+}
+
+// Runs posted messages and timers for a while.
+inline void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// The review-picture folder in the build tree.
+inline juce::File reviewFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getParentDirectory()
+        .getChildFile("review");
+}
+} // namespace widget_driver
