@@ -2,22 +2,29 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class TavoProcessor;
+#include <memory>
 
-// The instrument's window: a fixed 1000 x 660 design that scales with a locked aspect ratio.
-// Until the panel lands it shows JUCE's generic parameter editor.
+class TavoProcessor;
+class TavoPanel;
+
+// The instrument's window: the panel's fixed 1000 x 660 design, scaled uniformly to the window
+// with a locked aspect ratio.
 class TavoEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit TavoEditor(TavoProcessor& instrument);
+    ~TavoEditor() override;
 
+    void paint(juce::Graphics& g) override;
     void resized() override;
+
+    TavoPanel& getPanel() { return *panel; }
 
     static constexpr int designWidth = 1000;
     static constexpr int designHeight = 660;
 
 private:
-    juce::GenericAudioProcessorEditor panel;
+    std::unique_ptr<TavoPanel> panel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavoEditor)
 };

@@ -64,6 +64,8 @@ public:
     void setParameterById(const char* id, float value);
     float getParameterValue(const char* id) const;
     juce::String getCabinetName() const;
+    // A copy of the stored preset name, taken under the state lock (message thread).
+    juce::String getPresetName() const;
 
     // Key-switch note of string slot 0..7 (one atomic load), -1 for any other slot.
     int keySwitchNote(int slot) const;
