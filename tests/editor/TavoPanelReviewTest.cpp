@@ -1,6 +1,7 @@
 #include "editor/TavoEditor.h"
 #include "editor/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
+#include "harness/ScopedSettingsHome.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using tg::ui::UiLanguage;
 // a host shows it, at the design size.
 TEST(TavoPanelReview, WritesEveryPageInEveryLanguage)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
+    ScopedSettingsHome home;
     ProcessorHarness harness(48000.0, 128, false);
     std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
     auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
