@@ -191,16 +191,19 @@ TEST_P(ModalKernelAgainstReference, MatchesThePlainLoopSampleBySampleAndAgainAft
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ModalKernelAgainstReference,
                          ::testing::Values(KernelCase { "Generic", ModalKernelIsa::Generic },
-                                           KernelCase { "Avx2Fma", ModalKernelIsa::Avx2Fma }),
+                                           KernelCase { "Avx2Fma", ModalKernelIsa::Avx2Fma },
+                                           KernelCase { "Avx512", ModalKernelIsa::Avx512 }),
                          [](const ::testing::TestParamInfo<KernelCase>& row) { return row.param.name; });
 
 TEST(ModalKernel, EngineFallsBackToTheGenericKernelWhereTheProcessorLacksOne)
 {
     auto engine = std::make_unique<StringEngine>();
     EXPECT_EQ(engine->modalKernel(), fastestModalKernel());
-    engine->useModalKernel(ModalKernelIsa::Avx2Fma);
-    const ModalKernelIsa expected =
-        modalKernelSupported(ModalKernelIsa::Avx2Fma) ? ModalKernelIsa::Avx2Fma : ModalKernelIsa::Generic;
-    EXPECT_EQ(engine->modalKernel(), expected);
+    EXPECT_TRUE(modalKernelSupported(fastestModalKernel()));
+    for (const ModalKernelIsa isa : { ModalKernelIsa::Avx2Fma, ModalKernelIsa::Avx512 })
+    {
+        engine->useModalKernel(isa);
+        EXPECT_EQ(engine->modalKernel(), modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic);
+    }
 }
 } // namespace
