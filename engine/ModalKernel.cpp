@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 // The lane vectors never cross a function boundary (every helper is inlined), so the calling
 // convention GCC warns about for them never applies.

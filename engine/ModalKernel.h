@@ -15,6 +15,9 @@ struct ModalStepInput
     bool contactWindow = false;  // sum the fret-point displacement and velocity
     bool passiveContact = false; // also the passive contact's response terms
     bool energyPass = false;     // sum the tension energy this sample
+    // Hints that let the kernel skip arrays whose values it knows, with the same result:
+    bool unityGains = false;   // every partial's gain, twin gain and mute damping is exactly 1
+    int32_t bandFadeFrom = 0;  // partials below this index have a band fade of exactly 1
 };
 
 // The bank's sums over its partials for one sample.

@@ -87,6 +87,8 @@ void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequen
         m.bandFade[i] = 0.0;
     else
         m.bandFade[i] = 0.5 + 0.5 * cosOfAngle((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
+    if (m.bandFade[i] != 1.0)
+        voice.bandFadeFrom = std::min(voice.bandFadeFrom, i);
 
     const double limitHz = modeBandLimit * sampleRate;
     const double theta = std::min(bent, limitHz) * 2.0 * pi / sampleRate;
@@ -297,6 +299,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     const double gauge = tuning.outerDiameter;
 
     voice.hardness = smoothFade((v - 0.82) / 0.18);
+    voice.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
     voice.passiveContact = technique == normalPick && voice.hardness > 0.0 && settings.ordinaryPassiveContact;
     voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
                                    : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
