@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 
@@ -89,12 +89,12 @@ double bareBankNanosecondsPerPartialSample(int32_t partials, int64_t samples, Mo
     const juce::ScopedNoDenormals noDenormals;
     BareOscillatorBank bank(partials, isa);
     double sink = 0.0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int64_t s = 0; s < samples; ++s)
         sink += bank.step();
-    const auto stop = std::chrono::steady_clock::now();
+    const double stop = threadSeconds();
     benchmark::DoNotOptimize(sink);
-    const double nanoseconds = std::chrono::duration<double, std::nano>(stop - start).count();
+    const double nanoseconds = (stop - start) * 1e9;
     return nanoseconds / (static_cast<double>(partials) * static_cast<double>(samples));
 }
 
@@ -112,4 +112,11 @@ const char* kernelName(ModalKernelIsa isa)
     if (isa == ModalKernelIsa::Avx512)
         return "Avx512";
     return isa == ModalKernelIsa::Avx2Fma ? "Avx2" : "Generic";
+}
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }

@@ -32,3 +32,7 @@ double bareBankNanosecondsPerPartialSample(int32_t partials, int64_t samples, Mo
 // The instruction sets this processor runs, narrowest first, and their names in benchmark names.
 std::vector<ModalKernelIsa> supportedKernels();
 const char* kernelName(ModalKernelIsa isa);
+
+// Seconds of processor time this thread has used: what a figure of "share of a core" means, and
+// unlike the wall clock it leaves out the time other programs on a shared machine take.
+double threadSeconds();

@@ -1,18 +1,18 @@
+#include "BareOscillatorBank.h"
 #include "processor/TavoProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 // The block in which notes start is the dearest: every new voice sets up its partials there. Each
 // run plays the notes as MIDI into a freshly prepared processor and times every block of the
-// first quarter second; "worst_block_share" is the dearest block's time over the block's
-// duration (1 = all of it), "other_blocks_share" the mean of the others, both the median over
-// the runs.
+// first quarter second in thread processor time; "worst_block_share" is the dearest block's time
+// over the block's duration (1 = all of it), "other_blocks_share" the mean of the others, both
+// the median over the runs.
 namespace
 {
 constexpr int32_t blockSize = 128;
@@ -61,9 +61,9 @@ void BM_NoteStartBlock(benchmark::State& state, const NoteStart& scenario)
             midi.clear();
             if (block == 0)
                 midi = chord;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadSeconds();
             processor.processBlock(buffer, midi);
-            times[static_cast<size_t>(block)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            times[static_cast<size_t>(block)] = threadSeconds() - start;
             benchmark::DoNotOptimize(buffer.getReadPointer(0));
         }
         const auto dearest = std::max_element(times.begin(), times.end());

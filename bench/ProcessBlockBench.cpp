@@ -1,8 +1,8 @@
+#include "BareOscillatorBank.h"
 #include "processor/TavoProcessor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 namespace
@@ -24,15 +24,15 @@ void BM_ProcessBlockIdle(benchmark::State& state, bool everyEffect)
     processor->prepareToPlay(benchSampleRate, benchBlockSize);
     juce::AudioBuffer<float> buffer(2, benchBlockSize);
     juce::MidiBuffer midi;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (auto _ : state)
     {
         processor->processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = threadSeconds() - start;
     const double blockSeconds = benchBlockSize / benchSampleRate;
-    state.counters["realtime_share"] = elapsed.count() / (static_cast<double>(state.iterations()) * blockSeconds);
+    state.counters["realtime_share"] = elapsed / (static_cast<double>(state.iterations()) * blockSeconds);
 }
 BENCHMARK_CAPTURE(BM_ProcessBlockIdle, DefaultSettings, false);
 BENCHMARK_CAPTURE(BM_ProcessBlockIdle, EveryEffectOn, true);

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -170,9 +169,9 @@ void BM_EngineScenario(benchmark::State& state, const Scenario* scenario, ModalK
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         partialSamples = playOnEngine(*engine, *scenario, left.data(), right.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
         benchmark::DoNotOptimize(left.data());
     }
     reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples, isa);
@@ -213,13 +212,13 @@ void BM_ProcessorScenario(benchmark::State& state, const Scenario* scenario)
         state.PauseTiming();
         processor.prepareToPlay(benchSampleRate, blockSize);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (const juce::MidiBuffer& blockMidi : midiBlocks)
         {
             midi = blockMidi;
             processor.processBlock(buffer, midi);
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples,
