@@ -61,6 +61,23 @@ const char* const pickupTypeIds[] = { "pickupTypeBridge", "pickupTypeNeck" };
 bool isHumbucker(int type) { return type == StringArtwork::humbucker || type == StringArtwork::wideHumbucker; }
 
 juce::Colour withAlpha(juce::Colour colour, int alpha) { return colour.withAlpha(static_cast<juce::uint8>(alpha)); }
+
+// Straight lines along the axes are filled as thin rectangles: the same pixels as a stroked
+// line with flat ends, without building a path for each.
+juce::Rectangle<float> verticalLine(float x, float top, float bottom, float thickness)
+{
+    return { x - 0.5f * thickness, top, thickness, bottom - top };
+}
+
+juce::Rectangle<float> horizontalLine(float y, float left, float right, float thickness)
+{
+    return { left, y - 0.5f * thickness, right - left, thickness };
+}
+
+void addDot(juce::Path& path, juce::Point<float> centre, float diameter)
+{
+    path.addEllipse(juce::Rectangle<float>(diameter, diameter).withCentre(centre));
+}
 } // namespace
 
 struct StringArtwork::Layout
@@ -423,33 +440,34 @@ void StringArtwork::paint(juce::Graphics& g)
     g.setColour(withAlpha(panelField, 56));
     g.fillRect(lastFretX, boardTop, bridgeX - lastFretX, boardHeight);
     g.setColour(panelText);
-    g.drawLine(nutX, 33.0f, nutX, 135.0f, 2.4f);
+    g.fillRect(verticalLine(nutX, 33.0f, 135.0f, 2.4f));
 
     if (! layout.fretless)
     {
-        g.setColour(panelOutline.brighter(0.08f));
+        juce::RectangleList<float> frets;
         for (int fret = 1; fret <= static_cast<int>(maximumFret); ++fret)
-        {
-            const float x = fretX(static_cast<float>(fret));
-            g.drawLine(x, 33.0f, x, 135.0f, 0.8f);
-        }
+            frets.addWithoutMerging(verticalLine(fretX(static_cast<float>(fret)), 33.0f, 135.0f, 0.8f));
+        g.setColour(panelOutline.brighter(0.08f));
+        g.fillRectList(frets);
     }
 
-    g.setColour(withAlpha(panelMutedText, 51));
+    juce::Path inlays;
     for (int fret : { 3, 5, 7, 9, 12, 15, 17, 19, 21, 24 })
     {
         const float x = 0.5f * (fretX(static_cast<float>(fret - 1)) + fretX(static_cast<float>(fret)));
         if (fret % 12 == 0)
         {
-            g.fillEllipse(x - 2.0f, 61.0f, 4.0f, 4.0f);
-            g.fillEllipse(x - 2.0f, 101.0f, 4.0f, 4.0f);
+            addDot(inlays, { x, 63.0f }, 4.0f);
+            addDot(inlays, { x, 103.0f }, 4.0f);
         }
         else
-            g.fillEllipse(x - 2.0f, 82.0f, 4.0f, 4.0f);
+            addDot(inlays, { x, 84.0f }, 4.0f);
     }
+    g.setColour(withAlpha(panelMutedText, 51));
+    g.fillPath(inlays);
 
     g.setColour(withAlpha(panelText, 140));
-    g.drawLine(bridgeX, 33.0f, bridgeX, 135.0f, 2.4f);
+    g.fillRect(verticalLine(bridgeX, 33.0f, 135.0f, 2.4f));
 
     for (int which : { bridgePickup, neckPickup })
         if (layout.isOn(which))
@@ -460,7 +478,7 @@ void StringArtwork::paint(juce::Graphics& g)
     {
         const float y = stringY(string, n);
         const float gauge = processor.stringGaugeAt(string);
-        g.drawLine(32.0f, y, bridgeX, y, std::clamp(18.0f * gauge + 0.45f, 0.6f, 1.8f));
+        g.fillRect(horizontalLine(y, 32.0f, bridgeX, std::clamp(18.0f * gauge + 0.45f, 0.6f, 1.8f)));
     }
 
     if (hoverString >= 0 && hoverPickup == noPickup)
@@ -522,36 +540,36 @@ void StringArtwork::paintPickup(juce::Graphics& g, const Layout& layout, int whi
         }
     }
 
-    const juce::Colour pole = colour.withAlpha(highlighted ? 0.95f : 0.85f * prominence);
+    juce::Path poles;
+    juce::RectangleList<float> slots;
     const float d = shape.poleDiameter;
     for (int string = 0; string < n; ++string)
     {
         const float y = stringY(string, n);
         if (isHumbucker(type))
         {
-            g.setColour(pole);
-            g.fillEllipse(juce::Rectangle<float>(d, d).withCentre({ centre - coilOffset, y }));
-            g.fillEllipse(juce::Rectangle<float>(d, d).withCentre({ centre + coilOffset, y }));
+            addDot(poles, { centre - coilOffset, y }, d);
+            addDot(poles, { centre + coilOffset, y }, d);
+            // The adjustable coil's poles are slotted screws.
             if (type == humbucker)
-            {
-                // The adjustable coil's poles are slotted screws.
-                g.setColour(panelField);
-                g.drawLine(centre + coilOffset, y - 1.4f, centre + coilOffset, y + 1.4f, 0.7f);
-            }
+                slots.addWithoutMerging(verticalLine(centre + coilOffset, y - 1.4f, y + 1.4f, 0.7f));
         }
         else
         {
             const float x = pickupX(layout, which, string);
-            g.setColour(pole);
             if (type == splitCoil || type == jazzSingleCoil)
             {
-                g.fillEllipse(juce::Rectangle<float>(d, d).withCentre({ x, y - 2.6f }));
-                g.fillEllipse(juce::Rectangle<float>(d, d).withCentre({ x, y + 2.6f }));
+                addDot(poles, { x, y - 2.6f }, d);
+                addDot(poles, { x, y + 2.6f }, d);
             }
             else
-                g.fillEllipse(juce::Rectangle<float>(d, d).withCentre({ x, y }));
+                addDot(poles, { x, y }, d);
         }
     }
+    g.setColour(colour.withAlpha(highlighted ? 0.95f : 0.85f * prominence));
+    g.fillPath(poles);
+    g.setColour(panelField);
+    g.fillRectList(slots);
 
     g.setColour(colour.withAlpha(highlighted ? 1.0f : std::max(prominence, 0.55f)));
     g.fillRoundedRectangle(centre - 8.0f, which == bridgePickup ? 18.0f : 142.0f, 16.0f, 6.0f, 2.0f);
