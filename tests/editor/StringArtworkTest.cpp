@@ -120,6 +120,80 @@ TEST(StringArtwork, PressPicksFretAndStringFromThePointer)
     EXPECT_NEAR(StringArtwork::fretX(24.0f), 701.0f, 1.0e-3f);
 }
 
+// Every pickup type's outline holds the pole of every string, however many strings; the slanted
+// coil leans toward the neck under the low strings and the split coil's lower half sits nearer
+// the neck than its upper half.
+TEST(StringArtwork, PickupOutlinesHoldEveryStringsPole)
+{
+    ProcessorHarness harness;
+    auto artwork = makeArtwork(harness.processor());
+    harness.set("scaleLength", 25.5f);
+    harness.set("pickup", 0.08f);
+    const float metricScale = 25.5f * 0.0254f;
+    for (int type = 0; type <= 5; ++type)
+        for (int strings : { 1, 4, 6, 8 })
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << strings << " strings");
+            harness.set("pickupTypeBridge", static_cast<float>(type));
+            harness.set("stringCount", static_cast<float>(strings));
+            const auto outline = artwork->pickupBounds(StringArtwork::bridgePickup);
+            EXPECT_GE(outline.getBounds().getY(), 29.0f);
+            EXPECT_LE(outline.getBounds().getBottom(), 139.0f);
+            for (int string = 0; string < strings; ++string)
+                EXPECT_TRUE(outline.contains(artwork->pickupX(StringArtwork::bridgePickup, string),
+                                             StringArtwork::stringY(string, strings)))
+                    << "string " << string;
+            const float lowToHigh = artwork->pickupX(StringArtwork::bridgePickup, 0)
+                                  - artwork->pickupX(StringArtwork::bridgePickup, strings - 1);
+            if (type == StringArtwork::slantedSingleCoil && strings > 1)
+                EXPECT_NEAR(lowToHigh, -876.0f * 0.006f / metricScale, 1.0e-3f);
+            else if (type == StringArtwork::splitCoil && strings > 1)
+                EXPECT_NEAR(lowToHigh, -876.0f * 0.012f / metricScale, 1.0e-3f);
+            else
+                EXPECT_FLOAT_EQ(lowToHigh, 0.0f);
+        }
+    harness.set("pickupTypeBridge", 6.0f);
+    EXPECT_TRUE(artwork->pickupBounds(StringArtwork::bridgePickup).isEmpty());
+}
+
+// What the pointer is over: a pickup's handle or body before a string, never a pickup that is off,
+// and the nearer of two overlapping pickups.
+TEST(StringArtwork, HoverFindsHandlesBodiesAndStrings)
+{
+    struct Row
+    {
+        const char* name;
+        int bridgeType, neckType;
+        float bridge, neck;
+        float x, y;
+        int pickup, string;
+    };
+    const auto at = [](float position) { return 920.0f - 876.0f * position; };
+    const Row rows[] = {
+        { "bridge handle", 2, 2, 0.08f, 0.2f, at(0.08f) + 9.0f, 27.0f, 0, -1 },
+        { "neck handle", 2, 2, 0.08f, 0.2f, at(0.2f) - 9.0f, 140.0f, 1, -1 },
+        { "beside the handle", 2, 2, 0.08f, 0.2f, at(0.08f) + 11.0f, 21.0f, -1, -1 },
+        { "handle of a pickup that is off", 6, 2, 0.08f, 0.2f, at(0.08f), 21.0f, -1, -1 },
+        { "neck body", 2, 0, 0.08f, 0.2f, at(0.2f), 84.0f, 1, -1 },
+        { "nearer of two overlapping", 5, 5, 0.20f, 0.225f, at(0.225f) + 3.0f, 84.0f, 1, -1 },
+        { "string under an off pickup", 2, 6, 0.08f, 0.24f, 700.0f, 124.0f, -1, 0 },
+        { "string under a pickup", 2, 5, 0.08f, 0.24f, 700.0f, 124.0f, 1, -1 },
+    };
+    ProcessorHarness harness;
+    auto artwork = makeArtwork(harness.processor());
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        harness.set("pickupTypeBridge", static_cast<float>(row.bridgeType));
+        harness.set("pickupTypeNeck", static_cast<float>(row.neckType));
+        harness.set("pickup", row.bridge);
+        harness.set("pickupNeck", row.neck);
+        artwork->updateHover({ row.x, row.y });
+        EXPECT_EQ(artwork->getHoverPickup(), row.pickup);
+        EXPECT_EQ(artwork->getHoverString(), row.string);
+    }
+}
+
 TEST(StringArtwork, PenAndTouchPressureBecomeVelocity)
 {
     struct Row
@@ -148,6 +222,8 @@ TEST(StringArtwork, PressDragAndReleasePlayOneVoice)
 
     press(*artwork, { StringArtwork::fretX(5.0f) - 3.0f, y });
     ASSERT_EQ(artwork->getAuditionString(), 2);
+    runFor(harness, 0.01); // inside the 20 ms look-ahead: only the pick is on its way
+    EXPECT_EQ(soundingVoices(harness.processor()).count, 0);
     runFor(harness, 0.25);
     auto voice = soundingVoices(harness.processor());
     EXPECT_EQ(voice.count, 1);
@@ -168,6 +244,8 @@ TEST(StringArtwork, PressDragAndReleasePlayOneVoice)
 
     release(*artwork, { StringArtwork::fretX(7.0f) - 3.0f, 150.0f });
     EXPECT_FALSE(artwork->isGestureRunning());
+    runFor(harness, 0.01);
+    EXPECT_TRUE(soundingVoices(harness.processor()).held);
     runFor(harness, 0.25);
     voice = soundingVoices(harness.processor());
     EXPECT_FALSE(voice.held);
