@@ -410,6 +410,11 @@ TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
     juce::Image sheet(juce::Image::RGB, 940 * scale, rowHeight * 3, true);
     juce::Graphics sheetGraphics(sheet);
     sheetGraphics.fillAll(PanelPalette::panelBackground);
+    // The pickups close up, at four times the design size.
+    constexpr int zoom = 4;
+    const juce::Rectangle<int> pickupArea(680 * zoom, 0, 260 * zoom, 180 * zoom);
+    juce::Image closeUps(juce::Image::RGB, pickupArea.getWidth(), pickupArea.getHeight() * 3, true);
+    juce::Graphics closeUpGraphics(closeUps);
 
     for (size_t row = 0; row < std::size(instruments); ++row)
     {
@@ -442,13 +447,18 @@ TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
         }
 
         StringArtwork artwork(processor);
-        artwork.setBounds(0, 0, 940 * scale, rowHeight);
         artwork.updateHover({ StringArtwork::fretX(7.0f) - 2.0f, StringArtwork::stringY(instrument.strings - 1, instrument.strings) });
-        const auto image = render_probe::render(artwork.getWidth(), artwork.getHeight(), [&](juce::Graphics& g) {
-            g.fillAll(PanelPalette::panelBackground);
-            artwork.paintEntireComponent(g, false);
-        });
+        const auto drawAt = [&](int times) {
+            artwork.setBounds(0, 0, 940 * times, 180 * times);
+            return render_probe::render(artwork.getWidth(), artwork.getHeight(), [&](juce::Graphics& g) {
+                g.fillAll(PanelPalette::panelBackground);
+                artwork.paintEntireComponent(g, false);
+            });
+        };
+        const auto image = drawAt(scale);
         sheetGraphics.drawImageAt(image, 0, static_cast<int>(row) * rowHeight);
+        closeUpGraphics.drawImageAt(drawAt(zoom).getClippedImage(pickupArea), 0,
+                                    static_cast<int>(row) * pickupArea.getHeight());
 
         // Every voice dot's centre is solid accent: cyan for a held note, yellow otherwise.
         for (int string = 0; string < instrument.strings; ++string)
@@ -469,9 +479,13 @@ TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
                   0);
     }
 
-    const auto file = reviewFile("string-artwork.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+    for (const auto& [name, picture] : { std::pair<const char*, const juce::Image*>("string-artwork.png", &sheet),
+                                         std::pair<const char*, const juce::Image*>("string-artwork-pickups.png", &closeUps) })
+    {
+        const auto file = reviewFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(*picture, out));
+    }
 }
