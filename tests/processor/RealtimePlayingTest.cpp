@@ -38,7 +38,8 @@ std::vector<float> play(Harness& harness, int64_t totalSamples, const Script& sc
     {
         if (between)
             between(block);
-        const int n = static_cast<int>(std::min<int64_t>(blockSizes[static_cast<size_t>(block) % std::size(blockSizes)], totalSamples - start));
+        const int size = blockSizes[static_cast<size_t>(block) % std::size(blockSizes)];
+        const int n = static_cast<int>(std::min<int64_t>(size, totalSamples - start));
         Script slice;
         for (const auto& event : script)
             if (event.sample >= start && event.sample < start + n)
@@ -68,9 +69,10 @@ Script busyPhrase(int64_t totalSamples)
     Script script;
     for (int64_t at = 0, i = 0; at < totalSamples; at += 1500, ++i)
     {
+        const int channel = 1 + static_cast<int>(i % 2);
         const int note = 40 + static_cast<int>(i * 7 % 30);
-        script.push_back({ at, Harness::noteOn(1 + static_cast<int>(i % 2), note, 60 + static_cast<int>(i * 13 % 60)) });
-        script.push_back({ at + 1100, Harness::noteOff(1 + static_cast<int>(i % 2), note) });
+        script.push_back({ at, Harness::noteOn(channel, note, 60 + static_cast<int>(i * 13 % 60)) });
+        script.push_back({ at + 1100, Harness::noteOff(channel, note) });
         if (i % 4 == 1)
             script.push_back({ at + 200, controller(1, 64, i % 8 == 1 ? 127 : 0) });
         if (i % 3 == 2)
