@@ -21,6 +21,15 @@ juce_add_plugin(TorvaleGuitar
     LV2URI "${TVG_LV2_URI}"
     FORMATS Standalone VST3 LV2)
 
+# JUCE writes the LV2 description's scale points on a 0..1 scale while choices and switches
+# range over their item numbers; this runs after JUCE's own description step and puts each
+# label at its item's value.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(TARGET TorvaleGuitar_LV2 POST_BUILD
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/lv2_scale_points.py"
+            "$<TARGET_FILE_DIR:TorvaleGuitar_LV2>/dsp.ttl"
+    VERBATIM)
+
 file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/processor/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp

@@ -142,7 +142,14 @@ int clampPresetIndex(int index) { return juce::jlimit(0, factoryPresetCount - 1,
 
 int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
 
-int TavoProcessor::getCurrentProgram() { return juce::jmax(0, presetIndex.load()); }
+// JUCE's VST3 wrapper applies a host's program choice only when it differs from the current
+// program, so a sound that is not exactly a factory preset (a custom state, or a preset with
+// edits) reports no program: every choice, the edited preset's own included, then applies.
+int TavoProcessor::getCurrentProgram()
+{
+    const int index = presetIndex.load();
+    return index >= 0 && ! isPresetEdited() ? index : -1;
+}
 
 void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
 

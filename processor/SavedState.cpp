@@ -13,8 +13,10 @@ constexpr int maximumStateBytes = 16 * 1024 * 1024;
 constexpr uint32_t xmlBlockMagic = 0x21324356;
 constexpr size_t xmlBlockHeaderBytes = 8;
 
-// TAVO_STATE holds PARAM and PRESET_BASELINE children and nothing below them.
-constexpr int deepestStateElement = 2;
+// JUCE's XML parser recurses once per nested element. A state written here is two levels deep
+// and content it does not know is ignored at any depth, so the guard sits far above anything a
+// state holds and far below what would overflow the stack.
+constexpr int deepestParsedElement = 64;
 
 constexpr int maximumPresetNameCharacters = 256;
 constexpr int firstVersionWithCabinet = 7;
@@ -172,6 +174,14 @@ void TavoProcessor::getStateInformation(juce::MemoryBlock& destData)
     auto state = valueTreeState.copyState();
     const auto packed = packedKeySwitches.load();
 
+    // A restored tree already holds the key switches and the version, in the order the state
+    // migration wrote them. They are written afresh in the fixed order, so a restored state saves
+    // back to the very bytes it came from.
+    for (const auto* name : { "version", "cabinetName", "cabinetData", "presetIndex", "presetName" })
+        state.removeProperty(name, nullptr);
+    for (int slot = 0; slot < keySwitchSlots; ++slot)
+        state.removeProperty("keySwitch" + juce::String(slot), nullptr);
+
     state.setProperty("version", currentStateVersion, nullptr);
     // A state must always restore, and the loader refuses an empty cabinet: should the cabinet
     // fields ever be empty, the built-in cabinet is saved in their place.
@@ -207,7 +217,7 @@ void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
         const auto declaredLength = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
         if (size - xmlBlockHeaderBytes < declaredLength)
             return;
-        if (! xmlNestingWithin(bytes + xmlBlockHeaderBytes, declaredLength, deepestStateElement))
+        if (! xmlNestingWithin(bytes + xmlBlockHeaderBytes, declaredLength, deepestParsedElement))
             return;
     }
 
@@ -259,6 +269,12 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
     packedKeySwitches.exchange(packed);
 
     valueTreeState.replaceState(normalised);
+    // replaceState skips a parameter whose value in its own units is unchanged, so a switch the
+    // host left off its grid (0.41 reads as off) would keep showing the host that value.
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        if (auto* parameter = valueTreeState.getParameter(parameterIds[i]))
+            if (const float restored = parameter->convertTo0to1(rawValue(static_cast<int>(i))); parameter->getValue() != restored)
+                parameter->setValueNotifyingHost(restored);
 
     presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
     presetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);

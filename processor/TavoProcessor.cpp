@@ -8,7 +8,10 @@
 TavoProcessor::TavoProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState(*this, nullptr, "TAVO_STATE", createParameterLayout()),
-      effectChain(std::make_unique<EffectChain>())
+      effectChain(std::make_unique<EffectChain>()),
+      latencyReporter(*this, valueTreeState, "prePickMs", [this](double sampleRate) {
+          return lookaheadSamples(readEngineSettings().prePickMs, sampleRate) + fixedChainLatencySamples;
+      })
 {
     // Looked up once, so the audio thread reads each parameter with one atomic load.
     for (size_t i = 0; i < rawParameterValues.size(); ++i)
@@ -66,6 +69,7 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     scheduler.lookahead = lookaheadSamples(settings.prePickMs, scheduler.sampleRate);
     scheduler.reset();
     setLatencySamples(scheduler.lookahead + fixedChainLatencySamples);
+    latencyReporter.setSampleRate(scheduler.sampleRate);
 
     updateOpenStrings(settings);
     rememberStructuralSettings(settings);

@@ -6,6 +6,7 @@
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
+#include "processor/LatencyReporter.h"
 #include "processor/ParameterLayout.h"
 #include "processor/UiEventQueue.h"
 #include "processor/VoiceDisplay.h"
@@ -182,6 +183,10 @@ private:
     juce::String cabinetHash;
     juce::String presetBaselineCabinetHash;
     std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    // Reports the latency that goes with the look-ahead, from the message thread. Declared last,
+    // so it stops before anything it reads is destroyed.
+    LatencyReporter latencyReporter;
 
     // Tests read what no host call shows: the reset generation, the gain stage, the scheduler.
     friend struct ProcessorProbe;

@@ -104,13 +104,14 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     outputGain.setTargetValue(outputGainForDb(settings.outputDb));
 
+    // The host hears of the new latency from the message thread (see LatencyReporter): reporting
+    // it here would take JUCE's listener lock on the audio thread.
     const int32_t lookahead = lookaheadSamples(settings.prePickMs, scheduler.sampleRate);
     if (lookahead != scheduler.lookahead)
     {
         scheduler.lookahead = lookahead;
         scheduler.reset();
         resetPlaybackState();
-        setLatencySamples(lookahead + fixedChainLatencySamples);
     }
 
     if (structuralSettingsChanged(settings))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -182,5 +183,73 @@ TEST(FactoryPresets, HostProgramsClampTheirIndexAndNotifyOnce)
     auto tree = stateTree(processor);
     tree.setProperty("presetIndex", -1, nullptr);
     ASSERT_TRUE(processor.applyState(tree).wasOk());
-    EXPECT_EQ(processor.getCurrentProgram(), 0) << "a state that is no factory preset reports program 0";
+    EXPECT_EQ(processor.getCurrentProgram(), -1) << "a state that is no factory preset reports no program";
+}
+
+namespace
+{
+// What JUCE 7.0.5's VST3 wrapper does when the host sets its program parameter: the normalised
+// value back to a program number, then a program change only when it differs from the current one.
+void chooseProgramAsVst3Host(juce::AudioProcessor& processor, int program)
+{
+    const int steps = processor.getNumPrograms() - 1;
+    const double normalised = static_cast<double>(program) / steps;
+    const int programValue = std::min(steps, static_cast<int>(normalised * (steps + 1)));
+    if (programValue != processor.getCurrentProgram())
+        processor.setCurrentProgram(programValue);
+}
+
+// The LV2 wrapper applies a program preset through setCurrentProgram without any test.
+void chooseProgramAsLv2Host(juce::AudioProcessor& processor, int program) { processor.setCurrentProgram(program); }
+} // namespace
+
+// A host's choice of a program always applies it: after a restored custom sound, and when the
+// program chosen is the current one with edits on top, which the choice discards.
+TEST(FactoryPresets, AHostChoiceOfAnyProgramAppliesIt)
+{
+    struct Route
+    {
+        const char* name;
+        void (*choose)(juce::AudioProcessor&, int);
+    };
+    struct Start
+    {
+        const char* name;
+        int program;
+        std::function<void(TavoProcessor&)> prepare;
+    };
+    const Route routes[] = { { "VST3", chooseProgramAsVst3Host }, { "LV2", chooseProgramAsLv2Host } };
+    const Start starts[] = {
+        { "first program after a restored custom sound", 0,
+          [](TavoProcessor& p) {
+              auto tree = stateTree(p);
+              tree.setProperty("presetIndex", -1, nullptr);
+              paramChild(tree, "decay").setProperty("value", 9.5, nullptr);
+              ASSERT_TRUE(p.applyState(tree).wasOk());
+          } },
+        { "edited current program", 3,
+          [](TavoProcessor& p) {
+              p.applyFactoryPreset(3);
+              p.setParameterById("decay", 9.5f);
+          } },
+        { "edited first program", 0, [](TavoProcessor& p) { p.setParameterById("decay", 9.5f); } },
+    };
+
+    for (const auto& route : routes)
+        for (const auto& start : starts)
+        {
+            SCOPED_TRACE(std::string(route.name) + ", " + start.name);
+            ProcessorHarness expected(48000.0, 128, false);
+            expected.processor().applyFactoryPreset(start.program);
+            ProcessorHarness harness(48000.0, 128, false);
+            auto& processor = harness.processor();
+            start.prepare(processor);
+            ASSERT_TRUE(processor.isPresetEdited() || processor.presetIndex.load() < 0);
+
+            route.choose(processor, start.program);
+            EXPECT_EQ(processor.presetIndex.load(), start.program);
+            EXPECT_FLOAT_EQ(processor.getParameterValue("decay"), expected.get("decay"));
+            EXPECT_FALSE(processor.isPresetEdited());
+            EXPECT_EQ(processor.getCurrentProgram(), start.program);
+        }
 }

@@ -65,7 +65,7 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         EXPECT_EQ(parameterValues(b), parameterValues(a));
         EXPECT_EQ(b.packedKeySwitches.load(), a.packedKeySwitches.load());
         EXPECT_EQ(b.getCabinetName(), a.getCabinetName());
-        EXPECT_EQ(b.getCurrentProgram(), 3);
+        EXPECT_EQ(b.getCurrentProgram(), edited ? -1 : 3) << "an edited preset is no program a host could choose";
         EXPECT_EQ(b.isPresetEdited(), edited);
         EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a))) << "cabinet bytes, hash, preset name and baseline all survive";
         EXPECT_TRUE(b.resetRequested.load());
@@ -183,7 +183,6 @@ TEST(SavedState, RefusedStatesChangeNothing)
         { "missing its last XML byte", juce::MemoryBlock(valid.getData(), valid.getSize() - 2) },
         { "header only", juce::MemoryBlock(valid.getData(), 9) },
         { "nested far deeper than a state", blockOfText(deep) },
-        { "nested one level deeper than a state", blockOfText("<TAVO_STATE><PARAM id=\"decay\" value=\"1\"><X></X></PARAM></TAVO_STATE>") },
     };
     for (const auto& row : blockRows)
     {
@@ -251,7 +250,7 @@ TEST(SavedState, PresetIdentityAndVersionTextAreRead)
         const auto saved = stateTree(processor);
         EXPECT_EQ(static_cast<int>(saved.getProperty("presetIndex")), row.expectedIndex);
         EXPECT_EQ(saved.getProperty("presetName").toString(), row.expectedName);
-        EXPECT_EQ(processor.getCurrentProgram(), juce::jmax(0, row.expectedIndex));
+        EXPECT_EQ(processor.presetIndex.load(), row.expectedIndex);
     }
 }
 
@@ -323,4 +322,95 @@ TEST(SavedState, AnInstanceWithoutCabinetStillSavesAStateThatRestores)
     target.processor().setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     EXPECT_FLOAT_EQ(target.get("decay"), 7.5f);
     EXPECT_EQ(target.processor().getCabinetName(), juce::String(builtInCabinetName));
+}
+
+// Hosts compare state bytes to decide whether a project changed, so a restored state must save
+// back byte for byte, whether it came from another instance or from this one.
+TEST(SavedState, RestoringThenSavingGivesBackTheSameBytes)
+{
+    ProcessorHarness source(48000.0, 128, false);
+    makeDistinctState(source.processor());
+    const auto saved = saveState(source.processor());
+
+    ProcessorHarness target(48000.0, 128, false);
+    restore(target.processor(), saved);
+    EXPECT_EQ(saveState(target.processor()), saved) << "restored into another instance";
+
+    restore(source.processor(), saved);
+    EXPECT_EQ(saveState(source.processor()), saved) << "restored into the instance that wrote it";
+}
+
+// Content the state does not know is ignored however it is written: an element with children
+// of its own restores like the same element written self-closing. Only nesting no state comes
+// near is refused, before JUCE's recursive parser could run out of stack.
+TEST(SavedState, UnknownNestedElementsAreIgnored)
+{
+    const auto donor = donorTree();
+    const auto donorBlock = blockOf(donor);
+    // The XML text between the block's 8-byte header and its final zero byte.
+    const std::string donorText(static_cast<const char*>(donorBlock.getData()) + 8, donorBlock.getSize() - 9);
+    const auto withExtra = [&](const std::string& extra) {
+        auto text = donorText;
+        text.insert(text.find("<PRESET_BASELINE"), extra);
+        return blockOfText(text);
+    };
+    const auto insideFirstParameter = [&](const std::string& extra) {
+        auto text = donorText;
+        const auto close = text.find("/>", text.find("<PARAM "));
+        text.replace(close, 2, ">" + extra + "</PARAM>");
+        return blockOfText(text);
+    };
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<EXTRA note=\"ignored\">";
+        for (int i = 0; i < levels; ++i)
+            text += "</EXTRA>";
+        return text;
+    };
+
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool restores;
+    };
+    const Row rows[] = {
+        { "self-closing extra element", withExtra("<EXTRA/>"), true },
+        { "extra element with a child", withExtra("<EXTRA><CHILD></CHILD></EXTRA>"), true },
+        { "element inside a parameter", insideFirstParameter("<X></X>"), true },
+        { "extra elements 40 deep", withExtra(nested(40)), true },
+        { "extra elements 100,000 deep", withExtra(nested(100000)), false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ProcessorHarness harness(48000.0, 128, false);
+        auto& processor = harness.processor();
+        makeDistinctState(processor);
+        restore(processor, row.bytes);
+        EXPECT_EQ(processor.getCabinetName(), juce::String(row.restores ? "Donor cab" : "Room cab"));
+    }
+}
+
+// A host may leave a parameter at any normalised value, off its grid (a switch at 0.41 reads as
+// off). After a restore, every value the host reads back is the restored one.
+TEST(SavedState, HostVisibleValuesEqualTheRestoredOnes)
+{
+    ProcessorHarness source(48000.0, 128, false);
+    makeDistinctState(source.processor());
+    const auto saved = saveState(source.processor());
+
+    ProcessorHarness target(48000.0, 128, false);
+    auto& processor = target.processor();
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost(0.41f);
+    restore(processor, saved);
+
+    for (const auto* id : parameterIds)
+    {
+        SCOPED_TRACE(id);
+        const auto* parameter = processor.valueTreeState.getParameter(id);
+        EXPECT_EQ(parameter->getValue(), parameter->convertTo0to1(source.processor().getParameterValue(id)));
+    }
 }
