@@ -174,43 +174,21 @@ TEST(RealtimePlaying, ProgramChangesBetweenBlocks)
     expectFiniteAndSounding(out);
 }
 
-// Every parameter but the look-ahead (below) moved to its ends and back while notes ring,
-// structural ones (range, strings, gauges, polyphony, allocation) included.
+// Every parameter moved to its ends and back while notes ring: the structural ones (range, strings,
+// gauges, polyphony, allocation) and the look-ahead reset playback, and the look-ahead moves the
+// latency the host is told.
 TEST(RealtimePlaying, ParameterChangesBetweenBlocks)
 {
     Harness harness(rate, blockSize);
-    std::vector<const char*> ids;
-    for (const auto* id : parameterIds)
-        if (juce::String(id) != "prePickMs")
-            ids.push_back(id);
-
     constexpr float positions[] = { 0.0f, 1.0f, -1.0f }; // -1: back to the default
-    const int64_t total = static_cast<int64_t>(ids.size() * std::size(positions)) * 83;
+    const int64_t total = static_cast<int64_t>(parameterIds.size() * std::size(positions)) * 83;
     const auto out = play(harness, total, busyPhrase(total), [&](int block) {
         const auto step = static_cast<size_t>(block);
-        if (step >= ids.size() * std::size(positions))
+        if (step >= parameterIds.size() * std::size(positions))
             return;
-        auto* parameter = harness.processor().valueTreeState.getParameter(ids[step / std::size(positions)]);
+        auto* parameter = harness.processor().valueTreeState.getParameter(parameterIds[step / std::size(positions)]);
         const float position = positions[step % std::size(positions)];
         parameter->setValueNotifyingHost(position < 0.0f ? parameter->getDefaultValue() : position);
     });
     expectFiniteAndSounding(out);
-}
-
-// A look-ahead change resets playback and moves the reported latency.
-TEST(RealtimePlaying, LookAheadChangesBetweenBlocks)
-{
-#if TVG_REALTIME_SANITIZER
-    GTEST_SKIP() << "a look-ahead change still reports the new latency from the audio thread, and the "
-                    "host's listener lock that takes is a real-time violation";
-#else
-    Harness harness(rate, blockSize);
-    constexpr float lookaheads[] = { 5.0f, 0.0f, 12.5f, 1.0f, 0.0f };
-    constexpr int64_t total = 4800 * static_cast<int64_t>(std::size(lookaheads));
-    const auto out = play(harness, total, busyPhrase(total), [&](int block) {
-        if (block % 40 == 20)
-            harness.set("prePickMs", lookaheads[static_cast<size_t>(block / 40) % std::size(lookaheads)]);
-    });
-    expectFiniteAndSounding(out);
-#endif
 }
