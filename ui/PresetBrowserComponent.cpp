@@ -545,11 +545,11 @@ void PresetBrowserComponent::paintList(juce::Graphics& g)
                 g.setColour(browserAccent);
                 g.strokePath(check, markStroke);
             }
-        }
-        if (n != count - 1)
-        {
-            g.setColour(browserOutline.withAlpha(static_cast<juce::uint8>(0xa6)));
-            g.fillRect(285.0f, std::floor(y + 49.0f), 230.0f, 1.0f);
+            if (n != count - 1)
+            {
+                g.setColour(browserOutline.withAlpha(static_cast<juce::uint8>(0xa6)));
+                g.fillRect(285.0f, std::floor(y + 49.0f), 230.0f, 1.0f);
+            }
         }
     }
 }
