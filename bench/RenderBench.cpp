@@ -1,24 +1,26 @@
+#include "BareOscillatorBank.h"
 #include "engine/StringEngine.h"
 #include "processor/TavoProcessor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// The engine's cost in four playing situations, each at 48 kHz in 128-sample blocks: through the
+// The engine's cost in five playing situations, each at 48 kHz in 128-sample blocks: through the
 // engine alone (exact partial counts) and through the whole processor with MIDI. Every run also
-// times a bare bank of decaying complex oscillators with the same number of partials, so the
-// figures carry their own yardstick: "ratio_to_bare" is the engine's cost per partial and sample
-// divided by the bare bank's, on the same machine in the same run.
+// times a bare bank of decaying complex oscillators with the same number of partials, built for
+// and dispatched to the same instruction set as the engine's kernel, so the figures carry their
+// own yardstick: "ratio_to_bare" is the engine's cost per partial and sample divided by the bare
+// bank's, on the same machine in the same run.
 namespace
 {
 constexpr double benchSampleRate = 48000.0;
 constexpr int32_t blockSize = 128;
 constexpr int32_t polyphonyChoice16 = 4;
+constexpr int32_t polyphonyChoice64 = 6;
 constexpr int32_t polyphonyChoice128 = 7;
 
 struct NoteOn
@@ -83,82 +85,28 @@ std::vector<NoteOn> stealStorm(int32_t block)
     return notes;
 }
 
+// 64 notes held at once across eight channels, ringing for the whole run.
+std::vector<NoteOn> sixtyFourSustainedVoices(int32_t block)
+{
+    if (block != 0)
+        return {};
+    std::vector<NoteOn> notes;
+    for (int32_t i = 0; i < 64; ++i)
+        notes.push_back({ 0, 1 + i / 8, 40 + i % 32, 0.7f });
+    return notes;
+}
+
 const Scenario scenarios[] = {
     { "OpenEChord5s", 5.0, polyphonyChoice16, 16, 0, 0, &openEChord },
     { "SixteenLowNotes5s", 5.0, polyphonyChoice16, 16, 0, 2, &sixteenLowNotes },
     { "128BassVoices128Partials5s", 5.0, polyphonyChoice128, 128, 2, 2, &fullBassBank },
     { "StealStorm2s", 2.0, polyphonyChoice16, 16, 0, 0, &stealStorm },
+    { "SixtyFourSustainedVoices2s", 2.0, polyphonyChoice64, 64, 0, 2, &sixtyFourSustainedVoices },
 };
 
 int32_t blocksOf(const Scenario& scenario)
 {
     return static_cast<int32_t>(scenario.seconds * benchSampleRate / blockSize);
-}
-
-// Decaying complex oscillators, four side by side with a sum per lane, in the engine's layout.
-// Built for the same instruction sets the engine's kernel dispatches to.
-struct BareOscillatorBank
-{
-    explicit BareOscillatorBank(int32_t partials)
-        : count((partials + 3) / 4 * 4)
-        , x(static_cast<size_t>(count), 0.0)
-        , y(static_cast<size_t>(count), 0.0)
-        , rotCos(static_cast<size_t>(count), 0.0)
-        , rotSin(static_cast<size_t>(count), 0.0)
-    {
-        for (int32_t i = 0; i < partials; ++i)
-        {
-            const double theta = 2.0 * 3.141592653589793 * 55.0 * (i + 1) / benchSampleRate;
-            const double radius = std::exp(-1.0 / (2.0 * benchSampleRate));
-            x[static_cast<size_t>(i)] = 0.1 / (i + 1);
-            rotCos[static_cast<size_t>(i)] = radius * std::cos(theta);
-            rotSin[static_cast<size_t>(i)] = radius * std::sin(theta);
-        }
-    }
-
-    __attribute__((target_clones("arch=haswell", "default"))) double step()
-    {
-        double lanes[4] = { 0.0, 0.0, 0.0, 0.0 };
-        double* __restrict px = x.data();
-        double* __restrict py = y.data();
-        const double* __restrict pc = rotCos.data();
-        const double* __restrict ps = rotSin.data();
-        for (int32_t i = 0; i < count; i += 4)
-        {
-            for (int32_t l = 0; l < 4; ++l)
-            {
-                const double nx = px[i + l] * pc[i + l] - py[i + l] * ps[i + l];
-                const double ny = px[i + l] * ps[i + l] + py[i + l] * pc[i + l];
-                px[i + l] = nx;
-                py[i + l] = ny;
-                lanes[l] += ny;
-            }
-        }
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    }
-
-    int32_t count;
-    std::vector<double> x;
-    std::vector<double> y;
-    std::vector<double> rotCos;
-    std::vector<double> rotSin;
-};
-
-// Nanoseconds per partial and sample of the bare bank, timed over the same partial-samples.
-double bareBankNanosecondsPerPartialSample(int32_t partials, int64_t samples)
-{
-    if (partials < 1 || samples < 1)
-        return 0.0;
-    const juce::ScopedNoDenormals noDenormals;
-    BareOscillatorBank bank(partials);
-    double sink = 0.0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int64_t s = 0; s < samples; ++s)
-        sink += bank.step();
-    const auto stop = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(sink);
-    const double nanoseconds = std::chrono::duration<double, std::nano>(stop - start).count();
-    return nanoseconds / (static_cast<double>(partials) * static_cast<double>(samples));
 }
 
 EngineSettings scenarioSettings(const Scenario& scenario)
@@ -194,12 +142,13 @@ int64_t playOnEngine(StringEngine& engine, const Scenario& scenario, float* left
     return partialSamples * blockSize;
 }
 
-void reportCosts(benchmark::State& state, const Scenario& scenario, double secondsPerRun, int64_t partialSamples)
+void reportCosts(benchmark::State& state, const Scenario& scenario, double secondsPerRun, int64_t partialSamples,
+                 ModalKernelIsa isa)
 {
     const int64_t samples = static_cast<int64_t>(blocksOf(scenario)) * blockSize;
     const double nsPerPartialSample = secondsPerRun * 1e9 / static_cast<double>(std::max<int64_t>(1, partialSamples));
     const int32_t meanPartials = static_cast<int32_t>(partialSamples / std::max<int64_t>(1, samples));
-    const double bare = bareBankNanosecondsPerPartialSample(meanPartials, samples);
+    const double bare = bareBankNanosecondsPerPartialSample(meanPartials, samples, isa);
     state.counters["realtime_share"] = secondsPerRun / (static_cast<double>(samples) / benchSampleRate);
     state.counters["mean_partials"] = meanPartials;
     state.counters["ns_per_partial_sample"] = nsPerPartialSample;
@@ -207,10 +156,11 @@ void reportCosts(benchmark::State& state, const Scenario& scenario, double secon
     state.counters["ratio_to_bare"] = bare > 0.0 ? nsPerPartialSample / bare : 0.0;
 }
 
-void BM_EngineScenario(benchmark::State& state, const Scenario* scenario)
+void BM_EngineScenario(benchmark::State& state, const Scenario* scenario, ModalKernelIsa isa)
 {
     const juce::ScopedNoDenormals noDenormals; // as processBlock runs the engine
     auto engine = std::make_unique<StringEngine>();
+    engine->useModalKernel(isa);
     engine->applySettings(scenarioSettings(*scenario));
     engine->prepare(benchSampleRate);
     std::vector<float> left(blockSize);
@@ -219,12 +169,12 @@ void BM_EngineScenario(benchmark::State& state, const Scenario* scenario)
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         partialSamples = playOnEngine(*engine, *scenario, left.data(), right.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
         benchmark::DoNotOptimize(left.data());
     }
-    reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples);
+    reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples, isa);
 }
 
 // The same notes as MIDI through processBlock, flush-to-zero and effects included.
@@ -262,16 +212,17 @@ void BM_ProcessorScenario(benchmark::State& state, const Scenario* scenario)
         state.PauseTiming();
         processor.prepareToPlay(benchSampleRate, blockSize);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (const juce::MidiBuffer& blockMidi : midiBlocks)
         {
             midi = blockMidi;
             processor.processBlock(buffer, midi);
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples);
+    reportCosts(state, *scenario, seconds / static_cast<double>(state.iterations()), partialSamples,
+                fastestModalKernel());
 }
 
 void BM_BareOscillatorBank(benchmark::State& state)
@@ -291,9 +242,13 @@ BENCHMARK(BM_BareOscillatorBank)->Arg(128)->Arg(2048)->Arg(16384);
 const bool registered = [] {
     for (const Scenario& scenario : scenarios)
     {
-        benchmark::RegisterBenchmark((std::string("BM_Engine/") + scenario.name).c_str(), BM_EngineScenario, &scenario)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        // The engine alone on every kernel this processor runs, each against its own bare bank.
+        for (const ModalKernelIsa isa : supportedKernels())
+            benchmark::RegisterBenchmark(
+                (std::string("BM_Engine/") + scenario.name + "/" + kernelName(isa)).c_str(),
+                [&scenario, isa](benchmark::State& state) { BM_EngineScenario(state, &scenario, isa); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("BM_Processor/") + scenario.name).c_str(), BM_ProcessorScenario,
                                      &scenario)
             ->Unit(benchmark::kMillisecond)

@@ -112,6 +112,7 @@ target_link_libraries(TorvaleGuitar
         PkgConfig::TVG_CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+target_link_libraries(TorvaleGuitar PUBLIC tvg_clang_quiet)
 
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
@@ -127,13 +128,18 @@ target_compile_definitions(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuit
 # The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
 # light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which
 # keeps a clean test build short. ThreadSanitizer keeps instrumenting them, because it must see the
-# atomics of JUCE's FIFO that order the gesture queue's data.
-if(TVG_SANITIZE OR TVG_SANITIZE_THREAD)
+# atomics of JUCE's FIFO that order the gesture queue's data. RealtimeSanitizer instruments nothing:
+# it intercepts the calls themselves.
+if(TVG_SANITIZE OR TVG_SANITIZE_THREAD OR TVG_SANITIZE_REALTIME)
     get_target_property(tvg_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
     file(GLOB tvg_juce_module_sources "${tvg_juce_module_path}/*/juce_*.cpp")
     set(tvg_juce_module_options -O1 -g0)
     if(TVG_SANITIZE)
         list(APPEND tvg_juce_module_options -fno-sanitize=all)
+    endif()
+    # Clang 19 is newer than JUCE 7.0.5 and finds much to say about its sources.
+    if(TVG_SANITIZE_REALTIME)
+        list(APPEND tvg_juce_module_options -w)
     endif()
     set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
                                 PROPERTIES COMPILE_OPTIONS "${tvg_juce_module_options}")

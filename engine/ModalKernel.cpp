@@ -1,6 +1,8 @@
 #include "engine/ModalKernel.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 // The lane vectors never cross a function boundary (every helper is inlined), so the calling
 // convention GCC warns about for them never applies.
@@ -28,24 +30,30 @@ constexpr PartialNumberSquared partialNumberSquared = makePartialNumberSquared()
 } // namespace
 
 // The per-partial step is written once, in ModalKernelLanes.inc, and compiled here once per
-// instruction set. Every kernel keeps its sums in four lanes and adds the lanes in one fixed
-// order, so a given kernel always produces the same samples.
+// instruction set. Every kernel keeps its sums in lanes (four, or eight for AVX-512) and adds the
+// lanes in one fixed order, so a given kernel always produces the same samples.
 
+#define TVG_KERNEL_LANES 4
 #define TVG_MODAL_KERNEL_NAMESPACE genericModalKernel
 #include "engine/ModalKernelLanes.inc"
 #undef TVG_MODAL_KERNEL_NAMESPACE
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TVG_HAS_AVX2_KERNEL 1
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+#if TVG_HAS_X86_KERNELS
+TVG_BEGIN_AVX2_CODE
 #define TVG_MODAL_KERNEL_NAMESPACE avx2ModalKernel
 #include "engine/ModalKernelLanes.inc"
 #undef TVG_MODAL_KERNEL_NAMESPACE
-#pragma GCC pop_options
-#else
-#define TVG_HAS_AVX2_KERNEL 0
+TVG_END_ISA_CODE
+
+#undef TVG_KERNEL_LANES
+#define TVG_KERNEL_LANES 8
+TVG_BEGIN_AVX512_CODE
+#define TVG_MODAL_KERNEL_NAMESPACE avx512ModalKernel
+#include "engine/ModalKernelLanes.inc"
+#undef TVG_MODAL_KERNEL_NAMESPACE
+TVG_END_ISA_CODE
 #endif
+#undef TVG_KERNEL_LANES
 
 bool modalKernelSupported(ModalKernelIsa isa)
 {
@@ -54,9 +62,17 @@ bool modalKernelSupported(ModalKernelIsa isa)
     case ModalKernelIsa::Generic:
         return true;
     case ModalKernelIsa::Avx2Fma:
-#if TVG_HAS_AVX2_KERNEL
+#if TVG_HAS_X86_KERNELS
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+        return false;
+#endif
+    case ModalKernelIsa::Avx512:
+#if TVG_HAS_X86_KERNELS
+        __builtin_cpu_init();
+        return modalKernelSupported(ModalKernelIsa::Avx2Fma) && __builtin_cpu_supports("avx512f")
+               && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
 #else
         return false;
 #endif
@@ -66,16 +82,28 @@ bool modalKernelSupported(ModalKernelIsa isa)
 
 ModalKernelIsa fastestModalKernel()
 {
-    static const ModalKernelIsa fastest =
-        modalKernelSupported(ModalKernelIsa::Avx2Fma) ? ModalKernelIsa::Avx2Fma : ModalKernelIsa::Generic;
+    static const ModalKernelIsa fastest = [] {
+        for (const ModalKernelIsa isa : { ModalKernelIsa::Avx512, ModalKernelIsa::Avx2Fma })
+            if (modalKernelSupported(isa))
+                return isa;
+        return ModalKernelIsa::Generic;
+    }();
     return fastest;
 }
 
 ModalStepFunction modalStepFunction(ModalKernelIsa isa)
 {
-#if TVG_HAS_AVX2_KERNEL
-    if (isa == ModalKernelIsa::Avx2Fma && modalKernelSupported(isa))
+    if (!modalKernelSupported(isa))
+        return &genericModalKernel::step;
+    switch (isa)
+    {
+#if TVG_HAS_X86_KERNELS
+    case ModalKernelIsa::Avx2Fma:
         return &avx2ModalKernel::step;
+    case ModalKernelIsa::Avx512:
+        return &avx512ModalKernel::step;
 #endif
-    return &genericModalKernel::step;
+    default:
+        return &genericModalKernel::step;
+    }
 }

@@ -15,6 +15,9 @@ struct ModalStepInput
     bool contactWindow = false;  // sum the fret-point displacement and velocity
     bool passiveContact = false; // also the passive contact's response terms
     bool energyPass = false;     // sum the tension energy this sample
+    // Hints that let the kernel skip arrays whose values it knows, with the same result:
+    bool unityGains = false;   // every partial's gain, twin gain and mute damping is exactly 1
+    int32_t bandFadeFrom = 0;  // partials below this index have a band fade of exactly 1
 };
 
 // The bank's sums over its partials for one sample.
@@ -36,11 +39,26 @@ enum class ModalKernelIsa : int32_t
 {
     Generic = 0,
     Avx2Fma = 1,
+    Avx512 = 2, // AVX-512 F, DQ and VL: eight partials per register
 };
 
 // Advances the first modeCount partials (in whole lane groups; the idle tail adds nothing) by one
 // sample and returns their sums.
 using ModalStepFunction = ModalStepSums (*)(ModalBank& bank, int32_t modeCount, const ModalStepInput& input);
+
+// The x86 kernels are built by GCC with per-function instruction sets, so the release build runs
+// on any x86-64 processor and picks the widest kernel at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TVG_HAS_X86_KERNELS 1
+// Code between a begin and TVG_END_ISA_CODE is compiled for that instruction set only.
+#define TVG_BEGIN_AVX2_CODE _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define TVG_BEGIN_AVX512_CODE \
+    _Pragma("GCC push_options") \
+        _Pragma("GCC target(\"avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512\")")
+#define TVG_END_ISA_CODE _Pragma("GCC pop_options")
+#else
+#define TVG_HAS_X86_KERNELS 0
+#endif
 
 bool modalKernelSupported(ModalKernelIsa isa);
 // The widest kernel this processor runs; asked of the processor once and then remembered.

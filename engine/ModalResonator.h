@@ -42,9 +42,9 @@
 
 inline constexpr int32_t maxModesPerVoice = 128;
 
-// The per-sample loop may run the bank in groups of this many partials with its sums kept per
-// lane: partials past modeCount stay idle (zero state, zero couplings) and add exactly nothing.
-inline constexpr int32_t modalLaneWidth = 4;
+// The per-sample loop may run the bank in groups of up to this many partials with its sums kept
+// per lane: partials past modeCount stay idle (zero state, zero couplings) and add exactly nothing.
+inline constexpr int32_t modalLaneWidth = 8;
 static_assert(maxModesPerVoice % modalLaneWidth == 0, "the bank must split into whole lane groups");
 
 // One partial as a value, for set-up code and reference tests. The voice itself keeps its

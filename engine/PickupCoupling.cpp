@@ -1,5 +1,6 @@
 #include "engine/PickupCoupling.h"
 
+#include "engine/AngleTrig.h"
 #include "engine/PickupTypes.h"
 
 #include <algorithm>
@@ -12,21 +13,20 @@ constexpr double metresPerInch = 0.0254;
 constexpr double couplingScale = 0.73;
 // Side lobes of the coil's magnetic window (a Hann-like taper of the aperture).
 constexpr double windowSideLobe = 23.0 / 54.0;
+constexpr int32_t maxPartials = 128;
 
-double sinc(double y) { return std::abs(y) < 1e-9 ? 1.0 : std::sin(y) / y; }
+// sin(y) / y from a given sin(y).
+double sinc(double y, double sine) { return std::abs(y) < 1e-9 ? 1.0 : sine / y; }
 
-double apertureWindow(double theta)
+// The window at theta from sin(theta); sin(theta +- pi) is -sin(theta), so one sine serves all
+// three lobes.
+double apertureWindow(double theta, double sineOfTheta)
 {
-    return sinc(theta) + windowSideLobe * (sinc(theta + pi) + sinc(theta - pi));
+    return sinc(theta, sineOfTheta) + windowSideLobe * (sinc(theta + pi, -sineOfTheta) + sinc(theta - pi, -sineOfTheta));
 }
 
-// One coil's pick-up of mode n at xMetres from the bridge; nothing outside the vibrating part.
-double coilShape(int32_t n, double xMetres, double lengthMetres, double window)
-{
-    if (xMetres <= 0.0 || xMetres >= lengthMetres)
-        return 0.0;
-    return std::sin(n * pi * xMetres / lengthMetres) * window;
-}
+// Whether a coil at xMetres from the bridge lies on the vibrating part; outside it picks up nothing.
+bool coilOnString(double xMetres, double lengthMetres) { return xMetres > 0.0 && xMetres < lengthMetres; }
 
 // Coil shift of split and slanted single coils for a string (other types: 0).
 double coilOffsetMetres(int32_t type, int32_t string, int32_t count)
@@ -38,26 +38,92 @@ double coilOffsetMetres(int32_t type, int32_t string, int32_t count)
         return count > 1 ? (1.0 - static_cast<double>(i) / (count - 1)) * slantOffsetMetres : 0.5 * slantOffsetMetres;
     return 0.0;
 }
+
+// Where a pickup's coils sit on the string, and how its aperture narrows with the partial number.
+struct PickupGeometry
+{
+    bool off = true;
+    int32_t coils = 0;
+    double coilMetres[2] = { 0.0, 0.0 };
+    double windowStep = 0.0; // theta of partial n is n times this
+    double scale = 0.0;      // the coil sum's factor; the partial's frequency ratio is applied per partial
+};
+
+PickupGeometry pickupGeometry(const EngineSettings& settings, int32_t string, int32_t type, double lengthMetres,
+                              double position)
+{
+    PickupGeometry g;
+    const int32_t t = std::clamp(type, 0, pickupTypeOff);
+    if (t == pickupTypeOff)
+        return g;
+    g.off = false;
+    const double x = position * settings.scaleLength * metresPerInch;
+    g.windowStep = couplingApertureMetres[t] * pi / (2.0 * lengthMetres);
+    if (t == pickupTypeHumbucker || t == pickupTypeHumbuckerMM)
+    {
+        const double d = t == pickupTypeHumbucker ? humbuckerCoilOffsetMetres : humbuckerMMCoilOffsetMetres;
+        g.coils = 2;
+        g.coilMetres[0] = x - d;
+        g.coilMetres[1] = x + d;
+        g.scale = 0.5;
+        return g;
+    }
+    const int32_t count = std::clamp(settings.stringCount, 1, 8);
+    g.coils = 1;
+    g.coilMetres[0] = x + coilOffsetMetres(t, string, count);
+    g.scale = 1.0;
+    return g;
+}
+
+double couplingFromShapes(const PickupGeometry& g, double theta, double sineOfTheta, const double* coilSines,
+                          double modeFrequencyHz, double fundamentalHz)
+{
+    const double window = apertureWindow(theta, sineOfTheta);
+    const double harmonicGain = couplingScale * modeFrequencyHz / fundamentalHz;
+    double shape = 0.0;
+    for (int32_t c = 0; c < g.coils; ++c)
+        shape += coilSines[c] * window;
+    return shape * g.scale * harmonicGain;
+}
 } // namespace
 
 double pickupModeCoupling(const EngineSettings& settings, int32_t string, int32_t type, int32_t n,
                           double modeFrequencyHz, double lengthMetres, double fundamentalHz, double position)
 {
-    const int32_t t = std::clamp(type, 0, pickupTypeOff);
-    if (t == pickupTypeOff)
+    const PickupGeometry g = pickupGeometry(settings, string, type, lengthMetres, position);
+    if (g.off)
         return 0.0;
-
-    const double x = position * settings.scaleLength * metresPerInch;
     const double L = lengthMetres;
-    const double theta = couplingApertureMetres[t] * n * pi / (2.0 * L);
-    const double window = apertureWindow(theta);
-    const double harmonicGain = couplingScale * modeFrequencyHz / fundamentalHz;
+    const double theta = g.windowStep * n;
+    double coilSines[2] = { 0.0, 0.0 };
+    for (int32_t c = 0; c < g.coils; ++c)
+        coilSines[c] = coilOnString(g.coilMetres[c], L) ? std::sin(n * pi * g.coilMetres[c] / L) : 0.0;
+    return couplingFromShapes(g, theta, std::sin(theta), coilSines, modeFrequencyHz, fundamentalHz);
+}
 
-    if (t == pickupTypeHumbucker || t == pickupTypeHumbuckerMM)
+void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
+                         const double* modeFrequencyHz, double lengthMetres, double fundamentalHz, double position,
+                         double* couplings)
+{
+    const PickupGeometry g = pickupGeometry(settings, string, type, lengthMetres, position);
+    if (g.off || count < 1)
     {
-        const double d = t == pickupTypeHumbucker ? humbuckerCoilOffsetMetres : humbuckerMMCoilOffsetMetres;
-        return (coilShape(n, x - d, L, window) + coilShape(n, x + d, L, window)) * 0.5 * harmonicGain;
+        for (int32_t i = 0; i < count; ++i)
+            couplings[i] = 0.0;
+        return;
     }
-    const int32_t count = std::clamp(settings.stringCount, 1, 8);
-    return coilShape(n, x + coilOffsetMetres(t, string, count), L, window) * harmonicGain;
+    const double L = lengthMetres;
+    double windowSines[maxPartials];
+    double coilSines[2][maxPartials] = {};
+    const int32_t n = std::min(count, maxPartials);
+    harmonicSines(g.windowStep, n, windowSines);
+    for (int32_t c = 0; c < g.coils; ++c)
+        if (coilOnString(g.coilMetres[c], L))
+            harmonicSines(pi * g.coilMetres[c] / L, n, coilSines[c]);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const double sines[2] = { coilSines[0][i], coilSines[1][i] };
+        couplings[i] = couplingFromShapes(g, g.windowStep * (i + 1), windowSines[i], sines, modeFrequencyHz[i],
+                                          fundamentalHz);
+    }
 }

@@ -8,40 +8,60 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-static_assert(maxSlapModes % 4 == 0, "the modes must split into whole lane groups");
+static_assert(maxSlapModes % 8 == 0, "the modes must split into whole lane groups");
 
+#define TVG_KERNEL_LANES 4
 #define TVG_SLAP_KERNEL_NAMESPACE genericSlapKernel
 #include "engine/SlapModeKernelLanes.inc"
 #undef TVG_SLAP_KERNEL_NAMESPACE
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TVG_HAS_AVX2_SLAP_KERNEL 1
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+#if TVG_HAS_X86_KERNELS
+TVG_BEGIN_AVX2_CODE
 #define TVG_SLAP_KERNEL_NAMESPACE avx2SlapKernel
 #include "engine/SlapModeKernelLanes.inc"
 #undef TVG_SLAP_KERNEL_NAMESPACE
-#pragma GCC pop_options
-#else
-#define TVG_HAS_AVX2_SLAP_KERNEL 0
+TVG_END_ISA_CODE
+
+#undef TVG_KERNEL_LANES
+#define TVG_KERNEL_LANES 8
+TVG_BEGIN_AVX512_CODE
+#define TVG_SLAP_KERNEL_NAMESPACE avx512SlapKernel
+#include "engine/SlapModeKernelLanes.inc"
+#undef TVG_SLAP_KERNEL_NAMESPACE
+TVG_END_ISA_CODE
 #endif
+#undef TVG_KERNEL_LANES
 
 SlapModeStepFunction slapModeStepFunction(ModalKernelIsa isa)
 {
-#if TVG_HAS_AVX2_SLAP_KERNEL
-    if (isa == ModalKernelIsa::Avx2Fma && modalKernelSupported(isa))
+    if (!modalKernelSupported(isa))
+        return &genericSlapKernel::step;
+    switch (isa)
+    {
+#if TVG_HAS_X86_KERNELS
+    case ModalKernelIsa::Avx2Fma:
         return &avx2SlapKernel::step;
+    case ModalKernelIsa::Avx512:
+        return &avx512SlapKernel::step;
 #endif
-    (void)isa;
-    return &genericSlapKernel::step;
+    default:
+        return &genericSlapKernel::step;
+    }
 }
 
 SlapContactFunction slapContactFunction(ModalKernelIsa isa)
 {
-#if TVG_HAS_AVX2_SLAP_KERNEL
-    if (isa == ModalKernelIsa::Avx2Fma && modalKernelSupported(isa))
+    if (!modalKernelSupported(isa))
+        return &genericSlapKernel::contact;
+    switch (isa)
+    {
+#if TVG_HAS_X86_KERNELS
+    case ModalKernelIsa::Avx2Fma:
         return &avx2SlapKernel::contact;
+    case ModalKernelIsa::Avx512:
+        return &avx512SlapKernel::contact;
 #endif
-    (void)isa;
-    return &genericSlapKernel::contact;
+    default:
+        return &genericSlapKernel::contact;
+    }
 }

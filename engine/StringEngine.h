@@ -216,6 +216,8 @@ private:
     // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
     void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
                                 const StringTuning& tuning) const;
+    // The same for partials 0..count-1 at their current frequencies, all at once.
+    void setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const;
     // Moves an ordinary voice's partial bank to a new tuning (see the definition).
     struct PartialCounts
     {

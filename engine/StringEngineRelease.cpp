@@ -71,6 +71,7 @@ void StringEngine::releaseVoice(StringVoice& voice)
     if (voice.releasing)
         return;
     voice.releasing = true;
+    voice.unityPartialGains = false;
     const double sr = sampleRate;
     const double releaseSeconds = settings.release;
 

@@ -178,6 +178,8 @@ void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, do
     input.contactWindow = contactWindow;
     input.passiveContact = contactWindow && voice.passiveContact;
     input.energyPass = energyPass;
+    input.unityGains = voice.unityPartialGains;
+    input.bandFadeFrom = voice.bandFadeFrom;
     const ModalStepSums sums = modalStep(voice.modes, voice.modeCount, input);
 
     if (voice.couplingRamp > 0)

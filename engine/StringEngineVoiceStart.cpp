@@ -1,5 +1,6 @@
 #include "engine/StringEngine.h"
 
+#include "engine/AngleTrig.h"
 #include "engine/EngineRandom.h"
 #include "engine/PickupCoupling.h"
 #include "engine/StringPhysics.h"
@@ -29,6 +30,25 @@ constexpr uint32_t voiceStreamSalt = 0x165667B1u;
 constexpr uint32_t voiceRandomSalt = 0xB5297A4Du;
 constexpr uint32_t clickSeedSalt = 0x68E31DA4u;
 constexpr uint32_t thumpSeedSalt = 0xDE731BF9u;
+
+// Each partial's shape at the first fret, where the fret contact acts: the same for every voice.
+struct FirstFretShape
+{
+    double weights[maxModesPerVoice];
+};
+
+FirstFretShape makeFirstFretShape()
+{
+    FirstFretShape shape {};
+    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
+    {
+        const double npi = n * pi;
+        shape.weights[n - 1] = std::sin(npi * firstFretPoint) * std::exp(-0.5 * (npi * 0.0022) * (npi * 0.0022));
+    }
+    return shape;
+}
+
+const FirstFretShape firstFretShape = makeFirstFretShape();
 
 bool isFretboardKey(uint64_t key) { return (key >> 63) != 0; }
 bool isMidiOrStrumKey(uint64_t key) { return key == 0 || (key >> 62) == 1u; }
@@ -66,18 +86,22 @@ void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequen
     else if (relative >= modeBandLimit)
         m.bandFade[i] = 0.0;
     else
-        m.bandFade[i] = 0.5 + 0.5 * std::cos((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
+        m.bandFade[i] = 0.5 + 0.5 * cosOfAngle((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
+    if (m.bandFade[i] != 1.0)
+        voice.bandFadeFrom = std::min(voice.bandFadeFrom, i);
 
     const double limitHz = modeBandLimit * sampleRate;
     const double theta = std::min(bent, limitHz) * 2.0 * pi / sampleRate;
-    m.unitCos[i] = std::cos(theta);
-    m.unitSin[i] = std::sin(theta);
+    sinCosOfAngle(theta, m.unitSin[i], m.unitCos[i]);
     m.rotCos[i] = m.radius[i] * m.unitCos[i];
     m.rotSin[i] = m.radius[i] * m.unitSin[i];
     m.inverseRatioSquared[i] = 1.0 / (m.harmonicRatio[i] * m.harmonicRatio[i]);
     const double twinTheta = std::min(limitHz, voice.twinRatio * bent) * 2.0 * pi / sampleRate;
-    m.twinRotCos[i] = m.twinRadius[i] * std::cos(twinTheta);
-    m.twinRotSin[i] = m.twinRadius[i] * std::sin(twinTheta);
+    double twinSin = 0.0;
+    double twinCos = 1.0;
+    sinCosOfAngle(twinTheta, twinSin, twinCos);
+    m.twinRotCos[i] = m.twinRadius[i] * twinCos;
+    m.twinRotSin[i] = m.twinRadius[i] * twinSin;
     m.tensionRate[i] = theta * m.tensionSensitivity[i];
 }
 
@@ -98,6 +122,22 @@ void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t i, double 
     m.neckCouplingTarget[i] = settings.pickupBlend
                               * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n,
                                                    frequencyHz, tuning.length, tuning.fundamental, settings.pickupNeck);
+}
+
+void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
+{
+    ModalBank& m = voice.modes;
+    const int32_t n = std::clamp(count, 0, maxModesPerVoice);
+    pickupModeCouplings(settings, voice.modelString, settings.pickupTypeBridge, n, m.frequency, tuning.length,
+                        tuning.fundamental, settings.pickup, m.bridgeCouplingTarget);
+    pickupModeCouplings(settings, voice.modelString, settings.pickupTypeNeck, n, m.frequency, tuning.length,
+                        tuning.fundamental, settings.pickupNeck, m.neckCouplingTarget);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const bool heard = m.frequency[i] < modeBandLimit * sampleRate;
+        m.bridgeCouplingTarget[i] = heard ? (1.0 - settings.pickupBlend) * m.bridgeCouplingTarget[i] : 0.0;
+        m.neckCouplingTarget[i] = heard ? settings.pickupBlend * m.neckCouplingTarget[i] : 0.0;
+    }
 }
 
 uint32_t StringEngine::voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt)
@@ -259,6 +299,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     const double gauge = tuning.outerDiameter;
 
     voice.hardness = smoothFade((v - 0.82) / 0.18);
+    voice.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
     voice.passiveContact = technique == normalPick && voice.hardness > 0.0 && settings.ordinaryPassiveContact;
     voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
                                    : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
@@ -302,21 +343,39 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
         held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * voice.thumpWidth))) / 2.0;
 
     ModalBank& m = voice.modes;
-    voice.modeCount = 0;
     voice.fretWeightSum = 0.0;
     voice.energy = 0.0;
-    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
+    int32_t count = 0;
+    while (count < maxModesPerVoice)
     {
-        const double f = partialFrequency(tuning, n, detune);
+        const double f = partialFrequency(tuning, count + 1, detune);
         if (!(f < modeBandLimit * sr))
             break;
-        const int32_t i = n - 1;
-        voice.modeCount = n;
-        const double npi = n * pi;
-        m.frequency[i] = m.targetFrequency[i] = f;
+        m.frequency[count] = m.targetFrequency[count] = f;
+        ++count;
+    }
+    voice.modeCount = count;
 
-        double shape = 2.0 * std::sin(npi * pluck) / ((1.0 - pluck) * n * n * pi * pi * pluck);
-        shape *= std::exp(-0.5 * (pickSpread * npi) * (pickSpread * npi));
+    // Everything that follows the partial number alone comes from recurrences and tables, so the
+    // loop below calls the library only for the losses' exponentials.
+    double pluckSines[maxModesPerVoice];
+    harmonicSines(pi * pluck, count, pluckSines);
+    const double spread = 0.5 * (pickSpread * pi) * (pickSpread * pi); // the pick's Gaussian: exp(-spread n^2)
+    double spreadGain = std::exp(-spread);
+    double spreadStep = std::exp(-3.0 * spread);
+    const double spreadStepRatio = std::exp(-2.0 * spread);
+    setModeCouplingTargets(voice, count, tuning);
+    const ModeLossTerms lossTerms = prepareModeLoss(settings, sr, tuning, voice.modelString);
+
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t n = i + 1;
+        const double f = m.frequency[i];
+
+        double shape = 2.0 * pluckSines[i] / ((1.0 - pluck) * n * n * pi * pi * pluck);
+        shape *= spreadGain;
+        spreadGain *= spreadStep;
+        spreadStep *= spreadStepRatio;
         const double ratio = f / brightnessHz;
         shape /= std::sqrt(1.0 + ratio * ratio * ratio * ratio);
         shape *= amplitude;
@@ -325,22 +384,23 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
 
         const double heldPart = held * shape;
         const double rest = shape - heldPart;
-        const double phi = f * pi / sr;
-        m.x[i] = rest * std::cos(phi) + heldPart;
-        m.y[i] = rest * std::sin(phi);
+        double phiSin = 0.0;
+        double phiCos = 1.0;
+        sinCosOfAngle(f * pi / sr, phiSin, phiCos);
+        m.x[i] = rest * phiCos + heldPart;
+        m.y[i] = rest * phiSin;
         m.twinPickDisplacement[i] = twinShare * shape;
         m.twinX[i] = twinShare * m.x[i];
         m.twinY[i] = twinShare * m.y[i];
 
-        m.fretWeight[i] = std::sin(npi * firstFretPoint) * std::exp(-0.5 * (npi * 0.0022) * (npi * 0.0022));
+        m.fretWeight[i] = firstFretShape.weights[i];
         m.harmonicRatio[i] = f / f0;
         voice.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
 
-        setModeCouplingTargets(voice, i, f, tuning);
         m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
         m.neckCoupling[i] = m.neckCouplingTarget[i];
 
-        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
+        const ModeLoss loss = computeModeLoss(settings, lossTerms, stream, n, f);
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;

@@ -220,82 +220,113 @@ StringTuning tuneBassString(const EngineSettings& settings, int32_t assignedStri
 // the variation), a material term (a brightness-shaped frequency law or the direct root/square
 // law), a bending term that grows with stiffness, and the energy lost into the bridge and nut
 // through two resonant terminations; the twin oscillator weighs the same terms differently.
-ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
-                         int32_t string, uint32_t& rngState, int32_t n, double modeFrequencyHz)
+// What depends only on the voice's string, tuning and settings is worked out once.
+ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
+                              int32_t string)
 {
-    const double B = tuning.inharmonicity;
-    const double nn = static_cast<double>(n);
-    const double stretch = B * nn * nn;
-
-    ModeLoss loss;
-    loss.tensionSensitivity = 1.0 / (1.0 + stretch);
-
+    ModeLossTerms t;
+    t.sampleRate = sampleRate;
+    t.inharmonicity = tuning.inharmonicity;
+    t.bass = settings.guitarRange == rangeBass;
+    t.vintage = settings.stringCharacter == characterVintage;
     const double scale = scaleLengthMetres(settings);
-    const bool bass = settings.guitarRange == rangeBass;
-
-    if (settings.stringCharacter == characterVintage)
+    if (t.vintage)
     {
-        const double k = modeFrequencyHz / 1000.0;
         constexpr double frettedLengthFraction = 0.999999;
-        const double fretted = tuning.length < frettedLengthFraction * scale ? 0.4 * std::sqrt(k) : 0.0;
-        const double perSecond =
-            std::pow(2.0, (0.45 - settings.brightness) * 2.0)
-                * ((14.0 * std::pow(k, 1.2) + 0.15) * 0.3 + 12.0 * std::pow(k, 1.4) + fretted)
-            + ln1000 / settings.decay;
-        loss.radius = loss.twinRadius = std::exp(-perSecond / sampleRate);
-        return loss;
+        t.fretted = tuning.length < frettedLengthFraction * scale;
+        t.brightnessFactor = std::pow(2.0, (0.45 - settings.brightness) * 2.0);
+        t.decayLoss = ln1000 / settings.decay;
+        return t;
     }
 
-    double F = modeFrequencyHz / 1000.0;
     if (settings.allocationMode == allocationFreeVoices)
     {
         // A free voice re-tensioned off its string's frets loses like the string it sounds as.
         const double openHz = noteFrequencyHz(openStringNote(settings, string));
         const double q = scale * openHz / (tuning.length * tuning.fundamental);
         if (std::abs(q - 1.0) > 1e-6)
-            F *= q;
+            t.frequencyScale = q;
     }
-    const bool wound = isWound(settings, string);
-    const double material = wound ? woundMaterialFactor : plainMaterialFactor;
+    t.wound = isWound(settings, string);
+    t.material = t.wound ? woundMaterialFactor : plainMaterialFactor;
+    t.brightnessFactor = t.bass ? (1.0 - settings.brightness) * 1.1 + 0.45 : (1.0 - settings.brightness) * 1.5 + 0.26;
+    constexpr double shortStringMetres = 0.6;
+    t.shortString = tuning.length < shortStringMetres;
+    t.pitchFactor = std::clamp(std::pow(164.81 / tuning.fundamental, 0.1), 0.64, 1.35);
+
+    t.bending = settings.bendingLossPlain;
+    if (t.wound)
+    {
+        constexpr double referenceOuterMetres = 0.0011684;
+        const double relative = tuning.outerDiameter / referenceOuterMetres;
+        t.bending = settings.bendingLossWound
+                  * (1.0 + settings.bendingGaugeScale * (std::clamp(relative * relative, 0.2, 2.5) - 1.0));
+    }
+    // N is 1 on the open string and 0 from half a semitone up, so the nut term can be confined to
+    // open strings.
+    constexpr double halfSemitoneLengthFraction = 0.9715319411536059;
+    constexpr double halfSemitoneSpan = 0.02846805884639414;
+    const double N = (tuning.length / scale - halfSemitoneLengthFraction) / halfSemitoneSpan;
+    t.nutShare = 1.0 + settings.terminationNutOnly * (std::clamp(N, 0.0, 1.0) - 1.0);
+    t.tension = tuning.tension;
+    t.terminationLength = std::max(tuning.length, 1e-6);
+    return t;
+}
+
+ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t, uint32_t& rngState, int32_t n,
+                         double modeFrequencyHz)
+{
+    const double sampleRate = t.sampleRate;
+    const double nn = static_cast<double>(n);
+    const double stretch = t.inharmonicity * nn * nn;
+
+    ModeLoss loss;
+    loss.tensionSensitivity = 1.0 / (1.0 + stretch);
+
+    if (t.vintage)
+    {
+        const double k = modeFrequencyHz / 1000.0;
+        const double fretted = t.fretted ? 0.4 * std::sqrt(k) : 0.0;
+        const double perSecond =
+            t.brightnessFactor * ((14.0 * std::pow(k, 1.2) + 0.15) * 0.3 + 12.0 * std::pow(k, 1.4) + fretted)
+            + t.decayLoss;
+        loss.radius = loss.twinRadius = std::exp(-perSecond / sampleRate);
+        return loss;
+    }
+
+    double F = modeFrequencyHz / 1000.0;
+    if (t.frequencyScale != 1.0)
+        F *= t.frequencyScale;
 
     double brightnessTerm = 0.0;
     double shape = 1.0;
-    if (bass)
+    if (t.bass)
     {
         const double F4 = F * F * F * F;
-        brightnessTerm = ((1.0 - settings.brightness) * 1.1 + 0.45) * (0.3 * F * F + 1.8 * F4 / (F4 + 0.32));
+        brightnessTerm = t.brightnessFactor * (0.3 * F * F + 1.8 * F4 / (F4 + 0.32));
         const double m = (nn - 1.0) / 0.7;
         shape = 0.7 + 0.48 * std::exp(-m * m);
     }
     else
     {
-        brightnessTerm = ((1.0 - settings.brightness) * 1.5 + 0.26) * (0.06 * std::sqrt(F) + 0.4 * F * F);
+        brightnessTerm = t.brightnessFactor * (0.06 * std::sqrt(F) + 0.4 * F * F);
     }
 
     const double fretless = settings.fretless ? 0.055 + 0.055 * std::sqrt(modeFrequencyHz / 1000.0) : 0.0;
-    constexpr double shortStringMetres = 0.6;
-    const double shortString = tuning.length < shortStringMetres ? 0.04 + 0.018 * std::sqrt(nn) : 0.0;
+    const double shortString = t.shortString ? 0.04 + 0.018 * std::sqrt(nn) : 0.0;
 
-    const double pitchFactor = std::clamp(std::pow(164.81 / tuning.fundamental, 0.1), 0.64, 1.35);
+    const double pitchFactor = t.pitchFactor;
     const double u = nextRandomUnit(rngState);
 
     const double materialLoss =
         (settings.directLossSqrt * std::sqrt(F) + settings.directLossSquare * F * F) * settings.directLossBlend
-        + (1.0 - settings.directLossBlend) * material * brightnessTerm * ln1000
+        + (1.0 - settings.directLossBlend) * t.material * brightnessTerm * ln1000
               / (settings.materialLossAnchor * pitchFactor);
     const double decayLoss =
         ln1000 * (1.0 + 0.035 * settings.variation * (2.0 * u - 1.0)) / (settings.decay * pitchFactor);
 
-    double bending = settings.bendingLossPlain;
-    if (wound)
-    {
-        constexpr double referenceOuterMetres = 0.0011684;
-        const double relative = tuning.outerDiameter / referenceOuterMetres;
-        bending = settings.bendingLossWound
-                * (1.0 + settings.bendingGaugeScale * (std::clamp(relative * relative, 0.2, 2.5) - 1.0));
-    }
-    double H = pi * modeFrequencyHz * bending * stretch / (1.0 + stretch) + materialLoss;
-    if (!bass)
+    double H = pi * modeFrequencyHz * t.bending * stretch / (1.0 + stretch) + materialLoss;
+    if (!t.bass)
     {
         const double F2 = F * F;
         H *= 1.0 - 0.4 * (F2 * (1.0 - 1.0 / (nn * nn)) / (0.16 + F2)) * 16.0 / (F2 + 16.0);
@@ -306,21 +337,22 @@ ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, cons
         const double damped = (r / q) * (r / q);
         return mobility * damped / ((1.0 - r * r) * (1.0 - r * r) + damped);
     };
-    // N is 1 on the open string and 0 from half a semitone up, so the nut term can be confined to
-    // open strings.
-    constexpr double halfSemitoneLengthFraction = 0.9715319411536059;
-    constexpr double halfSemitoneSpan = 0.02846805884639414;
-    const double N = (tuning.length / scale - halfSemitoneLengthFraction) / halfSemitoneSpan;
     const double C = (resonance(settings.terminationHz2, settings.terminationQ2, settings.terminationMobility2)
                       + resonance(settings.terminationHz1, settings.terminationQ1, settings.terminationMobility1))
-                   * (1.0 + settings.terminationNutOnly * (std::clamp(N, 0.0, 1.0) - 1.0)) * tuning.tension
-                   / std::max(tuning.length, 1e-6);
+                   * t.nutShare * t.tension / t.terminationLength;
 
     loss.radius = std::exp(-((shape + shortString + fretless) * decayLoss + H + C) / sampleRate);
-    const double twinShape = bass ? 0.86 * shape : 0.72;
+    const double twinShape = t.bass ? 0.86 * shape : 0.72;
     loss.twinRadius =
         std::exp(-(0.35 * C + decayLoss * (fretless + shortString + twinShape) + 1.1 * H) / sampleRate);
     return loss;
+}
+
+ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
+                         int32_t string, uint32_t& rngState, int32_t n, double modeFrequencyHz)
+{
+    return computeModeLoss(settings, prepareModeLoss(settings, sampleRate, tuning, string), rngState, n,
+                           modeFrequencyHz);
 }
 
 uint32_t modeDecaySeed(uint32_t voiceRandom)

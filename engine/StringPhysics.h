@@ -46,6 +46,34 @@ struct ModeLoss
 ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
                          int32_t string, uint32_t& rngState, int32_t n, double modeFrequencyHz);
 
+// The terms of computeModeLoss that are the same for every partial of a voice, so a bank of
+// partials pays for them once: prepare with the voice's settings, rate, tuning and string, then
+// take each partial's losses from the terms (with the same settings).
+struct ModeLossTerms
+{
+    double sampleRate = 48000.0;
+    double inharmonicity = 0.0;
+    bool bass = false;
+    bool vintage = false;
+    bool fretted = false;
+    bool wound = false;
+    bool shortString = false;
+    double brightnessFactor = 1.0;
+    double decayLoss = 0.0;      // vintage: the decay time's share
+    double frequencyScale = 1.0; // a re-tensioned free voice's loss frequency factor
+    double material = 1.0;
+    double pitchFactor = 1.0;
+    double bending = 0.0;
+    double nutShare = 1.0;
+    double tension = 0.0;
+    double terminationLength = 1.0;
+};
+
+ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
+                              int32_t string);
+ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& terms, uint32_t& rngState, int32_t n,
+                         double modeFrequencyHz);
+
 // Decay of one slap-model mode: its damping rate (1/s) and the extra per-sample factor of the
 // mute techniques (1 for the others).
 struct ModeDecay

@@ -83,4 +83,6 @@ void StringVoice::resetToIdle()
     legatoCapable = false;
     slideActive = false;
     technique = normalPickTechnique;
+    unityPartialGains = true;
+    bandFadeFrom = maxModesPerVoice;
 }

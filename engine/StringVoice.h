@@ -85,4 +85,9 @@ struct StringVoice
     bool legatoCapable;
     bool slideActive;
     int32_t technique;
+    // What the partial kernel may take as known, kept by whoever writes the partials: every
+    // partial's gain, twin gain and mute damping is exactly 1 (cleared for good by a release or
+    // a mute technique), and the partials below bandFadeFrom have a band fade of exactly 1.
+    bool unityPartialGains;
+    int32_t bandFadeFrom;
 };

@@ -51,6 +51,18 @@ void TavoProcessor::capturePresetBaseline()
     presetBaselineCabinetHash = cabinetHash;
 }
 
+void TavoProcessor::adoptSavedPreset(const std::array<float, parameterCount>& values,
+                                     const std::array<int32_t, 8>& keySwitches, const juce::String& savedCabinetHash,
+                                     const juce::String& name)
+{
+    const juce::ScopedLock lock(stateMutex);
+    presetBaselineValues = values;
+    presetBaselineKeySwitches = keySwitches;
+    presetBaselineCabinetHash = savedCabinetHash;
+    presetIndex.store(-1);
+    presetName = name;
+}
+
 bool TavoProcessor::isPresetEdited() const
 {
     const juce::ScopedLock lock(stateMutex);

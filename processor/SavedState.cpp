@@ -102,9 +102,30 @@ bool xmlNestingWithin(const char* text, size_t length, int maximumDepth)
     return true;
 }
 
-// JUCE's base-64 decoder sizes its block from the decimal prefix before it reads a character,
-// so a hostile prefix would allocate gigabytes (or throw on a negative size). The prefix is
-// checked first: digits only, within the cabinet limit, and matching the text that follows.
+// JUCE's number text does not give every float back exactly, so a baseline value saved at a
+// range end (0.02, 0.24, ...) can read back a hair outside its range. Within the tolerance the
+// state migration allows, such a value is the range end; anything further out is left for the
+// baseline restore to refuse.
+juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const juce::AudioProcessorValueTreeState& parameters)
+{
+    auto adjusted = baseline.createCopy();
+    for (const auto* id : parameterIds)
+    {
+        const auto* parameter = parameters.getParameter(id);
+        double value = 0.0;
+        if (parameter == nullptr || ! readFiniteNumber(adjusted.getProperty(id), value))
+            continue;
+        const auto& range = parameter->getNormalisableRange();
+        if (! isWithinSavedRange(value, range))
+            continue;
+        const double inRange = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), value);
+        if (inRange != value)
+            adjusted.setProperty(id, inRange, nullptr);
+    }
+    return adjusted;
+}
+} // namespace
+
 bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
 {
     const int dot = text.indexOfChar('.');
@@ -132,29 +153,6 @@ bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
     bytes.swapWith(decoded);
     return true;
 }
-// JUCE's number text does not give every float back exactly, so a baseline value saved at a
-// range end (0.02, 0.24, ...) can read back a hair outside its range. Within the tolerance the
-// state migration allows, such a value is the range end; anything further out is left for the
-// baseline restore to refuse.
-juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const juce::AudioProcessorValueTreeState& parameters)
-{
-    auto adjusted = baseline.createCopy();
-    for (const auto* id : parameterIds)
-    {
-        const auto* parameter = parameters.getParameter(id);
-        double value = 0.0;
-        if (parameter == nullptr || ! readFiniteNumber(adjusted.getProperty(id), value))
-            continue;
-        const auto& range = parameter->getNormalisableRange();
-        if (! isWithinSavedRange(value, range))
-            continue;
-        const double inRange = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), value);
-        if (inRange != value)
-            adjusted.setProperty(id, inRange, nullptr);
-    }
-    return adjusted;
-}
-} // namespace
 
 juce::ValueTree TavoProcessor::makePresetBaselineTree() const
 {

@@ -59,6 +59,10 @@ public:
     void capturePresetBaseline();
     void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
     bool isPresetEdited() const;
+    // After the state was saved as a preset file: the preset takes the file's name, leaves its
+    // factory index, and the saved values, key switches and cabinet become its baseline.
+    void adoptSavedPreset(const std::array<float, parameterCount>& values, const std::array<int32_t, 8>& keySwitches,
+                          const juce::String& savedCabinetHash, const juce::String& name);
 
     // Editor services, message thread.
     void setParameterById(const char* id, float value);

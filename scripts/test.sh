@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the instrument, then builds and runs every test under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the concurrency tests again under
-# ThreadSanitizer (which cannot share a build with AddressSanitizer).
+# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests again under
+# ThreadSanitizer (which cannot share a build with AddressSanitizer) and the playing tests under
+# RealtimeSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +16,13 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITI
 cmake --build build-tsan --parallel "$jobs" --target tvg_processor_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -R '^Concurrency'
+
+# The playing tests with every block a real-time section: the first lock, allocation or system call
+# on the audio thread fails the run. Clang builds this tree; only its one test program is built.
+cmake -S . -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE_REALTIME=ON \
+      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-rtsan --parallel "$jobs" --target tvg_realtime_tests
+ctest --test-dir build-rtsan --output-on-failure --parallel "$jobs" --no-tests=error -R '^Realtime'
 
 # Every test, last, so the run closes on the whole suite's summary.
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE=ON \

@@ -1,5 +1,6 @@
 #include "ui/UiSettings.h"
 
+#include "ui/GuardedJson.h"
 #include "ui/SafeFileWrite.h"
 
 #include <iostream>
@@ -13,54 +14,16 @@ namespace
 constexpr juce::int64 maxUiSettingsBytes = 64 * 1024;
 constexpr int maxUiSettingsNesting = 1;
 
-bool nestsDeeperThan(const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxDepth)
-                return true;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-    return false;
-}
-
 // The parsed settings object, or void when the file is missing, too large, nested, not JSON or
 // not an object.
 juce::var readUiSettings(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxUiSettingsBytes)
-        return {};
-    juce::FileInputStream stream(file);
-    if (stream.failedToOpen())
-        return {};
     juce::MemoryBlock bytes;
-    // Read one byte past the limit, so a file that grew since the size check is still refused.
-    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxUiSettingsBytes + 1));
-    if (static_cast<juce::int64>(bytes.getSize()) > maxUiSettingsBytes)
+    if (!readFileWithin(file, maxUiSettingsBytes, bytes))
         return {};
-
     const auto text = juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
                                              static_cast<int>(bytes.getSize()));
-    if (nestsDeeperThan(text, maxUiSettingsNesting))
+    if (!isSafeToParseAsJson(text, maxUiSettingsNesting))
         return {};
     auto parsed = juce::JSON::parse(text);
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();

@@ -77,7 +77,7 @@ ModalStepSums referenceStep(ModalBank& m, int32_t modeCount, const ModalStepInpu
 }
 
 // A realistic bank: a plucked voice's partials, with ramps toward new couplings and gains armed.
-void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch)
+void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch, bool muted)
 {
     auto engine = std::make_unique<StringEngine>();
     engine->prepare(48000.0);
@@ -91,12 +91,14 @@ void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch)
         bank.neckCouplingTarget[i] *= 0.6;
         bank.gainTarget[i] = 0.8;
         bank.twinGainTarget[i] = 0.7;
-        bank.muteDamping[i] = 0.9999;
+        bank.muteDamping[i] = muted ? 0.9999 : 1.0;
     }
 }
 
 // Each sample switches a different part of the update on or off, so every kernel variant runs.
-ModalStepInput inputAt(int32_t sample)
+// With hints, the kernel is told what holds of the bank: unity gains until the gain ramp starts,
+// and the first partial whose band fade is below 1.
+ModalStepInput inputAt(int32_t sample, bool hints, int32_t bandFadeFrom)
 {
     ModalStepInput in;
     in.pickLevel = sample < 24 ? (1.0 + std::cos((sample + 0.5) * 3.141592653589793 / 24.0)) / 2.0 : 0.0;
@@ -107,6 +109,8 @@ ModalStepInput inputAt(int32_t sample)
     in.contactWindow = sample < 500;
     in.passiveContact = sample < 250;
     in.energyPass = sample % 16 == 0;
+    in.unityGains = hints && sample < 100;
+    in.bandFadeFrom = hints ? bandFadeFrom : 0;
     return in;
 }
 
@@ -136,18 +140,32 @@ TEST_P(ModalKernelAgainstReference, MatchesThePlainLoopSampleBySampleAndAgainAft
 
     auto fast = std::make_unique<ModalBank>();
     auto plain = std::make_unique<ModalBank>();
-    // A low note fills the bank; a high one leaves a partial lane group and an idle tail.
-    for (const double pitch : { 40.0, 86.0 })
+    // A low note fills the bank; a high one leaves a partial lane group and an idle tail, and
+    // fades its top partials. Each runs with and without the hints (and without, muted).
+    const struct
     {
-        SCOPED_TRACE(pitch);
+        double pitch;
+        bool hints;
+    } runs[] = { { 40.0, false }, { 40.0, true }, { 86.0, false }, { 86.0, true } };
+    for (const auto& [pitch, hints] : runs)
+    {
+        SCOPED_TRACE(testing::Message() << "pitch " << pitch << (hints ? " with hints" : ""));
         fast->resetToIdle();
         int32_t modeCount = 0;
-        exciteBank(*fast, modeCount, pitch);
+        exciteBank(*fast, modeCount, pitch, !hints);
         *plain = *fast;
+        int32_t bandFadeFrom = maxModesPerVoice;
+        for (int32_t i = maxModesPerVoice - 1; i >= 0; --i)
+            if (fast->bandFade[i] != 1.0)
+                bandFadeFrom = i;
+        if (pitch > 80.0)
+        {
+            ASSERT_LT(bandFadeFrom, modeCount) << "the high note must fade some partials";
+        }
 
         for (int32_t sample = 0; sample < 1000; ++sample)
         {
-            const ModalStepInput in = inputAt(sample);
+            const ModalStepInput in = inputAt(sample, hints, bandFadeFrom);
             const ModalStepSums got = kernel(*fast, modeCount, in);
             const ModalStepSums want = referenceStep(*plain, modeCount, in);
             expectSumNear(got.bridge, want.bridge, "bridge", sample);
@@ -191,16 +209,19 @@ TEST_P(ModalKernelAgainstReference, MatchesThePlainLoopSampleBySampleAndAgainAft
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ModalKernelAgainstReference,
                          ::testing::Values(KernelCase { "Generic", ModalKernelIsa::Generic },
-                                           KernelCase { "Avx2Fma", ModalKernelIsa::Avx2Fma }),
+                                           KernelCase { "Avx2Fma", ModalKernelIsa::Avx2Fma },
+                                           KernelCase { "Avx512", ModalKernelIsa::Avx512 }),
                          [](const ::testing::TestParamInfo<KernelCase>& row) { return row.param.name; });
 
 TEST(ModalKernel, EngineFallsBackToTheGenericKernelWhereTheProcessorLacksOne)
 {
     auto engine = std::make_unique<StringEngine>();
     EXPECT_EQ(engine->modalKernel(), fastestModalKernel());
-    engine->useModalKernel(ModalKernelIsa::Avx2Fma);
-    const ModalKernelIsa expected =
-        modalKernelSupported(ModalKernelIsa::Avx2Fma) ? ModalKernelIsa::Avx2Fma : ModalKernelIsa::Generic;
-    EXPECT_EQ(engine->modalKernel(), expected);
+    EXPECT_TRUE(modalKernelSupported(fastestModalKernel()));
+    for (const ModalKernelIsa isa : { ModalKernelIsa::Avx2Fma, ModalKernelIsa::Avx512 })
+    {
+        engine->useModalKernel(isa);
+        EXPECT_EQ(engine->modalKernel(), modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic);
+    }
 }
 } // namespace

@@ -70,11 +70,11 @@ void expectClose(double actual, double expected, double scale, const char* what)
 
 TEST(SlapModeKernel, MatchesAPlainLoopSampleBySample)
 {
-    for (ModalKernelIsa isa : { ModalKernelIsa::Generic, ModalKernelIsa::Avx2Fma })
+    for (ModalKernelIsa isa : { ModalKernelIsa::Generic, ModalKernelIsa::Avx2Fma, ModalKernelIsa::Avx512 })
     {
         SCOPED_TRACE(static_cast<int>(isa));
         if (!modalKernelSupported(isa))
-            continue;
+            continue; // the processor lacks it; the engine never picks it there
         const SlapModeStepFunction step = slapModeStepFunction(isa);
         const SlapContactFunction contact = slapContactFunction(isa);
         auto kernelBank = makeBank(7);

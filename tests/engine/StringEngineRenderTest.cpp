@@ -209,10 +209,8 @@ TEST_F(StringEngineRender, OutputIsIndependentOfBlockSplitsAndRepeatsAfterReset)
     EXPECT_EQ(play({ 1, 17, 64, 512 }), whole);
 }
 
-TEST_F(StringEngineRender, WideKernelSoundsLikeTheGenericOne)
+TEST_F(StringEngineRender, WideKernelsSoundLikeTheGenericOne)
 {
-    if (fastestModalKernel() == ModalKernelIsa::Generic)
-        GTEST_SKIP() << "no wider kernel on this processor";
     const auto play = [&](ModalKernelIsa isa) {
         engine->useModalKernel(isa);
         engine->resetVoices();
@@ -221,11 +219,17 @@ TEST_F(StringEngineRender, WideKernelSoundsLikeTheGenericOne)
         return renderSamples(static_cast<int32_t>(0.5 * sampleRate));
     };
     const std::vector<float> generic = play(ModalKernelIsa::Generic);
-    const std::vector<float> wide = play(fastestModalKernel());
-    float largestDifference = 0.0f;
-    for (size_t i = 0; i < generic.size(); ++i)
-        largestDifference = std::max(largestDifference, std::abs(generic[i] - wide[i]));
-    EXPECT_LT(largestDifference, 1e-6f);
     EXPECT_GT(peakOf(generic, 0, generic.size()), 1e-3f);
+    for (const ModalKernelIsa isa : { ModalKernelIsa::Avx2Fma, ModalKernelIsa::Avx512 })
+    {
+        SCOPED_TRACE(static_cast<int>(isa));
+        if (!modalKernelSupported(isa))
+            continue; // the processor lacks it; the engine never picks it there
+        const std::vector<float> wide = play(isa);
+        float largestDifference = 0.0f;
+        for (size_t i = 0; i < generic.size(); ++i)
+            largestDifference = std::max(largestDifference, std::abs(generic[i] - wide[i]));
+        EXPECT_LT(largestDifference, 1e-6f);
+    }
 }
 } // namespace

@@ -1,11 +1,35 @@
 #include "harness/ProcessorHarness.h"
 
+// Built against RealtimeSanitizer, every block the harness runs is a real-time section: a lock,
+// allocation or system call inside it ends the run with its stack.
+#if TVG_REALTIME_SANITIZER
+extern "C" void __rtsan_realtime_enter();
+extern "C" void __rtsan_realtime_exit();
+#endif
+
+namespace
+{
+void runBlock(TavoProcessor& instrument, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+#if TVG_REALTIME_SANITIZER
+    __rtsan_realtime_enter();
+    instrument.processBlock(buffer, midi);
+    __rtsan_realtime_exit();
+#else
+    instrument.processBlock(buffer, midi);
+#endif
+}
+} // namespace
+
 ProcessorHarness::ProcessorHarness(double sampleRate, int blockSize, bool prepared)
     : instrument(dynamic_cast<TavoProcessor*>(createPluginFilter())), rate(sampleRate), block(blockSize)
 {
+    instrument->addListener(&host);
     if (prepared)
         prepare(sampleRate, blockSize);
 }
+
+ProcessorHarness::~ProcessorHarness() { instrument->removeListener(&host); }
 
 void ProcessorHarness::prepare(double sampleRate, int blockSize)
 {
@@ -20,7 +44,7 @@ juce::AudioBuffer<float> ProcessorHarness::processBlock(int numSamples, const ju
     juce::AudioBuffer<float> buffer(numChannels, numSamples);
     buffer.clear();
     juce::MidiBuffer events(midi);
-    instrument->processBlock(buffer, events);
+    runBlock(*instrument, buffer, events);
     return buffer;
 }
 
@@ -39,7 +63,7 @@ std::vector<float> ProcessorHarness::render(int64_t totalSamples, int blockSize,
                 midi.addEvent(event.message, static_cast<int>(event.sample - start));
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
-        instrument->processBlock(buffer, midi);
+        runBlock(*instrument, buffer, midi);
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
     return out;

@@ -17,6 +17,9 @@ public:
     };
 
     explicit ProcessorHarness(double sampleRate = 48000.0, int blockSize = 128, bool prepared = true);
+    ~ProcessorHarness();
+    ProcessorHarness(const ProcessorHarness&) = delete;
+    ProcessorHarness& operator=(const ProcessorHarness&) = delete;
 
     TavoProcessor& processor() { return *instrument; }
     void prepare(double sampleRate, int blockSize);
@@ -42,7 +45,16 @@ public:
     int blockSize() const { return block; }
 
 private:
+    // Every plug-in wrapper listens to its processor, so latency and parameter reports reach a
+    // listener, under JUCE's listener lock, as they do in a host.
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
     std::unique_ptr<TavoProcessor> instrument;
+    HostListener host;
     double rate;
     int block;
 };

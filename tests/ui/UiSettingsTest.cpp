@@ -120,6 +120,9 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         { "brackets inside a text", "{\"note\": \"[{ not nested }]\", \"language\": \"ja\"}", UiLanguage::Japanese },
         { "nested object", "{\"language\": \"ja\", \"window\": {\"width\": 900}}", UiLanguage::English },
         { "100,000 nested brackets", deepBrackets(), UiLanguage::English },
+        { "brackets behind a double quote in a single-quoted text", "{'a': '\"', 'b': " + deepBrackets() + "}",
+          UiLanguage::English },
+        { "an integer beyond 64 bits", "{\"scale\": 123456789012345678901, \"language\": \"ja\"}", UiLanguage::English },
         { "larger than a settings file", tooLarge, UiLanguage::English },
     };
     for (const auto& row : rows)

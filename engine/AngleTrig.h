@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Sine and cosine for the set-up of partials, cheaper than the library's and the same value
+// wherever they are called: rotations, band fades and pick phases only ever need angles in
+// [0, pi], where the Taylor series to the 27th and 28th power is exact to a few units in the
+// last place. Pure arithmetic, so a loop over partials vectorises.
+namespace angle_trig
+{
+constexpr int32_t sineTerms = 14;   // x, x^3, ..., x^27
+constexpr int32_t cosineTerms = 15; // 1, x^2, ..., x^28
+
+struct Coefficients
+{
+    double sine[sineTerms];
+    double cosine[cosineTerms];
+};
+
+constexpr Coefficients makeCoefficients()
+{
+    Coefficients c {};
+    double inverseFactorial = 1.0; // 1 / k!
+    for (int32_t k = 0; k <= 2 * cosineTerms - 2; ++k)
+    {
+        if (k > 0)
+            inverseFactorial /= k;
+        const double sign = (k / 2) % 2 == 0 ? 1.0 : -1.0;
+        if (k % 2 == 0)
+            c.cosine[k / 2] = sign * inverseFactorial;
+        else
+            c.sine[k / 2] = sign * inverseFactorial;
+    }
+    return c;
+}
+
+inline constexpr Coefficients coefficients = makeCoefficients();
+inline constexpr double pi = 3.14159265358979323846;
+} // namespace angle_trig
+
+inline void sinCosOfAngle(double theta, double& sine, double& cosine)
+{
+    if (!(theta >= 0.0 && theta <= angle_trig::pi))
+    {
+        sine = std::sin(theta);
+        cosine = std::cos(theta);
+        return;
+    }
+    const double x2 = theta * theta;
+    double s = angle_trig::coefficients.sine[angle_trig::sineTerms - 1];
+    for (int32_t k = angle_trig::sineTerms - 2; k >= 0; --k)
+        s = s * x2 + angle_trig::coefficients.sine[k];
+    double c = angle_trig::coefficients.cosine[angle_trig::cosineTerms - 1];
+    for (int32_t k = angle_trig::cosineTerms - 2; k >= 0; --k)
+        c = c * x2 + angle_trig::coefficients.cosine[k];
+    sine = s * theta;
+    cosine = c;
+}
+
+inline double cosOfAngle(double theta)
+{
+    double sine = 0.0;
+    double cosine = 0.0;
+    sinCosOfAngle(theta, sine, cosine);
+    return cosine;
+}
+
+// sin(n a) for n = 1..count into out[0..count-1], by turning a unit vector n times: the error
+// grows by about one rounding per step, no more than std::sin(n * a) has from rounding n * a.
+inline void harmonicSines(double a, int32_t count, double* out)
+{
+    const double stepCos = std::cos(a);
+    const double stepSin = std::sin(a);
+    double c = stepCos;
+    double s = stepSin;
+    for (int32_t n = 0; n < count; ++n)
+    {
+        out[n] = s;
+        const double nextC = c * stepCos - s * stepSin;
+        s = s * stepCos + c * stepSin;
+        c = nextC;
+    }
+}

@@ -1,0 +1,159 @@
+#include "editor/RenderProbe.h"
+#include "editor/Style.h"
+#include "ui/FactoryCatalogue.h"
+#include "ui/PresetBrowserComponent.h"
+
+#include <gtest/gtest.h>
+
+using tg::ui::BrowserZone;
+using tg::ui::UiLanguage;
+
+namespace
+{
+const juce::Colour backdrop { 0xff242831 };
+
+juce::Image paintBrowser(tg::ui::PresetBrowserComponent& browser, int width = 1000, int height = 660)
+{
+    browser.setBounds(0, 0, width, height);
+    juce::Image image(juce::Image::RGB, width, height, true);
+    juce::Graphics g(image);
+    g.fillAll(backdrop);
+    browser.paint(g);
+    return image;
+}
+
+void writeReview(const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getParentDirectory()
+                            .getChildFile("review");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
+} // namespace
+
+// The browser in each language, with the preset in force marked in the list, the selected preset
+// edited, an audition running and CONFIRM hovered, for a person to look at:
+// build-tests/review/preset-browser-en.png, -zh.png and -ja.png.
+TEST(PresetBrowserPaint, WritesReviewPicturesInThreeLanguages)
+{
+    const std::pair<UiLanguage, const char*> languages[] = { { UiLanguage::English, "en" },
+                                                             { UiLanguage::SimplifiedChinese, "zh" },
+                                                             { UiLanguage::Japanese, "ja" } };
+    for (const auto& [language, code] : languages)
+    {
+        SCOPED_TRACE(code);
+        tg::ui::Style style;
+        style.language = language;
+        tg::ui::PresetBrowserComponent browser(style);
+        browser.setCategories(tg::ui::buildFactoryCatalogue());
+        browser.isPresetAvailable = [](int index) { return index >= 0; };
+        browser.currentPresetIndex = 1;
+        browser.selectPreset(1); // index 0, "S / Clean Steel"
+        browser.currentPresetIndex = 0;
+        browser.currentPresetEdited = true;
+        browser.auditionActive = true;
+        browser.auditionProgress = 0.35f;
+        browser.hoverZone = BrowserZone::Load;
+        browser.hoverRow = 0;
+        browser.stopTimer();
+
+        const auto image = paintBrowser(browser);
+        writeReview(image, juce::String("preset-browser-") + code + ".png");
+        // Ink in every column: the names, the list, the description.
+        EXPECT_GT(render_probe::countInk(image, juce::Colour(0xff17191e), { 120, 100, 130, 420 }), 1500);
+        EXPECT_GT(render_probe::countInk(image, juce::Colour(0xff1d1f24), { 285, 100, 230, 400 }), 1500);
+        EXPECT_GT(render_probe::countInk(image, juce::Colour(0xff1b1d22), { 558, 187, 314, 100 }), 1500);
+
+        // Browsing scrolled to the bottom, nothing hovered, the audition idle.
+        browser.selectPreset(25);
+        browser.scrollPosition = browser.scrollTarget;
+        browser.stopTimer();
+        browser.auditionActive = false;
+        browser.hoverZone = BrowserZone::None;
+        writeReview(paintBrowser(browser), juce::String("preset-browser-scrolled-") + code + ".png");
+    }
+}
+
+TEST(PresetBrowserPaint, DescriptionLayoutIsBuiltOncePerTextPresetAndLanguage)
+{
+    tg::ui::Style style;
+    tg::ui::PresetBrowserComponent browser(style);
+    browser.setCategories(tg::ui::buildFactoryCatalogue());
+    paintBrowser(browser);
+    paintBrowser(browser);
+    EXPECT_EQ(browser.descriptionLayoutBuilds, 1);
+    EXPECT_EQ(browser.layoutPresetId, "tg-factory-0");
+
+    style.language = UiLanguage::Japanese;
+    paintBrowser(browser);
+    paintBrowser(browser);
+    EXPECT_EQ(browser.descriptionLayoutBuilds, 2);
+    EXPECT_EQ(browser.layoutLanguage, UiLanguage::Japanese);
+
+    browser.selectPreset(2);
+    paintBrowser(browser, 500, 330);
+    EXPECT_EQ(browser.descriptionLayoutBuilds, 3);
+    EXPECT_EQ(browser.layoutPresetId, "tg-factory-1");
+    // Every description fits its box at the starting height, wrapped within its width.
+    EXPECT_LE(browser.descriptionLayout.getHeight(), 254.0f);
+    EXPECT_LE(browser.descriptionLayout.getWidth(), 314.0f);
+
+    // A description too tall for the box shrinks to height 10 and no further.
+    auto catalogue = tg::ui::buildFactoryCatalogue();
+    juce::String longText;
+    for (int i = 0; i < 60; ++i)
+        longText << "A long sentence that keeps the description going. ";
+    catalogue[0].presets[0].descriptionEn = longText;
+    browser.setCategories(catalogue);
+    style.language = UiLanguage::English;
+    paintBrowser(browser);
+    EXPECT_GT(browser.descriptionLayout.getHeight(), 254.0f);
+    EXPECT_EQ(browser.descriptionLayoutBuilds, 4);
+}
+
+TEST(PresetBrowserPaint, EditedMarkDotAndAuditionStates)
+{
+    tg::ui::Style style;
+    tg::ui::PresetBrowserComponent browser(style);
+    browser.setCategories(tg::ui::buildFactoryCatalogue());
+    const juce::Rectangle<int> nameArea { 558, 139, 314, 27 };
+    const juce::Rectangle<int> dotArea { 284, 99 + 51 * 2 + 22, 2, 4 }; // row 2, left of "S / Soft Fingers"
+    const juce::Rectangle<int> auditionArea { 563, 503, 24, 24 };
+
+    browser.currentPresetIndex = 0;
+    const auto plain = paintBrowser(browser);
+    browser.currentPresetEdited = true;
+    const auto edited = paintBrowser(browser);
+    const auto nameDifference = [&nameArea](const juce::Image& a, const juce::Image& b) {
+        return render_probe::countDifferentPixels(a.getClippedImage(nameArea), b.getClippedImage(nameArea));
+    };
+    EXPECT_GT(nameDifference(plain, edited), 10);
+
+    // The preset in force gets its dot only while another preset is selected.
+    EXPECT_EQ(render_probe::countInk(plain, juce::Colour(0xff1d1f24), dotArea), 0);
+    browser.currentPresetIndex = 1;
+    const auto dotted = paintBrowser(browser);
+    EXPECT_GE(render_probe::countInk(dotted, juce::Colour(0xff1d1f24), dotArea), 4);
+    EXPECT_EQ(nameDifference(plain, dotted), 0) << "the mark belongs to the preset in force";
+
+    // With the audition unavailable, an active audition still shows the play triangle.
+    browser.auditionActive = true;
+    browser.auditionProgress = 0.5f;
+    const auto unavailable = paintBrowser(browser);
+    browser.auditionActive = false;
+    EXPECT_EQ(render_probe::countDifferentPixels(unavailable.getClippedImage(auditionArea),
+                                                 paintBrowser(browser).getClippedImage(auditionArea)),
+              0);
+    browser.isPresetAvailable = [](int) { return true; };
+    const auto idle = paintBrowser(browser);
+    browser.auditionActive = true;
+    EXPECT_GT(render_probe::countDifferentPixels(idle.getClippedImage(auditionArea),
+                                                 paintBrowser(browser).getClippedImage(auditionArea)),
+              50);
+}
