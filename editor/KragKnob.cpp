@@ -57,6 +57,8 @@ KragKnob::KragKnob(TavoProcessor& processorToUse, KragLookAndFeel& lookAndFeelTo
     captionLabel.setComponentID("tg-" + parameterId + "-caption");
     captionLabel.setInterceptsMouseClicks(false, false);
     captionLabel.setJustificationType(juce::Justification::centred);
+    // Long Japanese captions ("Pick noise") squeeze into the compact knob rather than lose letters.
+    captionLabel.setMinimumHorizontalScale(0.6f);
     captionLabel.setFont(tg::ui::makeUiFont(lookAndFeel, tg::ui::UiFontRole::Latin, captionFontHeight));
     captionLabel.setColour(juce::Label::textColourId, panelBrightText);
 

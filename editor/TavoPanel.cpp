@@ -6,6 +6,7 @@
 #include "processor/TavoProcessor.h"
 #include "ui/AboutBuildInfo.h"
 #include "ui/EmbeddedResources.h"
+#include "ui/FactoryCatalogue.h"
 #include "ui/Translations.h"
 #include "ui/UiSettings.h"
 
@@ -180,15 +181,12 @@ TavoPanel::TavoPanel(TavoProcessor& processorToUse)
 
     addChildComponent(presetBrowser);
     presetBrowser.setName("Preset browser");
-    presetBrowser.onCancel = [this] {
-        processor.stopUiSounds();
-        if (stateSnapshot.getSize() > 0)
-            processor.setStateInformation(stateSnapshot.getData(), static_cast<int>(stateSnapshot.getSize()));
-        stateSnapshot.reset();
-        presetBrowser.setVisible(false);
-        relayout();
-    };
+    presetBrowser.setCategories(tg::ui::buildFactoryCatalogue());
+    presetBrowser.onPresetHighlighted = [this](int index) { handlePresetHighlighted(index); };
+    presetBrowser.onPresetChosen = [this](int index) { handlePresetChosen(index); };
+    presetBrowser.onCancel = [this] { handleBrowserCancelled(); };
     presetBrowser.isPresetAvailable = [](int index) { return index >= 0 && index < factoryPresetCount; };
+    presetBrowser.onAuditionToggled = [this](int index) { handleAuditionToggled(index); };
 
     addChildComponent(aboutPanel);
     aboutPanel.setName("About panel");
@@ -572,13 +570,79 @@ void TavoPanel::handleFactoryPresetClicked()
         return;
     }
     processor.getStateInformation(stateSnapshot);
-    presetBrowser.currentPresetIndex = processor.presetIndex.load();
-    presetBrowser.setVisible(true);
-    presetBrowser.toFront(false);
-    if (presetBrowser.isShowing())
-        presetBrowser.grabKeyboardFocus();
-    presetBrowser.repaint();
+
+    // Open on the current preset, scrolled to it at once.
+    auto& browser = presetBrowser;
+    browser.currentPresetIndex = processor.presetIndex.load();
+    browser.selectedCategory = 0;
+    browser.selectedPreset = 0;
+    for (size_t c = 0; c < browser.categories.size(); ++c)
+        for (size_t p = 0; p < browser.categories[c].presets.size(); ++p)
+            if (browser.categories[c].presets[p].index == browser.currentPresetIndex)
+            {
+                browser.selectedCategory = static_cast<int>(c);
+                browser.selectedPreset = static_cast<int>(p);
+            }
+    browser.highlightedCategory = browser.selectedCategory;
+    browser.scrollPosition = browser.scrollTarget = 0.0f;
+    browser.stopTimer();
+    browser.scrollToSelection();
+    const auto lastRow = static_cast<float>(browser.rows.size() < 2 ? 0 : browser.rows.size() - 1);
+    browser.scrollTarget = juce::jlimit(0.0f, lastRow, browser.scrollTarget);
+    browser.scrollPosition = browser.scrollTarget;
+    browser.stopTimer();
+    browser.hoverZone = tg::ui::BrowserZone::None;
+    browser.hoverRow = -1;
+
+    browser.setVisible(true);
+    browser.toFront(false);
+    if (browser.isShowing())
+        browser.grabKeyboardFocus();
+    browser.repaint();
+    browser.toFront(true);
     repaint();
+}
+
+void TavoPanel::handlePresetHighlighted(int index)
+{
+    processor.stopUiSounds();
+    processor.applyFactoryPreset(index);
+    repaint();
+}
+
+void TavoPanel::closeBrowser()
+{
+    stateSnapshot.reset();
+    presetBrowser.stopTimer();
+    presetBrowser.hoverZone = tg::ui::BrowserZone::None;
+    presetBrowser.hoverRow = -1;
+    presetBrowser.setVisible(false);
+    relayout();
+}
+
+void TavoPanel::handlePresetChosen(int index)
+{
+    processor.stopUiSounds();
+    if (index != processor.presetIndex.load())
+        processor.applyFactoryPreset(index);
+    closeBrowser();
+}
+
+void TavoPanel::handleBrowserCancelled()
+{
+    processor.stopUiSounds();
+    // Everything the browser loaded is undone, edits made before opening included.
+    if (stateSnapshot.getSize() > 0)
+        processor.setStateInformation(stateSnapshot.getData(), static_cast<int>(stateSnapshot.getSize()));
+    closeBrowser();
+}
+
+void TavoPanel::handleAuditionToggled(int index)
+{
+    if (processor.auditionActive.load())
+        processor.stopUiSounds();
+    else
+        processor.startAudition(index);
 }
 
 void TavoPanel::handleAboutClicked()

@@ -7,10 +7,11 @@
 #include "editor/KragReadout.h"
 #include "editor/ModelArrow.h"
 #include "editor/NavigationButton.h"
-#include "editor/PanelStandIns.h"
 #include "editor/ResponsePlot.h"
 #include "editor/SectionTab.h"
+#include "editor/StringArtwork.h"
 #include "ui/AboutPanel.h"
+#include "ui/PresetBrowserComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 class TavoProcessor;
-
-using StringArtwork = StringArtworkStandIn;
 
 enum class PanelPage : int32_t
 {
@@ -111,6 +110,11 @@ private:
     void showSeed(int seed);
 
     void handleFactoryPresetClicked();
+    void handlePresetHighlighted(int index);
+    void handlePresetChosen(int index);
+    void handleBrowserCancelled();
+    void handleAuditionToggled(int index);
+    void closeBrowser();
     void handleAboutClicked();
     void handleAboutClosed();
 
@@ -184,7 +188,7 @@ private:
 public:
     AboutButton aboutButton, factoryPresetButton;
     std::unique_ptr<juce::Drawable> wordmark;
-    tg::ui::PresetBrowserStandIn presetBrowser;
+    tg::ui::PresetBrowserComponent presetBrowser;
     tg::ui::AboutPanel aboutPanel;
     juce::MemoryBlock stateSnapshot;
     std::unique_ptr<juce::FileChooser> presetChooser, irChooser;

@@ -3,6 +3,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/UiFonts.h"
 #include "processor/FactoryPresets.h"
+#include "ui/FactoryCatalogue.h"
 #include "processor/TavoProcessor.h"
 
 #include <cmath>
@@ -55,10 +56,11 @@ void TavoPanel::paintCard(juce::Graphics& g, float x, float y, float w, float h,
 
 juce::String TavoPanel::presetNameToShow() const
 {
-    // The localized catalogue names come with the preset browser; until then the English ones.
-    const int index = processor.presetIndex.load();
-    if (index >= 0 && index < factoryPresetCount)
-        return factoryPresetNames[static_cast<size_t>(index)];
+    if (const int index = processor.presetIndex.load(); index >= 0)
+        for (const auto& category : tg::ui::buildFactoryCatalogue())
+            for (const auto& preset : category.presets)
+                if (preset.index == index)
+                    return tg::ui::localizedName(preset, lookAndFeel.language);
     return processor.getPresetName();
 }
 
@@ -268,8 +270,7 @@ void TavoPanel::timerCallback()
     popVelocityReadout->updateValueText();
     splitNoteReadout->updateValueText();
 
-    if (artwork.holdsGesture() && (!artwork.isShowing() || !artwork.isMouseButtonDown()))
-        artwork.cancelGesture();
+    artwork.endLostGesture();
 
     artwork.repaint();
     responsePlot.updateCaption();
