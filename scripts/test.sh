@@ -9,6 +9,9 @@ bash scripts/setup.sh
 bash scripts/build.sh
 jobs=$(nproc)
 
+# A newcomer's first run of the standalone in a virtual display: pages, language, restart.
+bash tests/e2e/standalone_first_run.sh
+
 # Only the processor tests hold threads that share data, and only their concurrency suites run
 # here; ThreadSanitizer cannot share a build with AddressSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE_THREAD=ON \

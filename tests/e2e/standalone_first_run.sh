@@ -60,17 +60,18 @@ click()
     sleep 0.6
 }
 
+# A screenshot of the screen, and of the editor's page-button strip alone (the window may open
+# elsewhere on a second start).
 shot()
 {
     import -window root "$shots/$1.png"
+    convert "$shots/$1.png" -crop "1000x30+$X+$((Y + editorTop + 630))" +repage "$shots/$1-strip.png"
 }
 
 # Pixels that differ between the page-button strips of two screenshots.
 strip_difference()
 {
-    local area="1000x30+$X+$((Y + editorTop + 630))"
-    compare -metric AE <(convert "$shots/$1.png" -crop "$area" +repage png:-) \
-                       <(convert "$shots/$2.png" -crop "$area" +repage png:-) null: 2>&1 || true
+    compare -metric AE "$shots/$1-strip.png" "$shots/$2-strip.png" null: 2>&1 || true
 }
 
 stop_app()
