@@ -7,6 +7,7 @@
 #include "ui/AboutBuildInfo.h"
 #include "ui/EmbeddedResources.h"
 #include "ui/FactoryCatalogue.h"
+#include "ui/PresetFile.h"
 #include "ui/Translations.h"
 #include "ui/UiSettings.h"
 
@@ -187,6 +188,8 @@ TavoPanel::TavoPanel(TavoProcessor& processorToUse)
     presetBrowser.onCancel = [this] { handleBrowserCancelled(); };
     presetBrowser.isPresetAvailable = [](int index) { return index >= 0 && index < factoryPresetCount; };
     presetBrowser.onAuditionToggled = [this](int index) { handleAuditionToggled(index); };
+    presetBrowser.onSavePreset = [this] { choosePresetFile(true); };
+    presetBrowser.onOpenPreset = [this] { choosePresetFile(false); };
 
     addChildComponent(aboutPanel);
     aboutPanel.setName("About panel");
@@ -431,6 +434,7 @@ void TavoPanel::buildControls()
         addChildComponent(*button);
     loadIrButton.setName("Load IR");
     loadIrButton.setButtonText("Load IR");
+    loadIrButton.onClick = [this] { chooseCabinetIR(); };
     resetIrButton.setName("Reset IR");
     resetIrButton.setButtonText("Reset IR");
     resetIrButton.onClick = [this] { handleResetIrClicked(); };
@@ -663,6 +667,87 @@ void TavoPanel::handleAboutClosed()
 {
     aboutOpen = false;
     relayout();
+}
+
+// ---- preset and impulse-response files ----
+
+void TavoPanel::showFileMessage(const char* title, const juce::String& message)
+{
+    const auto language = lookAndFeel.language;
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, translateUi(title, language),
+                                           translateUi(message, language));
+}
+
+void TavoPanel::choosePresetFile(bool save)
+{
+    if (presetChooser != nullptr)
+        return;
+    processor.stopUiSounds();
+    presetChooser = std::make_unique<juce::FileChooser>(
+        translateUi(save ? "Save preset" : "Open preset", lookAndFeel.language),
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+            .getChildFile(tg::ui::suggestedPresetFileName),
+        tg::ui::presetFilePattern, true, false, nullptr);
+    const int chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                 juce::FileBrowserComponent::warnAboutOverwriting
+                           : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<TavoPanel> self(this);
+    presetChooser->launchAsync(chooserFlags, [self, save](const juce::FileChooser& chooser) {
+        if (self == nullptr)
+            return;
+        juce::MessageManager::callAsync([self] {
+            if (self != nullptr)
+                self->presetChooser.reset();
+        });
+        const auto outcome = tg::ui::handleChosenPresetFile(self->processor, chooser.getResult(), save);
+        if (outcome.cancelled)
+            return;
+        if (!outcome.succeeded())
+        {
+            self->showFileMessage("Preset file", outcome.message);
+            return;
+        }
+        self->closeBrowser();
+    });
+}
+
+void TavoPanel::chooseCabinetIR()
+{
+    if (irChooser != nullptr || presetChooser != nullptr)
+        return;
+    irChooser = std::make_unique<juce::FileChooser>(
+        translateUi("Load cabinet IR", lookAndFeel.language),
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.wav;*.aif;*.aiff", true, false,
+        nullptr);
+    juce::Component::SafePointer<TavoPanel> self(this);
+    irChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [self](const juce::FileChooser& chooser) {
+                               if (self == nullptr)
+                                   return;
+                               juce::MessageManager::callAsync([self] {
+                                   if (self != nullptr)
+                                       self->irChooser.reset();
+                               });
+                               const auto file = chooser.getResult();
+                               if (file.getFullPathName().isEmpty())
+                                   return;
+                               constexpr juce::int64 maximumIrBytes = 8 * 1024 * 1024;
+                               juce::String message;
+                               juce::MemoryBlock bytes;
+                               if (!file.existsAsFile() || file.getSize() < 1 || file.getSize() > maximumIrBytes)
+                                   message = "IR must be a WAV or AIFF file under 8 MiB.";
+                               else if (!file.loadFileAsData(bytes))
+                                   message = "Cannot read this IR file.";
+                               else
+                                   message = self->processor.loadCabinetImpulseResponse(
+                                       bytes, file.getFileNameWithoutExtension());
+                               if (message.isEmpty())
+                                   self->processor.updateHostDisplay(
+                                       juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged(true));
+                               else
+                                   self->showFileMessage("Cabinet IR", message);
+                               self->repaint();
+                           });
 }
 
 // ---- key-switch and seed editors ----

@@ -63,6 +63,8 @@ public:
     void syncGuitarState();
     void updateWoundButtonLabels();
     void refreshKeyswitchEditors(bool force);
+    void choosePresetFile(bool save);
+    void chooseCabinetIR();
 
     static constexpr int designWidth = 1000;
     static constexpr int designHeight = 660;
@@ -115,6 +117,7 @@ private:
     void handleBrowserCancelled();
     void handleAuditionToggled(int index);
     void closeBrowser();
+    void showFileMessage(const char* title, const juce::String& message);
     void handleAboutClicked();
     void handleAboutClosed();
 

@@ -524,3 +524,36 @@ TEST(TavoPanel, EditorScalesThePanelUniformly)
     f.editor->setSize(0, 0);
     EXPECT_FALSE(f.panel.getTransform().isSingularity());
 }
+
+// Browsing plays each highlighted preset; cancelling puts back exactly what was there, and the
+// button closes an open browser the same way.
+TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
+{
+    PanelFixture f;
+    f.harness.set("decay", 2.5f);
+    juce::MemoryBlock before;
+    f.processor.getStateInformation(before);
+    const bool editedBefore = f.processor.isPresetEdited();
+
+    f.panel.factoryPresetButton.onClick();
+    ASSERT_TRUE(f.panel.presetBrowser.isVisible());
+    for (int index : { 3, 7, 12 })
+    {
+        f.panel.presetBrowser.onPresetHighlighted(index);
+        EXPECT_EQ(f.processor.presetIndex.load(), index);
+    }
+    f.panel.factoryPresetButton.onClick();
+    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+    juce::MemoryBlock after;
+    f.processor.getStateInformation(after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(f.processor.isPresetEdited(), editedBefore);
+
+    f.panel.factoryPresetButton.onClick();
+    f.panel.presetBrowser.onPresetChosen(5);
+    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+    EXPECT_EQ(f.processor.presetIndex.load(), 5);
+    EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(-1));
+    EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(19));
+    EXPECT_TRUE(f.panel.presetBrowser.isPresetAvailable(18));
+}
