@@ -74,11 +74,12 @@ strip_difference()
     compare -metric AE "$shots/$1-strip.png" "$shots/$2-strip.png" null: 2>&1 || true
 }
 
+# Closes the window with its title-bar close button, as a user would.
 stop_app()
 {
-    kill -TERM "$pid" 2>/dev/null || true
+    xdotool mousemove --window "$window" $((WIDTH - 18)) 15 click 1
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
+    kill -0 "$pid" 2>/dev/null && fail "the window did not close"
     wait "$pid" 2>/dev/null || true
     pid=""
 }
