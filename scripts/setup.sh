@@ -4,9 +4,9 @@ set -euo pipefail
 
 # JUCE's module sources bring its Linux -dev dependencies (ALSA, X11, FreeType, GL, GTK, curl);
 # lv2-dev is only a recommendation of theirs but the LV2 build needs it. The codec packages
-# replace the copies Debian strips from JUCE.
+# replace the copies Debian strips from JUCE; FFTW is the cabinet convolution's FFT.
 packages=(juce-modules-source lv2-dev cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev)
+          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libfftw3-dev)
 
 missing=()
 for package in "${packages[@]}"; do
