@@ -101,15 +101,12 @@ target_compile_definitions(TorvaleGuitar
         JucePlugin_LV2URI="${TVG_LV2_URI}"
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
-# The cabinet convolution's FFT: FFTW, linked at build time so JUCE prefers it over its own
-# slower fallback (measured in bench/EffectChainBench.cpp). JUCE makes its plans where it builds
-# a convolution engine: in prepareToPlay or on the convolution's loader thread, never in a block.
-pkg_check_modules(TVG_FFTW REQUIRED IMPORTED_TARGET fftw3f)
-target_compile_definitions(TorvaleGuitar PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
+# The cabinet convolution keeps JUCE's own FFT. FFTW is about twice as fast there, but the way
+# JUCE runs its in-place real transforms makes FFTW allocate a work buffer inside the transform,
+# on the audio thread; the RealtimeSanitizer run catches it.
 
 target_link_libraries(TorvaleGuitar
     PRIVATE
-        PkgConfig::TVG_FFTW
         juce::juce_audio_utils
         juce::juce_audio_formats
         juce::juce_dsp

@@ -4,12 +4,12 @@ set -euo pipefail
 
 # JUCE's module sources bring its Linux -dev dependencies (ALSA, X11, FreeType, GL, GTK, curl);
 # lv2-dev is only a recommendation of theirs but the LV2 build needs it. The codec packages
-# replace the copies Debian strips from JUCE; FFTW is the cabinet convolution's FFT. python3
-# corrects the generated LV2 description, and lilv-utils (lv2info) reads it back the way an LV2
-# host does. Clang 19 and its runtimes bring RealtimeSanitizer for the real-time playing tests;
-# locales lets the tests prove typed values parse the same under a German locale.
+# replace the copies Debian strips from JUCE. python3 corrects the generated LV2 description, and
+# lilv-utils (lv2info) reads it back the way an LV2 host does. Clang 19 and its runtimes bring
+# RealtimeSanitizer for the real-time playing tests; locales lets the tests prove typed values
+# parse the same under a German locale.
 packages=(juce-modules-source lv2-dev cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libfftw3-dev
+          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
           python3 lilv-utils clang-19 libclang-rt-19-dev locales)
 
 missing=()
