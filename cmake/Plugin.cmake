@@ -101,6 +101,10 @@ target_compile_definitions(TorvaleGuitar
         JucePlugin_LV2URI="${TVG_LV2_URI}"
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# The cabinet convolution keeps JUCE's own FFT. FFTW is about twice as fast there, but the way
+# JUCE runs its in-place real transforms makes FFTW allocate a work buffer inside the transform,
+# on the audio thread; the RealtimeSanitizer run catches it.
+
 target_link_libraries(TorvaleGuitar
     PRIVATE
         juce::juce_audio_utils

@@ -42,6 +42,22 @@ constexpr double slowRampSeconds = 0.05;
 
 constexpr float decayFloor = 1.0e-24f;
 
+// JUCE's convolution partitions the response into a head of this many samples and a tail, each
+// with its own input buffering; its memory is the response plus a few of these blocks.
+constexpr int convolutionPartitionSamples = 1024;
+constexpr int convolutionMemoryPartitions = 4;
+// A new response is built on the convolution's thread; it is watched for at least this long and
+// then crossfaded in over JUCE's 50 ms.
+constexpr double impulseResponseMinimumWaitSeconds = 1.0;
+constexpr double impulseResponseMaximumWaitSeconds = 10.0;
+constexpr double convolutionCrossfadeSeconds = 0.05;
+// juce::Reverb's comb and all-pass lengths at 44.1 kHz, its right-channel spread and its own
+// parameter ramp.
+constexpr int reverbLongestComb = 1617;
+constexpr int reverbAllPasses[] = { 556, 441, 341, 225 };
+constexpr int reverbStereoSpread = 23;
+constexpr double reverbRampSeconds = 0.01;
+
 float clampOr(float value, float minimum, float maximum, float fallback)
 {
     return std::isfinite(value) ? std::clamp(value, minimum, maximum) : fallback;
@@ -59,6 +75,26 @@ int lineLength(double seconds, double rate)
 {
     return std::max(static_cast<int>(std::ceil(seconds * rate)), 0) + delayLinePadding;
 }
+
+bool allZero(const float* samples, int count)
+{
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        any |= samples[i] != 0.0f;
+    return ! any;
+}
+
+template <typename States>
+bool statesAreZero(const States& states)
+{
+    for (const auto& channel : states)
+        for (float value : channel)
+            if (value != 0.0f)
+                return false;
+    return true;
+}
+
+bool pairIsZero(const std::array<float, 2>& values) { return values[0] == 0.0f && values[1] == 0.0f; }
 } // namespace
 
 void EffectChain::Smoothed::setTarget(float newTarget)
@@ -79,6 +115,11 @@ void EffectChain::DelayLine::resize(int length)
 {
     samples.assign(static_cast<size_t>(std::max(length, 4)), 0.0f);
     writeIndex = 0;
+}
+
+void EffectChain::DelayLine::advance(int count)
+{
+    writeIndex = static_cast<int>((static_cast<int64_t>(writeIndex) + count) % static_cast<int64_t>(samples.size()));
 }
 
 void EffectChain::DelayLine::clear()
@@ -143,6 +184,16 @@ void EffectChain::takePendingImpulseResponse()
     if (record == nullptr)
         return;
 
+    // The size JUCE's loader will give the response after resampling it to the chain's rate.
+    const int length = std::max(1, record->buffer.getNumSamples());
+    expectedImpulseResponseSize = -1;
+    if (record->sampleRate == sampleRate)
+        expectedImpulseResponseSize = length;
+    else if (record->sampleRate > 0.0)
+        expectedImpulseResponseSize = juce::roundToInt(std::max(1.0, length / (record->sampleRate / sampleRate)));
+    impulseResponseSwitching = true;
+    impulseResponseWaitSamples = 0;
+
     convolution.loadImpulseResponse(std::move(record->buffer), record->sampleRate, juce::dsp::Convolution::Stereo::yes,
                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
 
@@ -195,6 +246,18 @@ void EffectChain::prepare(double newSampleRate, int newMaximumBlockSize)
 
     dcBlockerCoefficient = static_cast<float>(std::exp(-twoPi * dcBlockerCornerHz / sampleRate));
     delayDampingCoefficient = static_cast<float>(std::exp(-twoPi * delayDampingCornerHz / sampleRate));
+    designedLowCutHz = designedHighCutHz = -1.0f;
+
+    // The oversampler's filters are FIR: twice their latency of zero input leaves them empty.
+    const int oversamplerMemory = 2 * static_cast<int>(std::ceil(oversampling.getLatencyInSamples())) + 16;
+    driveMemorySamples = std::max(ringLength, oversamplerMemory);
+    // A reverb that has been fed and has given nothing but zeros for twice its longest loop
+    // holds nothing.
+    const int wholeRate = static_cast<int>(sampleRate);
+    int reverbLoop = wholeRate * (reverbLongestComb + reverbStereoSpread) / 44100;
+    for (int length : reverbAllPasses)
+        reverbLoop += wholeRate * (length + reverbStereoSpread) / 44100;
+    reverbMemorySamples = 2 * reverbLoop;
 
     updateParameters(settings);
     reset();
@@ -242,6 +305,12 @@ void EffectChain::updateParameters(const EffectSettings& newSettings)
 
     juce::Reverb::Parameters reverbParameters;
     reverbParameters.roomSize = 0.05f + 0.9f * s.reverbSize;
+    if (reverbParameters.roomSize != reverbRoomSize || s.reverbDamping != reverbDampingValue)
+    {
+        reverbRoomSize = reverbParameters.roomSize;
+        reverbDampingValue = s.reverbDamping;
+        reverbRampSamples = static_cast<int32_t>(std::floor(reverbRampSeconds * sampleRate)) + 1;
+    }
     reverbParameters.damping = s.reverbDamping;
     reverbParameters.wetLevel = 1.0f;
     reverbParameters.dryLevel = 0.0f;
@@ -281,6 +350,14 @@ void EffectChain::reset()
 
     for (auto& value : smoothed)
         value.jumpToTarget();
+
+    // Everything is cleared, and the reverb's new sample rate ended its own ramps.
+    for (auto* run : { &driveInput, &driveWet, &cabinetInput, &modulationInput, &flangerWrites, &delayWrites,
+                       &reverbInput, &reverbOutput })
+        *run = ZeroRun {};
+    reverbRampSamples = 0;
+    impulseResponseFadeSamples = 0;
+    restingStageCount = 0;
 }
 
 void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
@@ -298,6 +375,7 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
     if (channels < 1 || numSamples < 1)
         return;
 
+    int stagesSkipped = 4;
     for (int offset = 0; offset < numSamples; offset += maximumBlockSize)
     {
         const int m = std::min(maximumBlockSize, numSamples - offset);
@@ -309,11 +387,34 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
                 a[i] = std::isfinite(source[i]) ? source[i] : 0.0f;
         }
 
-        processDrive(m);
-        processCabinet(m);
-        processModulationAndDelay(m);
-        processReverb(buffer, offset, m);
+        // Each stage skips when its input is silent and it holds nothing; a stage that skipped
+        // leaves silence, so the next one needs no look at the signal.
+        const auto signalIsSilent = [this, m] {
+            return allZero(signalBuffer.getReadPointer(0), m) && allZero(signalBuffer.getReadPointer(1), m);
+        };
+        const bool driveSilent = signalIsSilent();
+        const bool skipsDrive = silenceSkipping && driveSilent && driveIsQuiet();
+        skipsDrive ? skipDrive(m) : processDrive(m);
+        driveInput.update(driveSilent, m);
+
+        const bool cabinetSilent = skipsDrive || signalIsSilent();
+        const bool skipsCabinet = silenceSkipping && cabinetSilent && cabinetIsQuiet();
+        skipsCabinet ? skipCabinet(m) : processCabinet(m);
+        cabinetInput.update(cabinetSilent, m);
+
+        const bool modulationSilent = skipsCabinet || signalIsSilent();
+        const bool skipsModulation = silenceSkipping && modulationSilent && modulationIsQuiet();
+        skipsModulation ? skipModulationAndDelay(m) : processModulationAndDelay(m);
+        modulationInput.update(modulationSilent, m);
+
+        const bool reverbSilent = skipsModulation || signalIsSilent();
+        const bool skipsReverb = silenceSkipping && reverbSilent && reverbIsQuiet();
+        skipsReverb ? skipReverb(buffer, offset, m) : processReverb(buffer, offset, m);
+        reverbInput.update(reverbSilent, m);
+
+        stagesSkipped = std::min(stagesSkipped, int(skipsDrive) + int(skipsCabinet) + int(skipsModulation) + int(skipsReverb));
     }
+    restingStageCount = stagesSkipped;
 
     for (int channel = 2; channel < channels; ++channel)
         juce::FloatVectorOperations::clear(buffer.getWritePointer(channel), numSamples);
@@ -331,6 +432,8 @@ void EffectChain::processDrive(int m)
     float* up[2] = { upsampled.getChannelPointer(0), upsampled.getChannelPointer(1) };
     const int upCount = static_cast<int>(upsampled.getNumSamples());
     const float fuzzOffset = std::tanh(fuzzBias);
+    float levelGain = std::numeric_limits<float>::quiet_NaN();
+    float level = 1.0f;
 
     auto& gainValue = smoothed[driveGainValue];
     auto& weight0 = smoothed[driveWeight0];
@@ -342,14 +445,19 @@ void EffectChain::processDrive(int m)
         const float w0 = weight0.next();
         const float w1 = weight1.next();
         const float w2 = weight2.next();
-        const float level = 1.0f / std::sqrt(g);
+        if (! (g == levelGain))
+        {
+            levelGain = g;
+            level = 1.0f / std::sqrt(g);
+        }
         for (auto* samples : up)
         {
             const float x = g * samples[i];
             float y = w1 * std::clamp(x, -1.0f, 1.0f);
             if (w0 != 0.0f)
                 y += w0 * std::tanh(x);
-            if (w2 != 0.0f)
+            // Zero in is exactly zero out, whichever tanh the compiler picked for the offset.
+            if (w2 != 0.0f && x != 0.0f)
                 y += w2 * fuzzLevel * (std::tanh(fuzzDrive * x + fuzzBias) - fuzzOffset);
             samples[i] = y * level;
         }
@@ -362,6 +470,7 @@ void EffectChain::processDrive(int m)
     const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
     auto& mixValue = smoothed[driveMixValue];
     const float c = dcBlockerCoefficient;
+    bool wetWritten = false;
     for (int i = 0; i < m; ++i)
     {
         const float d = mixValue.next();
@@ -376,18 +485,24 @@ void EffectChain::processDrive(int m)
             dcBlockerInput[ch] = x;
             dcBlockerOutput[ch] = y;
             wetRing[ch][static_cast<size_t>(w)] = y;
+            wetWritten |= y != 0.0f;
             const float dryDelayed = dryRing[ch][static_cast<size_t>(dryRead)];
             const float wetDelayed = wetRing[ch][static_cast<size_t>(wetRead)];
             a[ch][i] = d == 0.0f ? dryDelayed : dryDelayed + (wetDelayed - dryDelayed) * d;
         }
         ringWriteIndex = (w + 1) & (ringLength - 1);
     }
+    driveWet.update(! wetWritten, m);
 }
 
 // RBJ high-pass (from the low cut) and low-pass (from the high cut), Butterworth Q. Computed in
 // double: at high rates and low corners the float terms of 1 ± cos(w) lose the response.
 void EffectChain::updateCabinetFilters(float lowCutHz, float highCutHz)
 {
+    if (lowCutHz == designedLowCutHz && highCutHz == designedHighCutHz)
+        return;
+    designedLowCutHz = lowCutHz;
+    designedHighCutHz = highCutHz;
     const auto design = [this](double cutoffHz, bool isHighPass) {
         double f = std::min(cutoffHz, maximumCutoffShare * sampleRate);
         if (! (f >= minimumCutoffHz))
@@ -416,6 +531,7 @@ void EffectChain::processCabinet(int m)
 
     juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
     convolution.process(juce::dsp::ProcessContextReplacing<float>(wetBlock));
+    watchImpulseResponseSwitch(m);
 
     float* a[2] = { signalBuffer.getWritePointer(0), signalBuffer.getWritePointer(1) };
     const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
@@ -459,6 +575,10 @@ void EffectChain::processModulationAndDelay(int m)
     float* a[2] = { signalBuffer.getWritePointer(0), signalBuffer.getWritePointer(1) };
     const auto rate = static_cast<float>(sampleRate);
     const float damping = delayDampingCoefficient;
+    const auto maximumCentreHz = static_cast<float>(0.4 * sampleRate);
+    const auto radiansPerHz = static_cast<float>(pi / sampleRate);
+    bool flangerWritten = false;
+    bool delayWritten = false;
 
     for (int i = 0; i < m; ++i)
     {
@@ -473,8 +593,9 @@ void EffectChain::processModulationAndDelay(int m)
         const float delaySamples = smoothed[delaySamplesValue].next();
         const float fb = smoothed[delayFeedbackValue].next();
 
-        const float lfo[2] = { static_cast<float>(std::sin(twoPi * lfoPhase)),
-                               static_cast<float>(std::sin(twoPi * (lfoPhase + 0.25))) };
+        // The right channel runs a quarter cycle ahead: its sine is the left one's cosine.
+        const double angle = twoPi * lfoPhase;
+        const float lfo[2] = { static_cast<float>(std::sin(angle)), static_cast<float>(std::cos(angle)) };
 
         for (size_t ch = 0; ch < 2; ++ch)
         {
@@ -495,11 +616,15 @@ void EffectChain::processModulationAndDelay(int m)
             const float chorus = chorusLine.read(chorusDelay);
             chorusLine.write(x);
             const float flanger = flangerLine.read(flangerDelay);
-            flangerLine.write(x + flangerFeedback * dp * flanger);
+            const float flangerInput = x + flangerFeedback * dp * flanger;
+            flangerLine.write(flangerInput);
+            flangerWritten |= flangerInput != 0.0f;
 
-            const double centreHz = std::min(phaserBaseHz * std::exp(logPhaserSweepRatio * (0.5 + 0.5 * dp * l)), 0.4 * sampleRate);
-            const double t = std::tan(pi * centreHz / sampleRate);
-            const auto allPass = static_cast<float>((1.0 - t) / (1.0 + t));
+            // The sweep moves every sample; float is as precise as the coefficient it feeds.
+            const float centreHz = std::min(static_cast<float>(phaserBaseHz) * std::exp(static_cast<float>(logPhaserSweepRatio) * (0.5f + 0.5f * dp * l)),
+                                            maximumCentreHz);
+            const float t = std::tan(radiansPerHz * centreHz);
+            const float allPass = (1.0f - t) / (1.0f + t);
             float u = x + phaserFeedback * dp * phaserLastOutput[ch];
             for (auto& state : phaserStates[ch])
             {
@@ -517,7 +642,9 @@ void EffectChain::processModulationAndDelay(int m)
             const float tap = delayLine.read(std::clamp(delaySamples, 1.0f, delayLine.maxDelay()));
             const float lowpassed = flushTiny((1.0f - damping) * tap + damping * feedbackLowpass[ch]);
             feedbackLowpass[ch] = lowpassed;
-            delayLine.write(lowpassed * fb + modulated);
+            const float delayInput = lowpassed * fb + modulated;
+            delayLine.write(delayInput);
+            delayWritten |= delayInput != 0.0f;
             a[ch][i] = dm == 0.0f ? modulated : modulated + (tap - modulated) * dm;
 
             chorusLine.advance();
@@ -529,6 +656,8 @@ void EffectChain::processModulationAndDelay(int m)
         if (lfoPhase >= 1.0)
             lfoPhase -= 1.0;
     }
+    flangerWrites.update(! flangerWritten, m);
+    delayWrites.update(! delayWritten, m);
 }
 
 void EffectChain::processReverb(juce::AudioBuffer<float>& buffer, int offset, int m)
@@ -536,6 +665,8 @@ void EffectChain::processReverb(juce::AudioBuffer<float>& buffer, int offset, in
     for (int channel = 0; channel < 2; ++channel)
         wetBuffer.copyFrom(channel, 0, signalBuffer, channel, 0, m);
     reverb.processStereo(wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1), m);
+    reverbOutput.update(allZero(wetBuffer.getReadPointer(0), m) && allZero(wetBuffer.getReadPointer(1), m), m);
+    reverbRampSamples = std::max(0, reverbRampSamples - m);
 
     const int outputs = std::min(2, buffer.getNumChannels());
     float* out[2] = { buffer.getWritePointer(0, offset), outputs > 1 ? buffer.getWritePointer(1, offset) : nullptr };
@@ -549,5 +680,139 @@ void EffectChain::processReverb(juce::AudioBuffer<float>& buffer, int offset, in
             const float dry = a[ch][i];
             out[ch][i] = v == 0.0f ? dry : dry + (b[ch][i] - dry) * v;
         }
+    }
+}
+
+// A stage is quiet when a zero block through it would give zeros and leave it as it is.
+bool EffectChain::driveIsQuiet() const
+{
+    return driveInput.atLeast(driveMemorySamples) && driveWet.atLeast(ringLength) && pairIsZero(dcBlockerInput)
+        && pairIsZero(dcBlockerOutput);
+}
+
+bool EffectChain::cabinetIsQuiet() const
+{
+    if (impulseResponseSwitching || impulseResponseFadeSamples > 0)
+        return false;
+    const int partition = std::max(convolutionPartitionSamples, juce::nextPowerOfTwo(maximumBlockSize));
+    const int memory = convolution.getCurrentIRSize() + convolutionMemoryPartitions * partition;
+    return cabinetInput.atLeast(memory) && statesAreZero(highPassStates) && statesAreZero(lowPassStates);
+}
+
+bool EffectChain::modulationIsQuiet() const
+{
+    return modulationInput.atLeast(static_cast<int32_t>(chorusLines[0].samples.size()))
+        && flangerWrites.atLeast(static_cast<int32_t>(flangerLines[0].samples.size()))
+        && delayWrites.atLeast(static_cast<int32_t>(delayLines[0].samples.size())) && statesAreZero(phaserStates)
+        && pairIsZero(phaserLastOutput) && pairIsZero(feedbackLowpass);
+}
+
+bool EffectChain::reverbIsQuiet() const
+{
+    return reverbRampSamples == 0 && reverbInput.atLeast(reverbMemorySamples) && reverbOutput.atLeast(reverbMemorySamples);
+}
+
+void EffectChain::skipDrive(int m)
+{
+    for (int index : { driveGainValue, driveWeight0, driveWeight1, driveWeight2 })
+        smoothed[static_cast<size_t>(index)].skip(oversamplingFactor * m);
+    smoothed[driveMixValue].skip(m);
+    ringWriteIndex = (ringWriteIndex + m) & (ringLength - 1);
+    driveWet.update(true, m);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::clear(signalBuffer.getWritePointer(channel), m);
+}
+
+// The filters are redesigned every 16 samples from the cut-offs of that sample; only the last
+// design of the block is kept, so only it is made.
+void EffectChain::skipCabinet(int m)
+{
+    smoothed[cabMixValue].skip(m);
+    auto& low = smoothed[lowCutValue];
+    auto& high = smoothed[highCutValue];
+    if (! low.isMoving() && ! high.isMoving())
+    {
+        const int countdown = std::max(coefficientCountdown, 0);
+        if (countdown >= m)
+        {
+            coefficientCountdown = countdown - m;
+            return;
+        }
+        updateCabinetFilters(low.target, high.target);
+        coefficientCountdown = coefficientInterval - 1 - (m - 1 - countdown) % coefficientInterval;
+        return;
+    }
+
+    bool redesign = false;
+    float lowCutHz = 0.0f, highCutHz = 0.0f;
+    for (int i = 0; i < m; ++i)
+    {
+        const float lowCut = low.next();
+        const float highCut = high.next();
+        if (coefficientCountdown <= 0)
+        {
+            redesign = true;
+            lowCutHz = lowCut;
+            highCutHz = highCut;
+            coefficientCountdown = coefficientInterval - 1;
+        }
+        else
+        {
+            --coefficientCountdown;
+        }
+    }
+    if (redesign)
+        updateCabinetFilters(lowCutHz, highCutHz);
+}
+
+void EffectChain::skipModulationAndDelay(int m)
+{
+    for (int index : { modMixValue, modDepthValue, modWeight0, modWeight1, modWeight2, modWeight3, delayMixValue,
+                       delaySamplesValue, delayFeedbackValue })
+        smoothed[static_cast<size_t>(index)].skip(m);
+
+    // The phase is summed sample by sample as the running stage sums it, so it stays exact.
+    auto& rate = smoothed[modRateValue];
+    for (int i = 0; i < m; ++i)
+    {
+        lfoPhase += static_cast<double>(rate.next()) / sampleRate;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+    }
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        chorusLines[ch].advance(m);
+        flangerLines[ch].advance(m);
+        delayLines[ch].advance(m);
+    }
+    flangerWrites.update(true, m);
+    delayWrites.update(true, m);
+}
+
+void EffectChain::skipReverb(juce::AudioBuffer<float>& buffer, int offset, int m)
+{
+    smoothed[reverbMixValue].skip(m);
+    reverbOutput.update(true, m);
+    for (int channel = 0; channel < std::min(2, buffer.getNumChannels()); ++channel)
+        juce::FloatVectorOperations::clear(buffer.getWritePointer(channel, offset), m);
+}
+
+// Called after each block the convolution runs: a hand-over is over once the new response is in
+// place (its size shows it, after at least a second) and JUCE's crossfade to it has run.
+void EffectChain::watchImpulseResponseSwitch(int m)
+{
+    if (! impulseResponseSwitching)
+    {
+        impulseResponseFadeSamples = std::max(0, impulseResponseFadeSamples - m);
+        return;
+    }
+    impulseResponseWaitSamples = std::min(impulseResponseWaitSamples + m, ZeroRun::saturation);
+    const double waitedSeconds = impulseResponseWaitSamples / sampleRate;
+    const bool arrived = expectedImpulseResponseSize < 0 || convolution.getCurrentIRSize() == expectedImpulseResponseSize;
+    if ((waitedSeconds >= impulseResponseMinimumWaitSeconds && arrived) || waitedSeconds >= impulseResponseMaximumWaitSeconds)
+    {
+        impulseResponseSwitching = false;
+        impulseResponseFadeSamples = static_cast<int32_t>(std::ceil(convolutionCrossfadeSeconds * sampleRate)) + 2 * maximumBlockSize;
     }
 }

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,12 @@
 // alignment, cabinet convolution with low and high cut, modulation, feedback delay and reverb.
 // Every stage always runs; its enable switch only moves its smoothed mix to 0, so switching
 // never clicks and a re-enabled delay or reverb still holds its tail.
+//
+// Silence costs almost nothing: a stage whose input block is exactly zero while everything it
+// remembers is exactly zero would only compute zeros, so it skips the work and advances only what
+// time moves (smoothed values, the LFO phase, write indices). Each stage knows its memory is zero
+// from how long its input and its feedback writes have been zero, and from its few filter states
+// read directly; flush-to-zero lets decaying tails get there.
 class EffectChain
 {
 public:
@@ -47,6 +54,11 @@ public:
 
     double getSampleRate() const { return sampleRate; }
 
+    // Off only to prove the skipping changes nothing: every stage then runs on silence too.
+    void setSilenceSkipping(bool enabled) { silenceSkipping = enabled; }
+    // How many of the four stages the last block skipped.
+    int restingStages() const { return restingStageCount; }
+
 private:
     // A linear ramp with juce::SmoothedValue's rules: a new target restarts the ramp from the
     // current value, the same target changes nothing, and a ramp length of 0 jumps.
@@ -72,6 +84,32 @@ private:
             current = remaining > 0 ? current + step : target;
             return current;
         }
+        // Exactly `count` calls of next(), results unused.
+        void skip(int count)
+        {
+            if (count >= remaining)
+            {
+                if (remaining > 0)
+                    jumpToTarget();
+                return;
+            }
+            for (int i = 0; i < count; ++i)
+                next();
+        }
+        bool isMoving() const { return remaining > 0; }
+    };
+
+    // How many samples in a row a signal has been exactly zero, counted a block at a time.
+    struct ZeroRun
+    {
+        static constexpr int32_t saturation = 1 << 30;
+        int32_t samples = saturation;
+
+        void update(bool silentBlock, int blockSamples)
+        {
+            samples = silentBlock ? std::min(samples + blockSamples, saturation) : 0;
+        }
+        bool atLeast(int32_t count) const { return samples >= count; }
     };
 
     enum SmoothedIndex
@@ -93,6 +131,7 @@ private:
         void clear();
         float read(float delaySamples) const;
         void write(float value) { samples[static_cast<size_t>(writeIndex)] = value; }
+        void advance(int count);
         void advance()
         {
             if (++writeIndex >= static_cast<int>(samples.size()))
@@ -112,6 +151,17 @@ private:
     void processModulationAndDelay(int m);
     void processReverb(juce::AudioBuffer<float>& buffer, int offset, int m);
     void updateCabinetFilters(float lowCutHz, float highCutHz);
+
+    // The silent counterparts: what the stage would have done to time on a zero block.
+    bool driveIsQuiet() const;
+    bool cabinetIsQuiet() const;
+    bool modulationIsQuiet() const;
+    bool reverbIsQuiet() const;
+    void skipDrive(int m);
+    void skipCabinet(int m);
+    void skipModulationAndDelay(int m);
+    void skipReverb(juce::AudioBuffer<float>& buffer, int offset, int m);
+    void watchImpulseResponseSwitch(int m);
 
     juce::dsp::Convolution convolution;
     juce::dsp::Oversampling<float> oversampling;
@@ -153,6 +203,27 @@ private:
 
     float dcBlockerCoefficient = 0.0f;
     float delayDampingCoefficient = 0.0f;
+    // The cut-offs the biquads were last designed for; the same pair designs the same filters.
+    float designedLowCutHz = -1.0f;
+    float designedHighCutHz = -1.0f;
+
+    bool silenceSkipping = true;
+    int restingStageCount = 0;
+    // Samples of zero input after which a stage's delay memory holds only zeros.
+    int32_t driveMemorySamples = ringLength;
+    int32_t reverbMemorySamples = 0;
+    ZeroRun driveInput, driveWet, cabinetInput, modulationInput, flangerWrites, delayWrites, reverbInput,
+        reverbOutput;
+    // A new impulse response is built on the convolution's thread and crossfaded in by JUCE; the
+    // convolution keeps running until the switch is surely over, so silence never delays it.
+    bool impulseResponseSwitching = false;
+    int32_t expectedImpulseResponseSize = 0;
+    int32_t impulseResponseWaitSamples = 0;
+    int32_t impulseResponseFadeSamples = 0;
+    // juce::Reverb ramps its own parameters while it runs; it must run until the ramp is done.
+    int32_t reverbRampSamples = 0;
+    float reverbRoomSize = -1.0f;
+    float reverbDampingValue = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE(EffectChain)
 };

@@ -10,8 +10,8 @@ set -euo pipefail
 # parse the same under a German locale; xvfb, xauth, xdotool and imagemagick run the standalone
 # in a virtual display for the first-run check.
 packages=(juce-modules-source lv2-dev cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev python3 lilv-utils
-          clang-19 libclang-rt-19-dev locales xvfb xauth xdotool imagemagick)
+          libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
+          python3 lilv-utils clang-19 libclang-rt-19-dev locales xvfb xauth xdotool imagemagick)
 
 missing=()
 for package in "${packages[@]}"; do

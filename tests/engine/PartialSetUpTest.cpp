@@ -137,7 +137,7 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
             const int32_t n = i + 1;
             const double f = m.frequency[i];
             uint32_t unused = 1;
-            const ModeLoss loss = computeModeLoss(s, sr, tuning, voice->string, unused, n, f);
+            const ModeLoss loss = computeModeLoss(s, sr, tuning, voice->modelString, unused, n, f);
             expectRelative(m.radius[i], loss.radius, 1e-15, "radius", n);
             expectRelative(m.twinRadius[i], loss.twinRadius, 1e-15, "twin radius", n);
 
