@@ -212,6 +212,7 @@ TavoPanel::~TavoPanel()
     // Closing the editor with the browser open cancels the browser's preview.
     if (stateSnapshot.getSize() > 0)
         processor.setStateInformation(stateSnapshot.getData(), static_cast<int>(stateSnapshot.getSize()));
+    processor.endStatePreview();
     setLookAndFeel(nullptr);
 }
 
@@ -573,7 +574,8 @@ void TavoPanel::handleFactoryPresetClicked()
             presetBrowser.onCancel();
         return;
     }
-    processor.getStateInformation(stateSnapshot);
+    processor.getCurrentStateInformation(stateSnapshot);
+    processor.beginStatePreview(stateSnapshot);
 
     // Open on the current preset, scrolled to it at once.
     auto& browser = presetBrowser;
@@ -617,6 +619,7 @@ void TavoPanel::handlePresetHighlighted(int index)
 void TavoPanel::closeBrowser()
 {
     stateSnapshot.reset();
+    processor.endStatePreview();
     presetBrowser.stopTimer();
     presetBrowser.hoverZone = tg::ui::BrowserZone::None;
     presetBrowser.hoverRow = -1;
@@ -673,6 +676,11 @@ void TavoPanel::handleAboutClosed()
 
 void TavoPanel::showFileMessage(const char* title, const juce::String& message)
 {
+    if (fileMessageSink)
+    {
+        fileMessageSink(title, message);
+        return;
+    }
     const auto language = lookAndFeel.language;
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, translateUi(title, language),
                                            translateUi(message, language));
@@ -699,16 +707,22 @@ void TavoPanel::choosePresetFile(bool save)
             if (self != nullptr)
                 self->presetChooser.reset();
         });
-        const auto outcome = tg::ui::handleChosenPresetFile(self->processor, chooser.getResult(), save);
-        if (outcome.cancelled)
-            return;
-        if (!outcome.succeeded())
-        {
-            self->showFileMessage("Preset file", outcome.message);
-            return;
-        }
-        self->closeBrowser();
+        self->onPresetFileChosen(chooser.getResult(), save);
     });
+}
+
+void TavoPanel::onPresetFileChosen(const juce::File& file, bool save)
+{
+    const auto outcome = tg::ui::handleChosenPresetFile(processor, file, save);
+    if (outcome.cancelled)
+        return;
+    if (!outcome.succeeded())
+    {
+        showFileMessage("Preset file", outcome.message);
+        return;
+    }
+    closeBrowser();
+    repaint();
 }
 
 void TavoPanel::chooseCabinetIR()
@@ -728,26 +742,28 @@ void TavoPanel::chooseCabinetIR()
                                    if (self != nullptr)
                                        self->irChooser.reset();
                                });
-                               const auto file = chooser.getResult();
-                               if (file.getFullPathName().isEmpty())
-                                   return;
-                               constexpr juce::int64 maximumIrBytes = 8 * 1024 * 1024;
-                               juce::String message;
-                               juce::MemoryBlock bytes;
-                               if (!file.existsAsFile() || file.getSize() < 1 || file.getSize() > maximumIrBytes)
-                                   message = "IR must be a WAV or AIFF file under 8 MiB.";
-                               else if (!file.loadFileAsData(bytes))
-                                   message = "Cannot read this IR file.";
-                               else
-                                   message = self->processor.loadCabinetImpulseResponse(
-                                       bytes, file.getFileNameWithoutExtension());
-                               if (message.isEmpty())
-                                   self->processor.updateHostDisplay(
-                                       juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged(true));
-                               else
-                                   self->showFileMessage("Cabinet IR", message);
-                               self->repaint();
+                               self->onCabinetIrChosen(chooser.getResult());
                            });
+}
+
+void TavoPanel::onCabinetIrChosen(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return;
+    constexpr juce::int64 maximumIrBytes = 8 * 1024 * 1024;
+    juce::String message;
+    juce::MemoryBlock bytes;
+    if (!file.existsAsFile() || file.getSize() < 1 || file.getSize() > maximumIrBytes)
+        message = "IR must be a WAV or AIFF file under 8 MiB.";
+    else if (!file.loadFileAsData(bytes))
+        message = "Cannot read this IR file.";
+    else
+        message = processor.loadCabinetImpulseResponse(bytes, file.getFileNameWithoutExtension());
+    if (message.isEmpty())
+        processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged(true));
+    else
+        showFileMessage("Cabinet IR", message);
+    repaint();
 }
 
 // ---- key-switch and seed editors ----

@@ -65,6 +65,12 @@ public:
     void refreshKeyswitchEditors(bool force);
     void choosePresetFile(bool save);
     void chooseCabinetIR();
+    // What the choosers do with the file they return (an empty path: cancelled); tests call them
+    // without a dialog.
+    void onPresetFileChosen(const juce::File& file, bool save);
+    void onCabinetIrChosen(const juce::File& file);
+    // Receives the English text of a file message instead of the warning box (tests).
+    std::function<void(const juce::String& title, const juce::String& message)> fileMessageSink;
 
     static constexpr int designWidth = 1000;
     static constexpr int designHeight = 660;

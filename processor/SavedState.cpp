@@ -168,6 +168,27 @@ juce::ValueTree TavoProcessor::makePresetBaselineTree() const
 void TavoProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock(stateMutex);
+    if (stateBeforePreview.getSize() > 0)
+        destData = stateBeforePreview;
+    else
+        getCurrentStateInformation(destData);
+}
+
+void TavoProcessor::beginStatePreview(const juce::MemoryBlock& stateBeforeOpening)
+{
+    const juce::ScopedLock lock(stateMutex);
+    stateBeforePreview = stateBeforeOpening;
+}
+
+void TavoProcessor::endStatePreview()
+{
+    const juce::ScopedLock lock(stateMutex);
+    stateBeforePreview.reset();
+}
+
+void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock(stateMutex);
 
     auto state = valueTreeState.copyState();
     const auto packed = packedKeySwitches.load();

@@ -44,6 +44,14 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // The state as it is now, even while a preview runs: what a ".tvg" file saves.
+    void getCurrentStateInformation(juce::MemoryBlock& destData);
+
+    // While the preset browser previews presets, a host or the standalone saving (it saves before
+    // the window closes) gets the state from before the browser opened, never the preview.
+    // Message thread.
+    void beginStatePreview(const juce::MemoryBlock& stateBeforeOpening);
+    void endStatePreview();
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     EngineSettings readEngineSettings() const;
@@ -184,6 +192,7 @@ public:
 
 private:
     juce::CriticalSection stateMutex;
+    juce::MemoryBlock stateBeforePreview; // empty when no preview runs
     juce::String presetName { "S / Clean Steel" };
     std::array<float, parameterCount> presetBaselineValues {};
     juce::MemoryBlock cabinetData;

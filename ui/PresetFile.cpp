@@ -51,7 +51,7 @@ int parameterCountForStateVersion(int stateVersion)
 juce::String writePresetFile(TavoProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock stateBytes;
-    processor.getStateInformation(stateBytes);
+    processor.getCurrentStateInformation(stateBytes);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
     if (xml == nullptr)
         return cannotCaptureMessage;

@@ -2,6 +2,8 @@
 #include "editor/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
+#include "processor/CabinetImpulseResponse.h"
+#include "processor/StateTestSupport.h"
 #include "processor/TavoProcessor.h"
 #include "ui/UiSettings.h"
 #include "WidgetDriver.h"
@@ -556,4 +558,120 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
     EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(-1));
     EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(19));
     EXPECT_TRUE(f.panel.presetBrowser.isPresetAvailable(18));
+}
+
+// While the browser previews, a host or the standalone saving gets the state from before the
+// browser opened; confirming, cancelling or closing the editor then decides what stays.
+TEST(TavoPanel, SavedStateNeverHoldsTheBrowsersPreview)
+{
+    enum class Ending { Confirm, Cancel, CloseEditor };
+    for (const auto ending : { Ending::Confirm, Ending::Cancel, Ending::CloseEditor })
+    {
+        SCOPED_TRACE(static_cast<int>(ending));
+        PanelFixture f;
+        f.harness.set("decay", 2.5f);
+        const auto before = state_test::saveState(f.processor);
+
+        f.panel.factoryPresetButton.onClick();
+        f.panel.presetBrowser.onPresetHighlighted(7);
+        juce::MemoryBlock previewed;
+        f.processor.getCurrentStateInformation(previewed);
+        ASSERT_NE(previewed, before);
+        EXPECT_EQ(state_test::saveState(f.processor), before);
+
+        juce::MemoryBlock expected = before;
+        if (ending == Ending::Confirm)
+        {
+            f.panel.presetBrowser.onPresetChosen(7);
+            expected = previewed;
+        }
+        else if (ending == Ending::Cancel)
+        {
+            f.panel.presetBrowser.onCancel();
+        }
+        else
+        {
+            f.editor.reset();
+        }
+        juce::MemoryBlock current;
+        f.processor.getCurrentStateInformation(current);
+        EXPECT_EQ(current, expected);
+        EXPECT_EQ(state_test::saveState(f.processor), expected);
+    }
+}
+
+// The choosers' answers, handled without a dialog: a message only when something was refused,
+// and a refusal changes nothing.
+TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
+{
+    PanelFixture f;
+    std::vector<std::pair<juce::String, juce::String>> messages;
+    f.panel.fileMessageSink = [&](const juce::String& title, const juce::String& message) {
+        messages.emplace_back(title, message);
+    };
+    const auto folder = f.home.settingsFolder().getChildFile("files");
+    ASSERT_TRUE(folder.createDirectory());
+
+    // Save, move away, then open the file from the browser: its preview ends with the open.
+    f.harness.set("decay", 2.5f);
+    const auto preset = folder.getChildFile("My Sound.tvg");
+    f.panel.onPresetFileChosen(preset, true);
+    EXPECT_TRUE(preset.existsAsFile());
+    EXPECT_EQ(f.processor.getPresetName(), "My Sound");
+    f.harness.set("decay", 1.0f);
+    f.panel.factoryPresetButton.onClick();
+    f.panel.presetBrowser.onPresetHighlighted(3);
+    f.panel.onPresetFileChosen(preset, false);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+    EXPECT_FLOAT_EQ(f.value("decay"), 2.5f);
+    EXPECT_EQ(f.processor.getPresetName(), "My Sound");
+    juce::MemoryBlock opened;
+    f.processor.getCurrentStateInformation(opened);
+    EXPECT_EQ(state_test::saveState(f.processor), opened);
+
+    // A cancelled chooser does nothing; a damaged file explains itself and changes nothing.
+    f.panel.onPresetFileChosen({}, false);
+    const auto damaged = folder.getChildFile("Damaged.tvg");
+    ASSERT_TRUE(damaged.replaceWithText("{\"format\": \"TVGuitar\", \"version\": 7"));
+    f.panel.onPresetFileChosen(damaged, false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, "Preset file");
+    EXPECT_EQ(messages[0].second, "Unsupported or damaged .tvg preset file.");
+    EXPECT_EQ(state_test::saveState(f.processor), opened);
+
+    // A valid impulse response names the cabinet; refused ones keep it; reset brings back the built-in one.
+    const auto room = folder.getChildFile("Room.wav");
+    const auto wav = state_test::makeWav(0.5f);
+    ASSERT_TRUE(room.replaceWithData(wav.getData(), wav.getSize()));
+    f.panel.onCabinetIrChosen(room);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(f.processor.getCabinetName(), "Room");
+
+    const auto empty = folder.getChildFile("Empty.wav");
+    ASSERT_TRUE(empty.create());
+    const auto noise = folder.getChildFile("Noise.wav");
+    ASSERT_TRUE(noise.replaceWithText("not audio at all"));
+    const struct
+    {
+        juce::File file;
+        const char* message;
+    } refused[] = {
+        { empty, "IR must be a WAV or AIFF file under 8 MiB." },
+        { folder.getChildFile("Missing.wav"), "IR must be a WAV or AIFF file under 8 MiB." },
+        { noise, "Cannot decode the WAV or AIFF impulse response." },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.file.getFileName());
+        messages.clear();
+        f.panel.onCabinetIrChosen(c.file);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].first, "Cabinet IR");
+        EXPECT_EQ(messages[0].second, c.message);
+        EXPECT_EQ(f.processor.getCabinetName(), "Room");
+    }
+
+    f.panel.resetIrButton.onClick();
+    EXPECT_EQ(f.processor.getCabinetName(), builtInCabinetName);
 }
