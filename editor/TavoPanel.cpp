@@ -703,13 +703,25 @@ void TavoPanel::choosePresetFile(bool save)
     presetChooser->launchAsync(chooserFlags, [self, save](const juce::FileChooser& chooser) {
         if (self == nullptr)
             return;
-        juce::MessageManager::callAsync([self] {
-            if (self != nullptr)
-                self->presetChooser.reset();
-        });
+        self->releasePresetChooser();
         self->onPresetFileChosen(chooser.getResult(), save);
     });
 }
+
+// A chooser is still inside its own callback when it reports, so it is deleted from the next
+// message, if the panel is still there.
+void TavoPanel::releaseChooserLater(std::unique_ptr<juce::FileChooser> TavoPanel::*chooser)
+{
+    juce::Component::SafePointer<TavoPanel> self(this);
+    juce::MessageManager::callAsync([self, chooser] {
+        if (auto* panel = self.getComponent())
+            (panel->*chooser).reset();
+    });
+}
+
+void TavoPanel::releasePresetChooser() { releaseChooserLater(&TavoPanel::presetChooser); }
+
+void TavoPanel::releaseIrChooser() { releaseChooserLater(&TavoPanel::irChooser); }
 
 void TavoPanel::onPresetFileChosen(const juce::File& file, bool save)
 {
@@ -738,10 +750,7 @@ void TavoPanel::chooseCabinetIR()
                            [self](const juce::FileChooser& chooser) {
                                if (self == nullptr)
                                    return;
-                               juce::MessageManager::callAsync([self] {
-                                   if (self != nullptr)
-                                       self->irChooser.reset();
-                               });
+                               self->releaseIrChooser();
                                self->onCabinetIrChosen(chooser.getResult());
                            });
 }

@@ -65,6 +65,8 @@ public:
     void refreshKeyswitchEditors(bool force);
     void choosePresetFile(bool save);
     void chooseCabinetIR();
+    void releasePresetChooser();
+    void releaseIrChooser();
     // What the choosers do with the file they return (an empty path: cancelled); tests call them
     // without a dialog.
     void onPresetFileChosen(const juce::File& file, bool save);
@@ -203,5 +205,7 @@ public:
     std::unique_ptr<juce::FileChooser> presetChooser, irChooser;
 
 private:
+    void releaseChooserLater(std::unique_ptr<juce::FileChooser> TavoPanel::*chooser);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavoPanel)
 };
