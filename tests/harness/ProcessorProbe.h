@@ -18,6 +18,8 @@ struct ProcessorProbe
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
     static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.uiEventQueue; }
     static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.heldGestures; }
+    // Pins the partial bank's kernel, so output compares bit for bit on any processor that has it.
+    static void useModalKernel(TavoProcessor& processor, ModalKernelIsa isa) { processor.engine.useModalKernel(isa); }
 
     // As if the built-in cabinet had failed to load at construction.
     static void dropCabinet(TavoProcessor& processor)
