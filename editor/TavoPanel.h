@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-class TavoProcessor;
+class InstrumentServices;
 
 enum class PanelPage : int32_t
 {
@@ -52,7 +52,7 @@ enum class FxSection : int32_t
 class TavoPanel : public juce::Component, public juce::Timer
 {
 public:
-    explicit TavoPanel(TavoProcessor& processor);
+    explicit TavoPanel(InstrumentServices& processor);
     ~TavoPanel() override;
 
     void paint(juce::Graphics& g) override;
@@ -139,7 +139,7 @@ private:
                  juce::Colour colour, juce::Justification justification);
     juce::String presetNameToShow() const;
 
-    TavoProcessor& processor;
+    InstrumentServices& processor;
 
 public:
     KragLookAndFeel lookAndFeel;

@@ -191,7 +191,7 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
     const juce::ScopedLock lock(stateMutex);
 
     auto state = valueTreeState.copyState();
-    const auto packed = packedKeySwitches.load();
+    const auto packed = publishedState.packedKeySwitches.load();
 
     // A restored tree already holds the key switches and the version, in the order the state
     // migration wrote them. They are written afresh in the fixed order, so a restored state saves
@@ -207,7 +207,7 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
     const bool hasCabinet = cabinetData.getSize() > 0;
     state.setProperty("cabinetName", hasCabinet ? cabinetName : juce::String(builtInCabinetName), nullptr);
     state.setProperty("cabinetData", (hasCabinet ? cabinetData : builtInCabinetBytes()).toBase64Encoding(), nullptr);
-    state.setProperty("presetIndex", presetIndex.load(), nullptr);
+    state.setProperty("presetIndex", publishedState.presetIndex.load(), nullptr);
     state.setProperty("presetName", presetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
         state.setProperty("keySwitch" + juce::String(slot), static_cast<int>((packed >> (6 * slot)) & 63u), nullptr);
@@ -245,6 +245,16 @@ void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
 
     applyState(juce::ValueTree::fromXml(*xml));
+}
+
+void TavoProcessor::restoreState(const juce::MemoryBlock& stateBytes)
+{
+    setStateInformation(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
+}
+
+juce::ValueTree TavoProcessor::migrateState(const juce::ValueTree& state, bool requireCurrentVersion) const
+{
+    return buildParameterState(*this, state, requireCurrentVersion);
 }
 
 juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
@@ -285,7 +295,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
         const auto note = static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
         packed |= (note & 63u) << (6 * slot);
     }
-    packedKeySwitches.exchange(packed);
+    publishedState.packedKeySwitches.exchange(packed);
 
     valueTreeState.replaceState(normalised);
     // replaceState skips a parameter whose value in its own units is unchanged, so a switch the
@@ -295,7 +305,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
             if (const float restored = parameter->convertTo0to1(rawValue(static_cast<int>(i))); parameter->getValue() != restored)
                 parameter->setValueNotifyingHost(restored);
 
-    presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
+    publishedState.presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
     presetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
     if (presetName.isEmpty())
         presetName = restoredPresetName;
