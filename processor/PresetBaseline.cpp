@@ -48,7 +48,7 @@ void TavoProcessor::capturePresetBaseline()
     const uint64_t word = publishedState.packedKeySwitches.load();
     for (int slot = 0; slot < 8; ++slot)
         presetBaselineKeySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>((word >> (6 * slot)) & 63u);
-    presetBaselineCabinetHash = cabinetHash;
+    presetBaselineCabinetHash = cabinet.hash();
 }
 
 void TavoProcessor::adoptSavedPreset(const std::array<float, parameterCount>& values,
@@ -80,7 +80,7 @@ bool TavoProcessor::isPresetEdited() const
         if (static_cast<int32_t>((word >> (6 * slot)) & 63u) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
             return true;
 
-    return cabinetHash != presetBaselineCabinetHash;
+    return cabinet.hash() != presetBaselineCabinetHash;
 }
 
 // Older baselines lack the parameters added since they were saved; those take the values the

@@ -126,34 +126,6 @@ juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const
 }
 } // namespace
 
-bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
-{
-    const int dot = text.indexOfChar('.');
-    if (dot < 1)
-        return false;
-
-    uint64_t declaredBytes = 0;
-    for (int i = 0; i < dot; ++i)
-    {
-        const auto c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        declaredBytes = declaredBytes * 10 + static_cast<uint64_t>(c - '0');
-        if (declaredBytes > maxCabinetFileBytes)
-            return false;
-    }
-
-    const auto expectedCharacters = (declaredBytes * 8 + 5) / 6;
-    if (static_cast<uint64_t>(text.length() - dot - 1) != expectedCharacters)
-        return false;
-
-    juce::MemoryBlock decoded;
-    if (! decoded.fromBase64Encoding(text) || decoded.getSize() != declaredBytes)
-        return false;
-    bytes.swapWith(decoded);
-    return true;
-}
-
 juce::ValueTree TavoProcessor::makePresetBaselineTree() const
 {
     juce::ValueTree baseline("PRESET_BASELINE");
@@ -204,9 +176,9 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
     state.setProperty("version", currentStateVersion, nullptr);
     // A state must always restore, and the loader refuses an empty cabinet: should the cabinet
     // fields ever be empty, the built-in cabinet is saved in their place.
-    const bool hasCabinet = cabinetData.getSize() > 0;
-    state.setProperty("cabinetName", hasCabinet ? cabinetName : juce::String(builtInCabinetName), nullptr);
-    state.setProperty("cabinetData", (hasCabinet ? cabinetData : builtInCabinetBytes()).toBase64Encoding(), nullptr);
+    const bool hasCabinet = cabinet.data().getSize() > 0;
+    state.setProperty("cabinetName", hasCabinet ? cabinet.name() : juce::String(builtInCabinetName), nullptr);
+    state.setProperty("cabinetData", (hasCabinet ? cabinet.data() : builtInCabinetBytes()).toBase64Encoding(), nullptr);
     state.setProperty("presetIndex", publishedState.presetIndex.load(), nullptr);
     state.setProperty("presetName", presetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)

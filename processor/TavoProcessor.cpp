@@ -1,6 +1,7 @@
 #include "processor/TavoProcessor.h"
 
 #include "editor/TavoEditor.h"
+#include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterRounding.h"
 
 #include <cmath>
@@ -38,6 +39,17 @@ bool TavoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
         && layouts.getMainInputChannelSet().size() == 0;
+}
+
+juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name)
+{
+    return cabinet.load(fileBytes, name);
+}
+
+void TavoProcessor::loadDefaultCabinet()
+{
+    if (loadCabinetImpulseResponse(builtInCabinetBytes(), builtInCabinetName).isEmpty())
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
 }
 
 juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }

@@ -3,6 +3,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
+#include "processor/CabinetLoader.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
@@ -162,12 +163,10 @@ private:
     uint64_t auditionSerial = 0;
 
     juce::CriticalSection stateMutex;
+    CabinetLoader cabinet { stateMutex, *effectChain };
     juce::MemoryBlock stateBeforePreview; // empty when no preview runs
     juce::String presetName { "S / Clean Steel" };
     std::array<float, parameterCount> presetBaselineValues {};
-    juce::MemoryBlock cabinetData;
-    juce::String cabinetName;
-    juce::String cabinetHash;
     juce::String presetBaselineCabinetHash;
     std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
 

@@ -28,8 +28,6 @@ struct ProcessorProbe
     static void dropCabinet(TavoProcessor& processor)
     {
         const juce::ScopedLock lock(processor.stateMutex);
-        processor.cabinetData.reset();
-        processor.cabinetName.clear();
-        processor.cabinetHash.clear();
+        processor.cabinet.clear();
     }
 };
