@@ -431,7 +431,7 @@ void EventDispatch::strumRelease(uint64_t key)
 
 void TavoProcessor::dispatchEvents(float* left, float* right, int numSamples)
 {
-    EventDispatch dispatch(engine, scheduler, heldGestures);
+    EventDispatch dispatch(engine, scheduler, gestures.held());
     if (dispatch.run(left, right, numSamples))
         return;
     // A gesture found every entry taken: cancel every gesture and the audition from the next block.

@@ -52,6 +52,24 @@ void TavoProcessor::loadDefaultCabinet()
         updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
 }
 
+bool TavoProcessor::pushFretboardEvent(uint64_t gestureId, int string, float fret, float velocity)
+{
+    return gestures.pushFretboardEvent(gestureId, string, fret, velocity, rawValue(TVG_PARAMETER_INDEX("stringCount")));
+}
+
+bool TavoProcessor::pushDragEvent(uint64_t gestureId, float fret) { return gestures.pushDragEvent(gestureId, fret); }
+
+bool TavoProcessor::pushReleaseEvent(uint64_t gestureId) { return gestures.pushReleaseEvent(gestureId); }
+
+void TavoProcessor::stopUiSounds() { gestures.stopUiSounds(); }
+
+void TavoProcessor::startAudition(int presetIndexToPlay)
+{
+    if (presetIndexToPlay != publishedState.presetIndex.load())
+        applyFactoryPreset(presetIndexToPlay);
+    gestures.requestAudition();
+}
+
 juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }
 
 void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

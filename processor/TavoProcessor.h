@@ -4,6 +4,7 @@
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
 #include "processor/CabinetLoader.h"
+#include "processor/EditorGestures.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
@@ -12,7 +13,6 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PublishedState.h"
 #include "processor/ResetFade.h"
-#include "processor/UiEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -107,13 +107,6 @@ private:
     void writeProfileValues(int model);
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);
-    // Editor gestures and the audition on the audio thread.
-    bool writeUiEvent(const ScheduledEvent& event);
-    void takeUiEvents();
-    void cancelUiSounds();
-    bool scheduleAuditionPhrase();
-    void updateAuditionProgress();
-    void forgetUiSounds();
 
     StringEngine engine;
     PerformanceScheduler scheduler;
@@ -144,23 +137,7 @@ private:
     int64_t expectedPlayPosition = 0;
     double currentSampleRate = 48000.0;
 
-    // Message thread writes, audio thread reads (see UiEventQueue).
-    UiEventQueue uiEventQueue;
-    // Moved on by stopUiSounds (message thread) and by playback resets and a full gesture table
-    // (audio thread); gestures queued under an older generation are dropped unheard.
-    std::atomic<int32_t> uiGeneration { 0 };
-    int32_t appliedUiGeneration = 0; // audio thread only
-    std::array<uint64_t, 32> heldGestures {}; // audio thread only: gestures holding voices
-
-    // 1 start the audition phrase, -1 stop it, 0 nothing pending: the message thread stores, the
-    // audio thread exchanges it with 0.
-    std::atomic<int32_t> auditionRequest { 0 };
-
-    // Audio thread only: scheduler sample times of the running phrase, and the serial that keys
-    // its notes (never reset, so no two audition notes share a key).
-    uint64_t auditionStartTime = 0;
-    uint64_t auditionEndTime = 0;
-    uint64_t auditionSerial = 0;
+    EditorGestures gestures { publishedState, [this] { resetPlaybackState(); } };
 
     juce::CriticalSection stateMutex;
     CabinetLoader cabinet { stateMutex, *effectChain };

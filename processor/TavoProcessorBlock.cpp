@@ -145,7 +145,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             }
     scheduler.techniqueEnabled = techniqueKeys ? 1 : 0;
 
-    takeUiEvents();
+    gestures.takeUiEvents(scheduler, engine, currentSampleRate);
 
     MidiRouter router(scheduler, settings, publishedState.packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
     if (! router.route(midi, numSamples))
@@ -168,7 +168,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             right[i] *= gain;
         }
 
-        updateAuditionProgress();
+        gestures.updateAuditionProgress(scheduler);
         publishDisplayValues(buffer, numSamples);
     }
 
@@ -216,7 +216,7 @@ void TavoProcessor::resetPlaybackState()
     for (auto& fret : publishedState.strumChordFrets)
         fret.store(-1, std::memory_order_relaxed);
 
-    forgetUiSounds();
+    gestures.forgetUiSounds();
     lastStructuralSettings.lastStrumChannel = 1;
 
     for (auto& record : publishedState.voiceDisplay)

@@ -12,15 +12,15 @@ struct ProcessorProbe
 {
     // The published record, writable: drawing tests fake what the audio thread would publish.
     static PublishedState& published(TavoProcessor& processor) { return processor.publishedState; }
-    static int32_t resetCount(const TavoProcessor& processor) { return processor.uiGeneration.load(); }
+    static int32_t resetCount(const TavoProcessor& processor) { return processor.gestures.uiGeneration.load(); }
     static float outputGain(const TavoProcessor& processor) { return processor.outputGain.getCurrentValue(); }
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.sampleClock; }
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.openNotes; }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
-    static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor) { return processor.auditionRequest; }
-    static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.uiEventQueue; }
-    static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.heldGestures; }
+    static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor) { return processor.gestures.auditionRequest; }
+    static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.gestures.uiEventQueue; }
+    static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.gestures.heldGestures; }
     // Pins the partial bank's kernel, so output compares bit for bit on any processor that has it.
     static void useModalKernel(TavoProcessor& processor, ModalKernelIsa isa) { processor.engine.useModalKernel(isa); }
 

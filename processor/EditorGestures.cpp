@@ -1,8 +1,11 @@
-#include "processor/EventDispatch.h"
-#include "processor/TavoProcessor.h"
+#include "processor/EditorGestures.h"
+
+#include "engine/PerformanceScheduler.h"
+#include "engine/StringEngine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -51,9 +54,14 @@ ScheduledEvent fretboardEvent(PerformanceEventKind kind, uint64_t key)
 }
 } // namespace
 
+EditorGestures::EditorGestures(PublishedState& publishedToWrite, std::function<void()> resetPlaybackState)
+    : published(publishedToWrite), resetPlayback(std::move(resetPlaybackState))
+{
+}
+
 // ---- Message thread --------------------------------------------------------------------------
 
-bool TavoProcessor::writeUiEvent(const ScheduledEvent& event)
+bool EditorGestures::writeUiEvent(const ScheduledEvent& event)
 {
     // The generation is read before the write: a stop issued later makes this slot stale.
     if (uiEventQueue.push(event, uiGeneration.load()))
@@ -62,9 +70,8 @@ bool TavoProcessor::writeUiEvent(const ScheduledEvent& event)
     return false;
 }
 
-bool TavoProcessor::pushFretboardEvent(uint64_t gestureId, int string, float fret, float velocity)
+bool EditorGestures::pushFretboardEvent(uint64_t gestureId, int string, float fret, float velocity, float countValue)
 {
-    const float countValue = rawValue(TVG_PARAMETER_INDEX("stringCount"));
     const int stringCount = std::isfinite(countValue)
                                 ? static_cast<int>(std::clamp(countValue, 1.0f, static_cast<float>(maximumStrings)))
                                 : 1;
@@ -79,14 +86,14 @@ bool TavoProcessor::pushFretboardEvent(uint64_t gestureId, int string, float fre
 }
 
 // The drawn neck's drag handler: the held gesture's voice follows to the new fret.
-bool TavoProcessor::pushDragEvent(uint64_t gestureId, float fret)
+bool EditorGestures::pushDragEvent(uint64_t gestureId, float fret)
 {
     auto event = fretboardEvent(PerformanceEventKind::FretboardDrag, SourceKey::forGesture(gestureId));
     event.fret = std::isfinite(fret) ? std::clamp(fret, 0.0f, maximumGestureFret) : fret;
     return writeUiEvent(event);
 }
 
-bool TavoProcessor::pushReleaseEvent(uint64_t gestureId)
+bool EditorGestures::pushReleaseEvent(uint64_t gestureId)
 {
     // An id of 0 still travels and releases nothing: the key must never match a MIDI voice.
     const uint64_t key = gestureId == 0 ? 0 : SourceKey::forGesture(gestureId);
@@ -94,22 +101,19 @@ bool TavoProcessor::pushReleaseEvent(uint64_t gestureId)
 }
 
 // Atomics only: the next block sees the new generation and cancels everything started before.
-void TavoProcessor::stopUiSounds()
+void EditorGestures::stopUiSounds()
 {
     uiGeneration.fetch_add(1);
     auditionRequest.store(-1);
-    publishedState.auditionActive.store(false);
-    publishedState.auditionProgress.store(0.0f);
+    published.auditionActive.store(false);
+    published.auditionProgress.store(0.0f);
 }
 
-// Auditions the chosen factory preset, loading it first when it is not the current one.
-void TavoProcessor::startAudition(int presetIndexToPlay)
+void EditorGestures::requestAudition()
 {
-    if (presetIndexToPlay != publishedState.presetIndex.load())
-        applyFactoryPreset(presetIndexToPlay);
     auditionRequest.store(1);
-    publishedState.auditionProgress.store(0.0f);
-    publishedState.auditionActive.store(true);
+    published.auditionProgress.store(0.0f);
+    published.auditionActive.store(true);
 }
 
 // ---- Audio thread ----------------------------------------------------------------------------
@@ -117,21 +121,21 @@ void TavoProcessor::startAudition(int presetIndexToPlay)
 // Once per block before the MIDI: a new generation cancels what the editor started, an audition
 // request cancels and (re)starts the phrase, then every waiting gesture of the current
 // generation goes to the scheduler. Every waiting slot is consumed, scheduled or not.
-void TavoProcessor::takeUiEvents()
+void EditorGestures::takeUiEvents(PerformanceScheduler& scheduler, StringEngine& engine, double sampleRate)
 {
     const int32_t generation = uiGeneration.load();
     if (generation != appliedUiGeneration)
     {
-        cancelUiSounds();
+        cancelUiSounds(scheduler, engine);
         appliedUiGeneration = generation;
     }
 
     const int32_t request = auditionRequest.exchange(0);
     if (request != 0)
     {
-        cancelUiSounds();
-        if (request > 0 && ! scheduleAuditionPhrase())
-            resetPlaybackState();
+        cancelUiSounds(scheduler, engine);
+        if (request > 0 && ! scheduleAuditionPhrase(scheduler, sampleRate))
+            resetPlayback();
     }
 
     bool heapFull = false;
@@ -141,12 +145,12 @@ void TavoProcessor::takeUiEvents()
         heapFull = ! scheduler.scheduleEvent(0, slot.event);
     });
     if (heapFull)
-        resetPlaybackState();
+        resetPlayback();
 }
 
 // Withdraws every pending gesture and lets go of every string a gesture or the audition holds,
 // as their own release would.
-void TavoProcessor::cancelUiSounds()
+void EditorGestures::cancelUiSounds(PerformanceScheduler& scheduler, StringEngine& engine)
 {
     scheduler.dropFretboardEvents();
 
@@ -160,16 +164,15 @@ void TavoProcessor::cancelUiSounds()
     }
 
     auditionStartTime = auditionEndTime = 0;
-    publishedState.auditionActive.store(false);
-    publishedState.auditionProgress.store(0.0f);
+    published.auditionActive.store(false);
+    published.auditionProgress.store(0.0f);
 }
 
 // Both strums of the phrase, every pluck with its release. False when the event heap filled:
 // the scheduler has emptied itself and the caller resets playback.
-bool TavoProcessor::scheduleAuditionPhrase()
+bool EditorGestures::scheduleAuditionPhrase(PerformanceScheduler& scheduler, double sampleRate)
 {
     const int32_t stringCount = std::clamp(scheduler.stringCount, 1, maximumStrings);
-    const double sampleRate = currentSampleRate;
 
     for (const auto& strum : auditionStrums)
         for (int32_t i = 0; i < stringCount; ++i)
@@ -192,35 +195,35 @@ bool TavoProcessor::scheduleAuditionPhrase()
     auditionStartTime = scheduler.sampleClock;
     auditionEndTime = auditionStartTime + static_cast<uint64_t>(auditionLengthSeconds * sampleRate)
                     + static_cast<uint64_t>(std::max(0, scheduler.lookahead));
-    publishedState.auditionActive.store(true);
+    published.auditionActive.store(true);
     return true;
 }
 
 // After the block's samples: the share of the phrase played so far, and its end.
-void TavoProcessor::updateAuditionProgress()
+void EditorGestures::updateAuditionProgress(const PerformanceScheduler& scheduler)
 {
-    if (! publishedState.auditionActive.load() || auditionStartTime >= auditionEndTime)
+    if (! published.auditionActive.load() || auditionStartTime >= auditionEndTime)
         return;
     const uint64_t now = scheduler.sampleClock;
     if (now >= auditionEndTime)
     {
         auditionStartTime = auditionEndTime = 0;
-        publishedState.auditionActive.store(false);
-        publishedState.auditionProgress.store(0.0f);
+        published.auditionActive.store(false);
+        published.auditionProgress.store(0.0f);
         return;
     }
     const double played = static_cast<double>(now - auditionStartTime);
     const double length = static_cast<double>(auditionEndTime - auditionStartTime);
-    publishedState.auditionProgress.store(static_cast<float>(std::min(1.0, played / length)));
+    published.auditionProgress.store(static_cast<float>(std::min(1.0, played / length)));
 }
 
 // Part of every playback reset: queued gestures become stale, held ones are forgotten (their
 // voices are gone with the engine's) and a running phrase is abandoned. A pending request stays.
-void TavoProcessor::forgetUiSounds()
+void EditorGestures::forgetUiSounds()
 {
     appliedUiGeneration = uiGeneration.fetch_add(1) + 1;
     heldGestures.fill(0);
     auditionStartTime = auditionEndTime = 0;
-    publishedState.auditionActive.store(false);
-    publishedState.auditionProgress.store(0.0f);
+    published.auditionActive.store(false);
+    published.auditionProgress.store(0.0f);
 }
