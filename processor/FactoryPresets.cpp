@@ -187,8 +187,7 @@ void TavoProcessor::applyFactoryPreset(int index)
     if (c == vintageSlapPreset)
         writeAll(vintageStrings, std::size(vintageStrings));
 
-    publishedState.presetIndex.exchange(c);
-    presetName = factoryPresetNames[static_cast<size_t>(c)];
+    savedState.setFactoryPreset(c, factoryPresetNames[static_cast<size_t>(c)]);
     capturePresetBaseline();
     resetRequested.store(true);
     updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged(true).withNonParameterStateChanged(true));

@@ -1,8 +1,15 @@
-#include "processor/CabinetImpulseResponse.h"
-#include "processor/FactoryPresets.h"
-#include "processor/ParameterStateMigration.h"
-#include "processor/TavoProcessor.h"
+#include "processor/SavedState.h"
 
+#include "processor/CabinetImpulseResponse.h"
+#include "processor/CabinetLoader.h"
+#include "processor/FactoryPresets.h"
+#include "processor/InstrumentServices.h"
+#include "processor/ModelDefaultSettings.h"
+#include "processor/ParameterStateMigration.h"
+#include "processor/PublishedState.h"
+#include "processor/ReadFiniteNumber.h"
+
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -124,9 +131,34 @@ juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const
     }
     return adjusted;
 }
+
+// Parameters that the panel edits in 0.001 steps differ by less than this when unchanged; the
+// relative part covers large values such as cut-offs in hertz.
+constexpr float absoluteEditTolerance = 0.00001f;
+constexpr float relativeEditTolerance = 2.384185791015625e-7f; // 2^-22
+
+constexpr int highestBaselineKeySwitch = 39;
+
+constexpr float fillStrumDynamics = 0.5f;
+constexpr float fillPolyphony = 4.0f;
+constexpr int firstFilledAtVersion9 = 65;
 } // namespace
 
-juce::ValueTree TavoProcessor::makePresetBaselineTree() const
+SavedState::SavedState(juce::CriticalSection& stateMutexToUse, InstrumentServices& instrumentToUse,
+                       CabinetLoader& cabinetToUse, PublishedState& publishedToWrite, std::atomic<bool>& resetRequestFlag,
+                       const std::array<std::atomic<float>*, parameterCount>& rawValues)
+    : stateMutex(stateMutexToUse), instrument(instrumentToUse), cabinet(cabinetToUse), published(publishedToWrite),
+      resetRequested(resetRequestFlag), rawParameterValues(rawValues)
+{
+}
+
+float SavedState::rawValue(int index) const
+{
+    const auto* value = rawParameterValues[static_cast<size_t>(index)];
+    return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
+}
+
+juce::ValueTree SavedState::makePresetBaselineTree() const
 {
     juce::ValueTree baseline("PRESET_BASELINE");
     for (size_t i = 0; i < parameterIds.size(); ++i)
@@ -137,33 +169,33 @@ juce::ValueTree TavoProcessor::makePresetBaselineTree() const
     return baseline;
 }
 
-void TavoProcessor::getStateInformation(juce::MemoryBlock& destData)
+void SavedState::getState(juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock(stateMutex);
     if (stateBeforePreview.getSize() > 0)
         destData = stateBeforePreview;
     else
-        getCurrentStateInformation(destData);
+        getCurrentState(destData);
 }
 
-void TavoProcessor::beginStatePreview(const juce::MemoryBlock& stateBeforeOpening)
+void SavedState::beginPreview(const juce::MemoryBlock& stateBeforeOpening)
 {
     const juce::ScopedLock lock(stateMutex);
     stateBeforePreview = stateBeforeOpening;
 }
 
-void TavoProcessor::endStatePreview()
+void SavedState::endPreview()
 {
     const juce::ScopedLock lock(stateMutex);
     stateBeforePreview.reset();
 }
 
-void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
+void SavedState::getCurrentState(juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock(stateMutex);
 
-    auto state = valueTreeState.copyState();
-    const auto packed = publishedState.packedKeySwitches.load();
+    auto state = instrument.parameters().copyState();
+    const auto packed = published.packedKeySwitches.load();
 
     // A restored tree already holds the key switches and the version, in the order the state
     // migration wrote them. They are written afresh in the fixed order, so a restored state saves
@@ -179,8 +211,8 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
     const bool hasCabinet = cabinet.data().getSize() > 0;
     state.setProperty("cabinetName", hasCabinet ? cabinet.name() : juce::String(builtInCabinetName), nullptr);
     state.setProperty("cabinetData", (hasCabinet ? cabinet.data() : builtInCabinetBytes()).toBase64Encoding(), nullptr);
-    state.setProperty("presetIndex", publishedState.presetIndex.load(), nullptr);
-    state.setProperty("presetName", presetName, nullptr);
+    state.setProperty("presetIndex", published.presetIndex.load(), nullptr);
+    state.setProperty("presetName", currentPresetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
         state.setProperty("keySwitch" + juce::String(slot), static_cast<int>((packed >> (6 * slot)) & 63u), nullptr);
 
@@ -191,10 +223,10 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
 
     destData.reset();
     if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+        juce::AudioProcessor::copyXmlToBinary(*xml, destData);
 }
 
-void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
+void SavedState::setState(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maximumStateBytes)
         return;
@@ -212,30 +244,20 @@ void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
             return;
     }
 
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase(valueTreeState.state.getType().toString()))
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase(instrument.parameters().state.getType().toString()))
         return;
 
     applyState(juce::ValueTree::fromXml(*xml));
 }
 
-void TavoProcessor::restoreState(const juce::MemoryBlock& stateBytes)
-{
-    setStateInformation(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
-}
-
-juce::ValueTree TavoProcessor::migrateState(const juce::ValueTree& state, bool requireCurrentVersion) const
-{
-    return buildParameterState(*this, state, requireCurrentVersion);
-}
-
-juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
+juce::Result SavedState::applyState(const juce::ValueTree& state)
 {
     const int version = static_cast<int>(state.getProperty("version", 0));
     if (version < 0 || version > currentStateVersion)
         return juce::Result::fail("Unsupported state version.");
 
-    const auto normalised = buildParameterState(*this, state, version == currentStateVersion);
+    const auto normalised = instrument.migrateState(state, version == currentStateVersion);
     if (! normalised.isValid())
         return juce::Result::fail("Missing, unknown or invalid parameter data.");
 
@@ -257,7 +279,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
 
     const juce::ScopedLock lock(stateMutex);
 
-    const auto cabinetMessage = loadCabinetImpulseResponse(cabinetBytes, newCabinetName);
+    const auto cabinetMessage = cabinet.load(cabinetBytes, newCabinetName);
     if (cabinetMessage.isNotEmpty())
         return juce::Result::fail(cabinetMessage);
 
@@ -267,8 +289,9 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
         const auto note = static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
         packed |= (note & 63u) << (6 * slot);
     }
-    publishedState.packedKeySwitches.exchange(packed);
+    published.packedKeySwitches.exchange(packed);
 
+    auto& valueTreeState = instrument.parameters();
     valueTreeState.replaceState(normalised);
     // replaceState skips a parameter whose value in its own units is unchanged, so a switch the
     // host left off its grid (0.41 reads as off) would keep showing the host that value.
@@ -277,17 +300,186 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
             if (const float restored = parameter->convertTo0to1(rawValue(static_cast<int>(i))); parameter->getValue() != restored)
                 parameter->setValueNotifyingHost(restored);
 
-    publishedState.presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
-    presetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
-    if (presetName.isEmpty())
-        presetName = restoredPresetName;
+    published.presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
+    currentPresetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
+    if (currentPresetName.isEmpty())
+        currentPresetName = restoredPresetName;
 
     capturePresetBaseline();
     const auto baseline = state.getChildWithName("PRESET_BASELINE");
     if (baseline.isValid())
         restorePresetBaseline(withBaselineValuesInRange(baseline, valueTreeState), version);
 
-    stopUiSounds();
+    instrument.stopUiSounds();
     resetRequested.store(true);
     return juce::Result::ok();
+}
+
+void SavedState::capturePresetBaseline()
+{
+    const juce::ScopedLock lock(stateMutex);
+    for (int i = 0; i < parameterCount; ++i)
+        presetBaselineValues[static_cast<size_t>(i)] = rawValue(i);
+    const uint64_t word = published.packedKeySwitches.load();
+    for (int slot = 0; slot < 8; ++slot)
+        presetBaselineKeySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>((word >> (6 * slot)) & 63u);
+    presetBaselineCabinetHash = cabinet.hash();
+}
+
+void SavedState::adoptSavedPreset(const std::array<float, parameterCount>& values,
+                                  const std::array<int32_t, 8>& keySwitches, const juce::String& savedCabinetHash,
+                                  const juce::String& name)
+{
+    const juce::ScopedLock lock(stateMutex);
+    presetBaselineValues = values;
+    presetBaselineKeySwitches = keySwitches;
+    presetBaselineCabinetHash = savedCabinetHash;
+    published.presetIndex.store(-1);
+    currentPresetName = name;
+}
+
+bool SavedState::isPresetEdited() const
+{
+    const juce::ScopedLock lock(stateMutex);
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const float a = rawValue(i);
+        const float b = presetBaselineValues[static_cast<size_t>(i)];
+        const float tolerance = std::max(std::max(std::abs(a), std::abs(b)) * relativeEditTolerance, absoluteEditTolerance);
+        if (std::abs(b - a) > tolerance) // a NaN difference compares false and does not count
+            return true;
+    }
+
+    const uint64_t word = published.packedKeySwitches.load();
+    for (int slot = 0; slot < 8; ++slot)
+        if (static_cast<int32_t>((word >> (6 * slot)) & 63u) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
+            return true;
+
+    return cabinet.hash() != presetBaselineCabinetHash;
+}
+
+// Older baselines lack the parameters added since they were saved; those take the values the
+// restored state itself migrated to, or the same fills the state migration uses. Any value that
+// is present but unreadable or out of range abandons the whole value and key-switch override,
+// leaving the baseline equal to the restored state; the cabinet identity is taken regardless.
+void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int version)
+{
+    const juce::ScopedLock lock(stateMutex);
+    const auto& b = baselineChild;
+
+    auto values = presetBaselineValues;
+    auto keySwitches = presetBaselineKeySwitches;
+    const auto intProperty = [&b](const char* id, int missing) {
+        return b.hasProperty(id) ? static_cast<int>(b.getProperty(id)) : missing;
+    };
+    const auto at = [](const char* id) { return static_cast<size_t>(parameterIndex(id)); };
+
+    int range = intProperty("guitarRange", 0);
+    if (version <= 6 && range != 2)
+        range = 0;
+    const int model = juce::jlimit(0, 5, intProperty("guitarModel", 0));
+    const auto context = modelDefaultSettings(model, range == 2);
+
+    if (version <= 6 && ! b.hasProperty("scaleLength"))
+        values[at("scaleLength")] = fillScaleLengthInches(intProperty("guitarRange", 1), intProperty("guitarModel", 0));
+    if (version <= 5)
+    {
+        const int gaugeSet = intProperty("gaugeSet", 1);
+        if (! b.hasProperty("gaugeLow"))
+            values[at("gaugeLow")] = fillGaugeLowInches(gaugeSet);
+        if (! b.hasProperty("gaugeHigh"))
+            values[at("gaugeHigh")] = fillGaugeHighInches(gaugeSet);
+    }
+
+    const auto fillValue = [this, &context, model](int index) {
+        const juce::String id(parameterIds[static_cast<size_t>(index)]);
+        if (id == "pickupTypeBridge" || id == "pickupTypeNeck")
+            return static_cast<float>(model);
+        if (id == "ordinaryPassiveContact")
+            return context.ordinaryPassiveContact ? 1.0f : 0.0f;
+        if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
+            return context.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
+        const auto* parameter = instrument.parameters().getParameter(id);
+        return parameter != nullptr ? parameter->convertFrom0to1(parameter->getDefaultValue()) : 0.0f;
+    };
+
+    bool overrideValid = true;
+    for (int k = 0; k < parameterCount && overrideValid; ++k)
+    {
+        const juce::Identifier id(parameterIds[static_cast<size_t>(k)]);
+        const bool present = b.hasProperty(id);
+        auto& w = values[static_cast<size_t>(k)];
+
+        if (! present)
+        {
+            if (id.toString() == "strumDynamics" && version != 11)
+            {
+                w = fillStrumDynamics;
+                continue;
+            }
+            if (id.toString() == "stringCharacter" && version < 10)
+            {
+                w = 0.0f;
+                continue;
+            }
+            if (k >= firstFilledAtVersion9 && version < 9)
+            {
+                w = fillValue(k);
+                continue;
+            }
+            if (id.toString() == "polyphony" && version < 8)
+            {
+                w = fillPolyphony;
+                continue;
+            }
+            if ((version <= 5 && k >= 23) || (version <= 6 && k >= 36))
+                continue;
+        }
+
+        double v = 0.0;
+        const auto* parameter = instrument.parameters().getParameter(id.toString());
+        if (parameter == nullptr || ! readFiniteNumber(b.getProperty(id), v))
+        {
+            overrideValid = false;
+            break;
+        }
+        const auto& normalisable = parameter->getNormalisableRange();
+        if (v < static_cast<double>(normalisable.start) || v > static_cast<double>(normalisable.end))
+        {
+            overrideValid = false;
+            break;
+        }
+        w = static_cast<float>(v);
+        if (version <= 6 && values[at("guitarRange")] != 2.0f)
+            values[at("guitarRange")] = 0.0f;
+    }
+
+    for (int slot = 0; slot < 8 && overrideValid; ++slot)
+    {
+        const juce::Identifier name("keySwitch" + juce::String(slot));
+        if (version <= 5 && slot >= 6 && ! b.hasProperty(name))
+            continue;
+        double v = 0.0;
+        if (! readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > highestBaselineKeySwitch || v != std::floor(v))
+        {
+            overrideValid = false;
+            break;
+        }
+        keySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>(v);
+    }
+
+    if (overrideValid)
+    {
+        presetBaselineValues = values;
+        presetBaselineKeySwitches = keySwitches;
+    }
+
+    if (version >= 7 && b.getProperty("cabinetHash").isString())
+        presetBaselineCabinetHash = b.getProperty("cabinetHash").toString();
+}
+
+void SavedState::setFactoryPreset(int index, const juce::String& name)
+{
+    published.presetIndex.exchange(index);
+    currentPresetName = name;
 }

@@ -2,6 +2,7 @@
 
 #include "editor/TavoEditor.h"
 #include "processor/CabinetImpulseResponse.h"
+#include "processor/ParameterStateMigration.h"
 #include "processor/ParameterRounding.h"
 
 #include <cmath>
@@ -68,6 +69,46 @@ void TavoProcessor::startAudition(int presetIndexToPlay)
     if (presetIndexToPlay != publishedState.presetIndex.load())
         applyFactoryPreset(presetIndexToPlay);
     gestures.requestAudition();
+}
+
+// ---- Saved state and preset baseline: the host's calls and the editor's, handed to SavedState.
+
+void TavoProcessor::getStateInformation(juce::MemoryBlock& destData) { savedState.getState(destData); }
+
+void TavoProcessor::setStateInformation(const void* data, int sizeInBytes) { savedState.setState(data, sizeInBytes); }
+
+void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData) { savedState.getCurrentState(destData); }
+
+void TavoProcessor::restoreState(const juce::MemoryBlock& stateBytes)
+{
+    setStateInformation(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
+}
+
+void TavoProcessor::beginStatePreview(const juce::MemoryBlock& stateBeforeOpening) { savedState.beginPreview(stateBeforeOpening); }
+
+void TavoProcessor::endStatePreview() { savedState.endPreview(); }
+
+juce::Result TavoProcessor::applyState(const juce::ValueTree& state) { return savedState.applyState(state); }
+
+juce::ValueTree TavoProcessor::migrateState(const juce::ValueTree& state, bool requireCurrentVersion) const
+{
+    return buildParameterState(*this, state, requireCurrentVersion);
+}
+
+void TavoProcessor::capturePresetBaseline() { savedState.capturePresetBaseline(); }
+
+void TavoProcessor::restorePresetBaseline(const juce::ValueTree& baselineChild, int version)
+{
+    savedState.restorePresetBaseline(baselineChild, version);
+}
+
+bool TavoProcessor::isPresetEdited() const { return savedState.isPresetEdited(); }
+
+void TavoProcessor::adoptSavedPreset(const std::array<float, parameterCount>& values,
+                                     const std::array<int32_t, 8>& keySwitches, const juce::String& savedCabinetHash,
+                                     const juce::String& name)
+{
+    savedState.adoptSavedPreset(values, keySwitches, savedCabinetHash, name);
 }
 
 juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }

@@ -13,6 +13,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PublishedState.h"
 #include "processor/ResetFade.h"
+#include "processor/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -103,7 +104,6 @@ private:
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
-    juce::ValueTree makePresetBaselineTree() const;
     void writeProfileValues(int model);
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);
@@ -141,11 +141,7 @@ private:
 
     juce::CriticalSection stateMutex;
     CabinetLoader cabinet { stateMutex, *effectChain };
-    juce::MemoryBlock stateBeforePreview; // empty when no preview runs
-    juce::String presetName { "S / Clean Steel" };
-    std::array<float, parameterCount> presetBaselineValues {};
-    juce::String presetBaselineCabinetHash;
-    std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
+    SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, rawParameterValues };
 
     // Reports the latency that goes with the look-ahead, from the message thread. Declared last,
     // so it stops before anything it reads is destroyed.

@@ -114,5 +114,5 @@ juce::String TavoProcessor::getCabinetName() const
 juce::String TavoProcessor::getPresetName() const
 {
     const juce::ScopedLock lock(stateMutex);
-    return presetName;
+    return savedState.presetName();
 }
