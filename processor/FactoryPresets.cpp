@@ -180,7 +180,7 @@ void TavoProcessor::applyFactoryPreset(int index)
     };
     writeAll(chosen.writes, chosen.writeCount);
 
-    writeProfileValues(truncateParameter(getParameterValue("guitarModel"), 0));
+    profile.writeProfileValues(truncateParameter(getParameterValue("guitarModel"), 0));
 
     if (c == brightSlapPreset || c == vintageSlapPreset)
         writeAll(slapPickupTypes, std::size(slapPickupTypes));

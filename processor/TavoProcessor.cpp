@@ -111,6 +111,12 @@ void TavoProcessor::adoptSavedPreset(const std::array<float, parameterCount>& va
     savedState.adoptSavedPreset(values, keySwitches, savedCabinetHash, name);
 }
 
+void TavoProcessor::applyGuitarRange(GuitarRange range) { profile.applyGuitarRange(range); }
+
+void TavoProcessor::applyGuitarModel(int model) { profile.applyGuitarModel(model); }
+
+float TavoProcessor::stringGaugeAt(int index) const { return profile.stringGaugeAt(index); }
+
 juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }
 
 void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -8,6 +8,7 @@
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
 #include "processor/GuitarRange.h"
+#include "processor/InstrumentProfile.h"
 #include "processor/InstrumentServices.h"
 #include "processor/LatencyReporter.h"
 #include "processor/ParameterLayout.h"
@@ -104,7 +105,6 @@ private:
     bool structuralSettingsChanged(const EngineSettings& settings) const;
     void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
-    void writeProfileValues(int model);
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);
 
@@ -142,6 +142,8 @@ private:
     juce::CriticalSection stateMutex;
     CabinetLoader cabinet { stateMutex, *effectChain };
     SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, rawParameterValues };
+    InstrumentProfile profile { *this, resetRequested, [this] { return readEngineSettings(); },
+                                [this](const EngineSettings& settings) { writeEngineSettings(settings); } };
 
     // Reports the latency that goes with the look-ahead, from the message thread. Declared last,
     // so it stops before anything it reads is destroyed.

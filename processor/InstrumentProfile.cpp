@@ -1,10 +1,15 @@
-#include "processor/GuitarRange.h"
+#include "processor/InstrumentProfile.h"
+
+#include "processor/InstrumentServices.h"
+#include "processor/ModelDefaultSettings.h"
 #include "processor/ParameterRounding.h"
 #include "processor/ParameterStateMigration.h"
-#include "processor/TavoProcessor.h"
+
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -55,32 +60,40 @@ constexpr int maximumDrawnStrings = 8;
 const RangeSetup& setupFor(GuitarRange range) { return rangeSetups[static_cast<size_t>(range)]; }
 } // namespace
 
-void TavoProcessor::writeProfileValues(int model)
+InstrumentProfile::InstrumentProfile(InstrumentServices& instrumentToChange, std::atomic<bool>& resetRequestFlag,
+                                     std::function<EngineSettings()> readSettings,
+                                     std::function<void(const EngineSettings&)> writeSettings)
+    : instrument(instrumentToChange), resetRequested(resetRequestFlag), readEngineSettings(std::move(readSettings)),
+      writeEngineSettings(std::move(writeSettings))
+{
+}
+
+void InstrumentProfile::writeProfileValues(int model)
 {
     auto settings = readEngineSettings();
     copyProfileValues(modelDefaultSettings(model, settings.guitarRange == static_cast<int>(GuitarRange::bass)), settings);
     writeEngineSettings(settings);
 }
 
-void TavoProcessor::applyGuitarRange(GuitarRange range)
+void InstrumentProfile::applyGuitarRange(GuitarRange range)
 {
     const auto r = static_cast<GuitarRange>(juce::jlimit(0, 2, static_cast<int>(range)));
     const auto& setup = setupFor(r);
 
-    setParameterById("guitarRange", static_cast<float>(r));
-    setParameterById("stringCount", static_cast<float>(setup.stringCount));
-    setParameterById("scaleLength", setup.scaleLengthInches);
-    setParameterById("gaugeLow", setup.gaugeLowInches);
-    setParameterById("gaugeHigh", setup.gaugeHighInches);
-    setParameterById("guitarModel", static_cast<float>(setup.guitarModel));
+    instrument.setParameterById("guitarRange", static_cast<float>(r));
+    instrument.setParameterById("stringCount", static_cast<float>(setup.stringCount));
+    instrument.setParameterById("scaleLength", setup.scaleLengthInches);
+    instrument.setParameterById("gaugeLow", setup.gaugeLowInches);
+    instrument.setParameterById("gaugeHigh", setup.gaugeHighInches);
+    instrument.setParameterById("guitarModel", static_cast<float>(setup.guitarModel));
     for (int slot = 0; slot < woundParameterCount; ++slot)
-        setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < setup.woundStrings ? 1.0f : 0.0f);
+        instrument.setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < setup.woundStrings ? 1.0f : 0.0f);
 
     writeProfileValues(setup.guitarModel);
     resetRequested.store(true);
 }
 
-void TavoProcessor::applyGuitarModel(int model)
+void InstrumentProfile::applyGuitarModel(int model)
 {
     auto settings = readEngineSettings();
     const int m = juce::jlimit(0, 5, model);
@@ -100,30 +113,30 @@ void TavoProcessor::applyGuitarModel(int model)
         settings.pickupTypeNeck = pickupTypeOff;
 
     const auto& profile = profileSetups[static_cast<size_t>(m)];
-    setParameterById("guitarModel", static_cast<float>(m));
-    setParameterById("guitarRange", static_cast<float>(range));
-    setParameterById("stringCount", static_cast<float>(setup.stringCount));
-    setParameterById("scaleLength", scaleLength);
-    setParameterById("stiffness", profile.stiffness);
-    setParameterById("gaugeLow", setup.gaugeLowInches);
-    setParameterById("gaugeHigh", setup.gaugeHighInches);
+    instrument.setParameterById("guitarModel", static_cast<float>(m));
+    instrument.setParameterById("guitarRange", static_cast<float>(range));
+    instrument.setParameterById("stringCount", static_cast<float>(setup.stringCount));
+    instrument.setParameterById("scaleLength", scaleLength);
+    instrument.setParameterById("stiffness", profile.stiffness);
+    instrument.setParameterById("gaugeLow", setup.gaugeLowInches);
+    instrument.setParameterById("gaugeHigh", setup.gaugeHighInches);
     for (int slot = 0; slot < woundParameterCount; ++slot)
-        setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < woundStrings ? 1.0f : 0.0f);
-    setParameterById("pickup", profile.bridgePickup);
-    setParameterById("pickupNeck", profile.neckPickup);
-    setParameterById("pickupBlend", profile.pickupBlend);
+        instrument.setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < woundStrings ? 1.0f : 0.0f);
+    instrument.setParameterById("pickup", profile.bridgePickup);
+    instrument.setParameterById("pickupNeck", profile.neckPickup);
+    instrument.setParameterById("pickupBlend", profile.pickupBlend);
 
     writeEngineSettings(settings);
-    stopUiSounds();
+    instrument.stopUiSounds();
     resetRequested.store(true);
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged(true));
+    instrument.notifyHostOfStateChange(false);
 }
 
-float TavoProcessor::stringGaugeAt(int index) const
+float InstrumentProfile::stringGaugeAt(int index) const
 {
-    const float low = getParameterValue("gaugeLow");
-    const float high = getParameterValue("gaugeHigh");
-    const int n = truncateParameter(getParameterValue("stringCount"), 0);
+    const float low = instrument.getParameterValue("gaugeLow");
+    const float high = instrument.getParameterValue("gaugeHigh");
+    const int n = truncateParameter(instrument.getParameterValue("stringCount"), 0);
 
     double t = 0.0;
     if (n >= 2)
