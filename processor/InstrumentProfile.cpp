@@ -1,5 +1,6 @@
 #include "processor/InstrumentProfile.h"
 
+#include "engine/InstrumentVocabulary.h"
 #include "processor/InstrumentServices.h"
 #include "processor/ModelDefaultSettings.h"
 #include "processor/ParameterRounding.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
-#include "processor/GuitarRange.h"
+#include "engine/InstrumentVocabulary.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/GuitarRange.h"
+#include "engine/InstrumentVocabulary.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PublishedState.h"
 

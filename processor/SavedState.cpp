@@ -1,5 +1,6 @@
 #include "processor/SavedState.h"
 
+#include "engine/InstrumentVocabulary.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/CabinetLoader.h"
 #include "processor/FactoryPresets.h"
@@ -27,7 +28,7 @@ constexpr int deepestParsedElement = 64;
 
 constexpr int maximumPresetNameCharacters = 256;
 constexpr int firstVersionWithCabinet = 7;
-constexpr int keySwitchSlots = 8;
+constexpr int keySwitchSlots = maxStringSlots;
 
 const char* const restoredPresetName = "Custom / Restored";
 

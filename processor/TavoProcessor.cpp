@@ -1,9 +1,9 @@
 #include "processor/TavoProcessor.h"
 
-#include "editor/TavoEditor.h"
 #include "processor/CabinetImpulseResponse.h"
-#include "processor/ParameterStateMigration.h"
+#include "processor/EditorFactory.h"
 #include "processor/ParameterRounding.h"
+#include "processor/ParameterStateMigration.h"
 
 #include <cmath>
 
@@ -117,7 +117,7 @@ void TavoProcessor::applyGuitarModel(int model) { profile.applyGuitarModel(model
 
 float TavoProcessor::stringGaugeAt(int index) const { return profile.stringGaugeAt(index); }
 
-juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }
+juce::AudioProcessorEditor* TavoProcessor::createEditor() { return createTavoEditor(*this); }
 
 void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {

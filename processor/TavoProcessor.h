@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
 #include "processor/CabinetLoader.h"
 #include "processor/EditorGestures.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
-#include "processor/GuitarRange.h"
 #include "processor/InstrumentProfile.h"
 #include "processor/InstrumentServices.h"
 #include "processor/LatencyReporter.h"
