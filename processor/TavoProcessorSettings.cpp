@@ -108,7 +108,7 @@ float TavoProcessor::getParameterValue(const char* id) const
 juce::String TavoProcessor::getCabinetName() const
 {
     const juce::ScopedLock lock(stateMutex);
-    return cabinetName;
+    return cabinet.name();
 }
 
 juce::String TavoProcessor::getPresetName() const
