@@ -58,8 +58,12 @@ EngineSettings clampSettings(const EngineSettings& in)
     s.guitarModel = clampInt(in.guitarModel, 0, 5);
     s.pickupTypeBridge = clampInt(in.pickupTypeBridge, 0, 6);
     s.pickupTypeNeck = clampInt(in.pickupTypeNeck, 0, 6);
-    for (const auto& spec : advancedParameterSpecs)
-        s.*spec.field = clampFloat(in.*spec.field, spec.minimum, spec.maximum, spec.defaultValue);
+    for (int i = 0; i < advancedParameterCount; ++i)
+    {
+        const auto& spec = parameterSpecs[static_cast<size_t>(firstAdvancedParameterIndex + i)];
+        const auto field = advancedParameterSpecs[i].field;
+        s.*field = clampFloat(in.*field, spec.minimum, spec.maximum, spec.defaultValue);
+    }
     s.stringCharacter = in.stringCharacter > 0 ? 1 : 0;
     s.scaleLength = clampFloat(in.scaleLength, 20.0f, 38.0f, defaults.scaleLength);
     s.gaugeSet = clampInt(in.gaugeSet, 0, 3);
