@@ -1,6 +1,7 @@
 #include "BareOscillatorBank.h"
 #include "engine/StringEngine.h"
 #include "processor/TavoProcessor.h"
+#include "../tests/engine/EngineProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,8 +137,8 @@ int64_t playOnEngine(StringEngine& engine, const Scenario& scenario, float* left
             engine.startVoice(on.channel - 1, string, 0, TechniqueCode::NormalPick, on.note, on.velocity);
         }
         engine.render(left + done, right + done, blockSize - done);
-        for (int32_t i = 0; i < engine.activeCount; ++i)
-            partialSamples += engine.voices[static_cast<size_t>(engine.activeSlots[i])].modeCount;
+        for (int32_t i = 0; i < EngineProbe::activeCount(engine); ++i)
+            partialSamples += EngineProbe::voices(engine)[static_cast<size_t>(EngineProbe::activeSlots(engine)[i])].modeCount;
     }
     return partialSamples * blockSize;
 }

@@ -1,4 +1,5 @@
 #include "engine/StringEngine.h"
+#include "../tests/engine/EngineProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,7 @@ void BM_StartVoiceAtLimit(benchmark::State& state)
         voice->bridgeOut = 0.01; // counts as sounding, so the next steal copies it
         benchmark::DoNotOptimize(voice);
         ++note;
-        if (engine->activeCount >= 200)
+        if (EngineProbe::activeCount(*engine) >= 200)
         {
             state.PauseTiming();
             engine->resetVoices();

@@ -1,5 +1,6 @@
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
+#include "../tests/engine/EngineProbe.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,14 +55,14 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
         if (block % blocksPerStrike == 0)
         {
             state.PauseTiming();
-            for (int32_t i = 0; i < engine->activeCount; ++i)
-                hits += engine->voices[static_cast<size_t>(engine->activeSlots[i])].slap.fretHits;
+            for (int32_t i = 0; i < EngineProbe::activeCount(*engine); ++i)
+                hits += EngineProbe::voices(*engine)[static_cast<size_t>(EngineProbe::activeSlots(*engine)[i])].slap.fretHits;
             engine->resetVoices();
             state.ResumeTiming();
             for (int32_t s = 0; s < 8; ++s)
             {
                 StringVoice* voice = engine->startVoice(0, s, 0, s % 2 == 0 ? TechniqueCode::ForceSlap : TechniqueCode::ForcePop,
-                                                        openStringNote(engine->settings, s) + 3, 0.95f);
+                                                        openStringNote(EngineProbe::settings(*engine), s) + 3, 0.95f);
                 contacts += voice->slap.fretContactCount;
                 ++strikes;
             }
@@ -99,9 +100,9 @@ void legatoPassage(benchmark::State& state, bool legato)
     int32_t lastNote[strings] = {};
     for (int32_t s = 0; s < strings; ++s)
     {
-        lastNote[s] = openStringNote(engine->settings, s) + 5;
+        lastNote[s] = openStringNote(EngineProbe::settings(*engine), s) + 5;
         StringVoice* voice = engine->startVoice(0, s, 0, TechniqueCode::NormalPick, lastNote[s], 0.8f);
-        heldSlot[s] = static_cast<int32_t>(voice - engine->voices.data());
+        heldSlot[s] = static_cast<int32_t>(voice - EngineProbe::voices(*engine).data());
     }
 
     std::vector<float> left(bendInterval);
@@ -118,21 +119,21 @@ void legatoPassage(benchmark::State& state, bool legato)
             {
                 const int32_t s = nextString;
                 nextString = (nextString + 1) % strings;
-                const int32_t open = openStringNote(engine->settings, s);
+                const int32_t open = openStringNote(EngineProbe::settings(*engine), s);
                 const int32_t note = lastNote[s] == open + 5 ? open + 7 : open + 5;
                 lastNote[s] = note;
-                StringVoice& held = engine->voices[static_cast<size_t>(heldSlot[s])];
+                StringVoice& held = EngineProbe::voices(*engine)[static_cast<size_t>(heldSlot[s])];
                 if (legato && held.active && held.held)
                     engine->legatoTransition(held, note, false, 0.8f);
                 else
                     heldSlot[s] = static_cast<int32_t>(engine->startVoice(0, s, 0, TechniqueCode::NormalPick, note, 0.8f)
-                                                       - engine->voices.data());
+                                                       - EngineProbe::voices(*engine).data());
             }
             const auto bend = static_cast<float>(0.3 * std::sin(static_cast<double>(position) * 0.0008));
             engine->setPitchBend(1, bend);
             engine->render(left.data(), right.data(), bendInterval);
             benchmark::DoNotOptimize(left.data());
-            voiceSum += engine->activeCount;
+            voiceSum += EngineProbe::activeCount(*engine);
             ++voiceSamples;
         }
     }

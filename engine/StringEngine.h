@@ -33,7 +33,8 @@ inline constexpr int32_t fretboardTailIndex = 16;
 
 // The instrument's sound source: a fixed pool of string voices and contact-noise bursts mixed
 // sample by sample into one mono signal. Audio thread only; nothing is allocated after the
-// constructor and nothing locks. The dispatch reads and writes the public tables directly.
+// constructor and nothing locks. The event dispatch plays it through the verbs below; its
+// tables are its own (tests read them through EngineProbe).
 class StringEngine
 {
 public:
@@ -54,6 +55,44 @@ public:
 
     // Silences one MIDI channel (1..16) at once, or with 0 every voice, burst and the output stage.
     void allSoundOff(int32_t channel);
+
+    // The settings in force, as applySettings clamped them.
+    const EngineSettings& currentSettings() const { return settings; }
+    // Voice slot 0..255, read only.
+    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(slot)]; }
+
+    // A key of MIDI channel index 0..15 went down with a usable velocity: it counts as held, with
+    // its velocity and press stamp, whether it then starts a voice or moves a held one.
+    void pressKey(int32_t channelIndex, int32_t note, float velocity);
+    // Legato: the voice in `slot` moves to `note` (hammer-on, pull-off, or a slower legato slide)
+    // and the note joins its legato chain on channel index 0..15.
+    void legatoMove(int32_t slot, int32_t channelIndex, int32_t note, TechniqueCode technique, float velocity);
+    // A fretboard gesture plucks string 0..7: the string follows this gesture's drags from now.
+    StringVoice* startGestureVoice(int32_t string, uint64_t key, TechniqueCode technique, double pitch,
+                                   float velocity);
+    // The held voice of gesture `key` follows the hand to `fret` (0..24; a non-finite fret is ignored).
+    void dragGesture(uint64_t key, float fret);
+    // Lets go of the held voices of gesture `key` and releases them (no pedal holds a gesture).
+    void releaseGesture(uint64_t key);
+    // A strum note on channel index 0..15: a new voice, or the same ringing note struck again.
+    StringVoice* playStrumNote(int32_t channelIndex, int32_t string, uint64_t key, TechniqueCode technique,
+                               double pitch, float velocity);
+    // Strikes the ringing voice in `slot` again: the slot restarts with a new pluck that carries the
+    // old vibration on. Null when the new voice cannot start.
+    StringVoice* restrike(int32_t slot, int32_t channelIndex, int32_t string, uint64_t key, TechniqueCode technique,
+                          double pitch, float velocity);
+    // Lets go of the held voices of strum note `strumKey`, released unless the pedal holds them.
+    void releaseStrumNote(uint64_t strumKey);
+    // Fades out the pick-approach scrapes of `key` within half a millisecond.
+    void stopPickContact(uint64_t key);
+    // Whether a held, sounding voice carries `key`.
+    bool holdsVoiceFor(uint64_t key) const;
+    // Channel controllers of MIDI channel 1..16. Lifting the pedal releases the keyboard voices no
+    // key holds; "all notes off" lets every key go (the pedal still holds the strings); "reset
+    // controllers" lifts the pedal and centres the bend.
+    void setSustain(int32_t channel, bool down);
+    void allNotesOff(int32_t channel);
+    void resetControllers(int32_t channel);
 
     // A key of MIDI channel 1..16 went up: its held voices are let go, and released unless the
     // channel's sustain pedal is down. A note outside 0..127 or another channel is ignored.
@@ -128,6 +167,9 @@ public:
     // Fills the display record of slot 0..127; returns false (record untouched) when idle.
     bool describeVoice(int32_t slot, VoiceDisplayValues& values) const;
 
+private:
+    friend struct EngineProbe;
+
     std::unique_ptr<StringVoice> scratchVoice;
     EngineSettings settings;
     double sampleRate = 44100.0;
@@ -161,13 +203,14 @@ public:
     uint64_t voiceCounter = 0;
     uint64_t sampleClock = 0;
 
-private:
     // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
     // bridge and neck sums, a slap-model voice its finished output to the direct sum.
     void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
     void renderSlapModelVoice(StringVoice& voice, double& directSum);
     void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums);
     void strikeFret(StringVoice& voice, const ModalStepSums& sums);
+    // Releases the MIDI and strum voices of channel index c that no key holds.
+    void releaseUnheldKeyboardVoices(int32_t c);
     void startFretContactNoise(StringVoice& voice, double amplitude);
 
     ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;

@@ -23,6 +23,8 @@ constexpr double hammerGlideSeconds = 0.002;
 constexpr double pullGlideSeconds = 0.0032;
 constexpr double hammerExcitation = 0.02;
 constexpr double pullExcitation = 0.014;
+constexpr double legatoSlideSeconds = 0.075; // a legato slide glides slower than a hammer-on
+constexpr int32_t legatoSlideMinSamples = 8;
 
 // Fretted drag: a step every 1.5 to 5 ms, faster drags step faster.
 constexpr double minStepSeconds = 0.0015;
@@ -207,6 +209,32 @@ StringEngine::PartialCounts StringEngine::retunePartials(StringVoice& voice, con
 // new note take over the old ones' places (existing partials glide there, new ones start with
 // the finger's small impulse, surplus ones fade out through their couplings), with a fret or
 // slide noise whose strength grows with the interval.
+void StringEngine::pressKey(int32_t channelIndex, int32_t note, float velocity)
+{
+    if (channelIndex < 0 || channelIndex >= midiChannelCount || note < 0 || note >= midiNoteCount)
+        return;
+    if (heldCount[channelIndex][note] < UINT8_MAX)
+        ++heldCount[channelIndex][note];
+    noteVelocity[channelIndex][note] = velocity;
+    noteOnStamp[channelIndex][note] = ++noteCounter;
+}
+
+// The note joins the voice's legato chain, so its release can hand the voice back.
+void StringEngine::legatoMove(int32_t slot, int32_t channelIndex, int32_t note, TechniqueCode technique,
+                              float velocity)
+{
+    if (slot < 0 || slot >= voiceSlotCount || channelIndex < 0 || channelIndex >= midiChannelCount || note < 0
+        || note >= midiNoteCount)
+        return;
+    StringVoice& voice = voices[static_cast<size_t>(slot)];
+    const bool slide = technique == TechniqueCode::LegatoSlide;
+    noteVoiceSerial[channelIndex][note] = voice.serial;
+    voice.technique = technique;
+    legatoTransition(voice, note, slide, velocity);
+    if (slide)
+        voice.glideRemaining = voice.couplingRamp = samplesFor(legatoSlideSeconds, sampleRate, legatoSlideMinSamples);
+}
+
 void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool slide, float velocity)
 {
     const double sr = sampleRate;
@@ -329,6 +357,25 @@ void StringEngine::startDragScrape(const StringVoice& voice, double scrape, uint
     burst->sourceKey = voice.sourceKey;
     shapeBurst(*burst, computePluckExcitation(settings, sampleRate, tuning, voice.modelString, shapeSeed, scrape, false,
                                               burst->length));
+}
+
+// A drag follows only the latest gesture on its string.
+void StringEngine::dragGesture(uint64_t key, float fret)
+{
+    if (!std::isfinite(fret) || key == 0)
+        return;
+    for (auto& voice : voices)
+    {
+        if (!voice.active || !voice.held || voice.sourceKey != key || voice.string < 0
+            || voice.string >= maxStringSlots || stringGestureKey[voice.string] != key)
+            continue;
+        const double position = std::clamp(static_cast<double>(fret), 0.0, static_cast<double>(maxFret));
+        if (settings.fretless)
+            dragFretless(voice, position);
+        else
+            dragFretted(voice, position);
+        return;
+    }
 }
 
 void StringEngine::dragFretted(StringVoice& voice, double fretPosition)

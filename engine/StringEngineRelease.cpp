@@ -11,6 +11,7 @@
 namespace
 {
 constexpr double maxBendSemitones = 24.0;
+constexpr double pickContactStopSeconds = 0.0005;
 
 constexpr double gainRampSeconds = 0.002;      // partial gains glide to their release decays
 constexpr double slideOutSemitones = -5.0;
@@ -117,6 +118,93 @@ void StringEngine::releaseVoice(StringVoice& voice)
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
     shapeBurst(*burst, computePluckExcitation(settings, sr, tuning, voice.modelString, h,
                                               std::min(1.0, 0.3 + 0.7 * contact), true, burst->length));
+}
+
+// Lifted, the pedal releases the MIDI and strum voices of its channel that no key holds.
+void StringEngine::setSustain(int32_t channel, bool down)
+{
+    if (!validChannel(channel))
+        return;
+    const int32_t c = channel - 1;
+    sustainDown[c] = down ? 1 : 0;
+    if (!down)
+        releaseUnheldKeyboardVoices(c);
+}
+
+void StringEngine::releaseUnheldKeyboardVoices(int32_t c)
+{
+    for (auto& voice : voices)
+        if (voice.active && !voice.held && voice.channel == c
+            && SourceKey::followsKeyboardControllers(voice.sourceKey))
+            releaseVoice(voice);
+}
+
+// Under the pedal the keys are let go but the strings ring on until it lifts.
+void StringEngine::allNotesOff(int32_t channel)
+{
+    if (!validChannel(channel))
+        return;
+    const int32_t c = channel - 1;
+    std::fill(std::begin(heldCount[c]), std::end(heldCount[c]), uint8_t { 0 });
+    std::fill(std::begin(noteVoiceSerial[c]), std::end(noteVoiceSerial[c]), uint64_t { 0 });
+    for (auto& voice : voices)
+    {
+        if (voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
+            continue;
+        voice.held = false;
+        if (voice.active && sustainDown[c] == 0)
+            releaseVoice(voice);
+    }
+}
+
+void StringEngine::resetControllers(int32_t channel)
+{
+    if (!validChannel(channel))
+        return;
+    setSustain(channel, false);
+    setPitchBend(channel, 0.0f);
+}
+
+void StringEngine::releaseGesture(uint64_t key)
+{
+    if (key == 0)
+        return;
+    for (auto& voice : voices)
+    {
+        if (!voice.active || !voice.held || voice.sourceKey != key)
+            continue;
+        voice.held = false;
+        releaseVoice(voice);
+    }
+}
+
+void StringEngine::releaseStrumNote(uint64_t strumKey)
+{
+    for (auto& voice : voices)
+    {
+        if (!voice.active || !voice.held || voice.sourceKey != strumKey)
+            continue;
+        voice.held = false;
+        if (sustainDown[std::clamp(voice.channel, 0, midiChannelCount - 1)] == 0)
+            releaseVoice(voice);
+    }
+}
+
+// The pick-approach scrape of a note turned legato stops with a short fade.
+void StringEngine::stopPickContact(uint64_t key)
+{
+    const int32_t fade = samplesFor(pickContactStopSeconds, sampleRate, 2);
+    for (auto& burst : bursts)
+        if (burst.type == ContactNoiseType::PreContact && burst.remaining >= 1 && burst.sourceKey == key)
+            burst.fadeLength = burst.fadeRemaining = fade;
+}
+
+bool StringEngine::holdsVoiceFor(uint64_t key) const
+{
+    for (const auto& voice : voices)
+        if (voice.active && voice.held && voice.sourceKey == key)
+            return true;
+    return false;
 }
 
 void StringEngine::setPitchBend(int32_t channel, float semitones)

@@ -19,6 +19,13 @@ constexpr double slideInSemitones = -4.0;
 constexpr double slideInSeconds = 0.09;
 constexpr double firstFretPoint = 0.9438743126816935; // 2^(-1/12) of the length from the bridge
 
+// A strum note striking a ringing string again adds a fresh pluck to the old vibration: the new
+// pluck's shape, tapered toward high partials, scaled against the old motion.
+constexpr double samePitchTolerance = 0.000001;
+constexpr double restrikeTaper = 0.0004;
+constexpr double restrikeStrength = -0.12;
+constexpr double restrikeMinimumWeight = 0.000000000001;
+
 // Salts of the per-voice random words.
 constexpr uint32_t voiceStreamSalt = 0x165667B1u;
 constexpr uint32_t voiceRandomSalt = 0xB5297A4Du;
@@ -478,4 +485,86 @@ void StringEngine::startSlide(StringVoice& voice, bool towardTarget, double semi
         }
         setModeRotation(voice, i, m.frequency[i], bend);
     }
+}
+
+StringVoice* StringEngine::startGestureVoice(int32_t string, uint64_t key, TechniqueCode technique, double pitch,
+                                             float velocity)
+{
+    if (string < 0 || string >= maxStringSlots)
+        return nullptr;
+    stringGestureKey[string] = key;
+    ++noteCounter;
+    return startVoice(0, string, key, technique, pitch, velocity);
+}
+
+// A strum note either starts a voice or, when the same note still rings on its string from the
+// channel's last strum with the same technique, strikes that string again without a new slot.
+StringVoice* StringEngine::playStrumNote(int32_t channelIndex, int32_t string, uint64_t key,
+                                         TechniqueCode technique, double pitch, float velocity)
+{
+    ++noteCounter;
+    const bool slapTechnique = technique == TechniqueCode::ForceSlap || technique == TechniqueCode::ForcePop;
+    if (slapTechnique || technique == TechniqueCode::NormalPick)
+    {
+        for (int32_t slot = 0; slot < noteSlotCount; ++slot)
+        {
+            const StringVoice& ringing = voices[static_cast<size_t>(slot)];
+            if (ringing.active && !ringing.releasing && SourceKey::isStrum(ringing.sourceKey)
+                && ringing.channel == channelIndex && ringing.string == string
+                && std::abs(ringing.pitch - pitch) < samePitchTolerance && ringing.slapModel == slapTechnique
+                && ringing.technique == technique)
+                return restrike(slot, channelIndex, string, key, technique, pitch, velocity);
+        }
+    }
+    return startVoice(channelIndex, string, key, technique, pitch, velocity);
+}
+
+// The ringing voice is set aside, its slot restarted with the new pluck, and the old motion carried
+// into the new partials (or the slap model's modes) so the string does not restart from rest.
+StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t string, uint64_t key,
+                                    TechniqueCode technique, double pitch, float velocity)
+{
+    StringVoice& old = *scratchVoice;
+    old = voices[static_cast<size_t>(slot)];
+    removeActiveVoice(slot);
+    StringVoice* fresh = startVoice(channelIndex, string, key, technique, pitch, velocity);
+    if (fresh == nullptr)
+        return nullptr;
+
+    if (fresh->slapModel)
+        transferModalState(*fresh, old);
+    else if (technique == TechniqueCode::NormalPick)
+    {
+        const int32_t count = std::clamp(std::min(old.modeCount, fresh->modeCount), 0, maxModesPerVoice);
+        const double p = fresh->pluckPosition;
+        double weights[maxModesPerVoice];
+        double sum = 0.0;
+        double weightSum = 0.0;
+        const ModalBank& from = old.modes;
+        ModalBank& to = fresh->modes;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const double k = i + 1;
+            weights[i] = std::sin(k * pi * p) * std::exp(-restrikeTaper * k * k);
+            sum += weights[i] * from.y[i] * from.frequency[i];
+            weightSum += weights[i] * weights[i];
+        }
+        weightSum = std::max(weightSum, restrikeMinimumWeight);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            to.x[i] += from.x[i];
+            to.y[i] += (weights[i] * sum * (restrikeStrength * velocity) / weightSum + from.frequency[i] * from.y[i])
+                       / to.frequency[i];
+            to.twinX[i] += from.twinX[i];
+            to.twinY[i] += from.frequency[i] * from.twinY[i] / to.frequency[i];
+        }
+        fresh->onsetGain = old.onsetGain;
+        fresh->tensionShift = old.tensionShift;
+        fresh->tensionTarget = tensionModulationAmount(*fresh);
+    }
+
+    fresh->outputFollower = old.outputFollower;
+    fresh->bridgeOut = old.bridgeOut;
+    fresh->neckOut = old.neckOut;
+    return fresh;
 }

@@ -33,22 +33,16 @@ public:
 
 private:
     void noteOn(const ScheduledEvent& event, int32_t channelIndex);
-    void pedalUp(int32_t channelIndex);
-    void allNotesOff(int32_t channelIndex);
-    void stopPickContact(uint64_t key);
     bool registerGesture(uint64_t key);
     void fretboardPluck(const ScheduledEvent& event);
-    void fretboardDrag(const ScheduledEvent& event);
     void fretboardRelease(uint64_t key);
     void fretboardPickContact(const ScheduledEvent& event);
     void strumPluck(const ScheduledEvent& event, int32_t channelIndex);
     void strumRelease(uint64_t key);
-    void strikeAgain(int32_t slot, int32_t channelIndex, int32_t string, uint64_t key, TechniqueCode technique,
-                     double pitch, float velocity);
+    double pitchOnString(int32_t string, float fret) const;
 
     // The event's technique, or the automatic rule's for an unresolved one.
     TechniqueCode resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const;
-    bool heldVoiceCarries(uint64_t key) const;
 
     StringEngine& engine;
     PerformanceScheduler& scheduler;

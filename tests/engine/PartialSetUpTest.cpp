@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "engine/AngleTrig.h"
 #include "engine/MathConstants.h"
 #include "engine/PickupCoupling.h"
@@ -112,7 +113,7 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
         settings.stringCharacter = row.stringCharacter;
         engine->applySettings(settings);
         engine->prepare(row.sampleRate);
-        const EngineSettings& s = engine->settings;
+        const EngineSettings& s = EngineProbe::settings(*engine);
         const StringVoice* voice = engine->startVoice(0, row.string, 0, TechniqueCode::NormalPick, row.pitch, row.velocity);
         ASSERT_NE(voice, nullptr);
         ASSERT_GT(voice->modeCount, 10);

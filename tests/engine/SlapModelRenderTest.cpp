@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "engine/MathConstants.h"
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
@@ -29,7 +30,7 @@ std::vector<double> renderVoice(StringEngine& engine, StringVoice& voice, int32_
     {
         engine.advancePitchMovement(voice);
         out.push_back(engine.renderSlapVoice(voice));
-        ++engine.sampleClock;
+        ++EngineProbe::sampleClock(engine);
     }
     return out;
 }
@@ -77,7 +78,7 @@ TEST_F(SlapModel, StaysBoundedAndDecaysWhileHeld)
                     SCOPED_TRACE("rate " + std::to_string(rate) + " technique " + std::to_string(techniqueNumber(technique))
                                  + " string " + std::to_string(string) + " fret " + std::to_string(fret));
                     prepareBass(rate);
-                    const int32_t open = openStringNote(engine->settings, string);
+                    const int32_t open = openStringNote(EngineProbe::settings(*engine), string);
                     StringVoice* voice = engine->startVoice(0, string, 0, technique, open + fret, 1.0f);
                     ASSERT_NE(voice, nullptr);
                     ASSERT_TRUE(voice->slapModel);
@@ -207,7 +208,7 @@ TEST_F(SlapModel, PitchChangesKeepTheStringMoving)
     for (int32_t i = 0; i < count; ++i)
         before[static_cast<size_t>(i)] = modeVelocity(m, i);
     engine->retuneSlapModel(*voice, 5.0, true);
-    const StringTuning tuning = tuneBassString(engine->settings, 1, 1, 38.0);
+    const StringTuning tuning = tuneBassString(EngineProbe::settings(*engine), 1, 1, 38.0);
     EXPECT_NEAR(m.angularFrequency[0] / (2.0 * pi), tuning.fundamental * std::exp2(2.0 / 12.0),
                 1e-6 * tuning.fundamental);
     EXPECT_FALSE(voice->slap.contactEnabled);
@@ -223,11 +224,11 @@ TEST_F(SlapModel, AStruckAgainStringCarriesItsVibration)
     prepareBass(48000.0);
     StringVoice* ringing = engine->startVoice(0, 2, 0, TechniqueCode::ForcePop, 45.0, 0.8f);
     renderVoice(*engine, *ringing, 2000);
-    *engine->scratchVoice = *ringing;
-    const StringVoice& old = *engine->scratchVoice;
+    *EngineProbe::scratchVoice(*engine) = *ringing;
+    const StringVoice& old = *EngineProbe::scratchVoice(*engine);
     engine->removeActiveVoice(0);
     StringVoice* fresh = engine->startVoice(0, 2, 0, TechniqueCode::ForcePop, 45.0, 0.8f);
-    ASSERT_EQ(fresh, &engine->voices[0]);
+    ASSERT_EQ(fresh, &EngineProbe::voices(*engine)[0]);
     const StringVoice started = *fresh;
 
     engine->transferModalState(*fresh, old);

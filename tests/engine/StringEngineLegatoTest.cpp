@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "engine/InstrumentVocabulary.h"
 #include "engine/MathConstants.h"
 #include "engine/StringEngine.h"
@@ -25,19 +26,19 @@ protected:
     // A MIDI note held the way the note-on dispatch records it.
     StringVoice* press(int32_t note, int32_t string, float velocity = 0.8f, int32_t channel = 0)
     {
-        ++engine->heldCount[channel][note];
-        engine->noteVelocity[channel][note] = velocity;
-        engine->noteOnStamp[channel][note] = ++engine->noteCounter;
+        ++EngineProbe::heldCount(*engine)[channel][note];
+        EngineProbe::noteVelocity(*engine)[channel][note] = velocity;
+        EngineProbe::noteOnStamp(*engine)[channel][note] = ++EngineProbe::noteCounter(*engine);
         return engine->startVoice(channel, string, 0, TechniqueCode::NormalPick, note, velocity);
     }
 
     void legatoPress(StringVoice& source, int32_t note, bool slide, float velocity = 0.8f)
     {
         const int32_t c = source.channel;
-        ++engine->heldCount[c][note];
-        engine->noteVelocity[c][note] = velocity;
-        engine->noteOnStamp[c][note] = ++engine->noteCounter;
-        engine->noteVoiceSerial[c][note] = source.serial;
+        ++EngineProbe::heldCount(*engine)[c][note];
+        EngineProbe::noteVelocity(*engine)[c][note] = velocity;
+        EngineProbe::noteOnStamp(*engine)[c][note] = ++EngineProbe::noteCounter(*engine);
+        EngineProbe::noteVoiceSerial(*engine)[c][note] = source.serial;
         engine->legatoTransition(source, note, slide, velocity);
     }
 
@@ -46,14 +47,14 @@ protected:
         for (int32_t i = 0; i < samples; ++i)
         {
             engine->advancePitchMovement(voice);
-            ++engine->sampleClock;
+            ++EngineProbe::sampleClock(*engine);
         }
     }
 
     int32_t countBursts(ContactNoiseType type) const
     {
         int32_t count = 0;
-        for (const auto& burst : engine->bursts)
+        for (const auto& burst : EngineProbe::bursts(*engine))
             count += burst.remaining > 0 && burst.type == type ? 1 : 0;
         return count;
     }
@@ -102,12 +103,12 @@ TEST_F(Legato, HammerOnAndPullOffGlideTheSameVoice)
         EXPECT_FALSE(voice->passiveContact);
 
         ASSERT_EQ(countBursts(ContactNoiseType::FretContact), 1);
-        for (const auto& burst : engine->bursts)
+        for (const auto& burst : EngineProbe::bursts(*engine))
         {
             if (burst.remaining < 1 || burst.type != ContactNoiseType::FretContact)
                 continue;
             EXPECT_NEAR(burst.amplitude,
-                        std::min(1.0, std::sqrt(energy)) * 3.0 / 7.0 * engine->settings.fretNoise * 0.06, 1e-9);
+                        std::min(1.0, std::sqrt(energy)) * 3.0 / 7.0 * EngineProbe::settings(*engine).fretNoise * 0.06, 1e-9);
         }
 
         advance(*voice, row.glideSamples / 2);
@@ -157,7 +158,7 @@ TEST_F(Legato, SourceMustBeNearSettledAndOnTheChannel)
         engine->applySettings(settings);
         engine->resetVoices();
         press(52, 2);
-        engine->sampleClock += static_cast<uint64_t>(row.elapsed);
+        EngineProbe::sampleClock(*engine) += static_cast<uint64_t>(row.elapsed);
         EXPECT_EQ(engine->findLegatoSource(row.note, 0, row.string, row.offset, row.technique), row.found ? 0 : -1);
     }
 }
@@ -168,9 +169,9 @@ TEST_F(Legato, NewestQualifyingVoiceWinsAndOthersAreSkipped)
     press(52, 2);                                   // slot 1, newest held MIDI voice
     press(55, 3, 0.8f, 1);                          // slot 2, other channel
     engine->startVoice(0, 4, SourceKey::forGesture(3), TechniqueCode::NormalPick, 60.0, 0.8f); // slot 3, a gesture
-    engine->sampleClock += 1000;
+    EngineProbe::sampleClock(*engine) += 1000;
     EXPECT_EQ(engine->findLegatoSource(50, 0, -1, 0, false), 1);
-    engine->voices[1].releasing = true;
+    EngineProbe::voices(*engine)[1].releasing = true;
     EXPECT_EQ(engine->findLegatoSource(50, 0, -1, 0, false), 0);
 }
 
@@ -178,14 +179,14 @@ TEST_F(Legato, ReleaseHandsTheVoiceBackToTheLatestHeldNote)
 {
     StringVoice* voice = press(60, 3, 0.9f);
     const uint64_t serial = voice->serial;
-    engine->sampleClock += 1000;
+    EngineProbe::sampleClock(*engine) += 1000;
     legatoPress(*voice, 62, false, 0.5f);
     advance(*voice, 200);
     legatoPress(*voice, 64, true, 0.6f);
     EXPECT_TRUE(voice->slideActive);
-    --engine->heldCount[0][62]; // 62 went up while 64 sounded: not a candidate any more
+    --EngineProbe::heldCount(*engine)[0][62]; // 62 went up while 64 sounded: not a candidate any more
 
-    --engine->heldCount[0][64];
+    --EngineProbe::heldCount(*engine)[0][64];
     ASSERT_TRUE(engine->handBackLegato(*voice, 64, 0));
     EXPECT_EQ(voice->serial, serial);
     EXPECT_EQ(voice->note, 60);
@@ -193,13 +194,13 @@ TEST_F(Legato, ReleaseHandsTheVoiceBackToTheLatestHeldNote)
     EXPECT_NEAR(voice->velocity, 0.9 * 0.84, 1e-6);
     EXPECT_GT(voice->glideRemaining, 0);
 
-    --engine->heldCount[0][60];
+    --EngineProbe::heldCount(*engine)[0][60];
     EXPECT_FALSE(engine->handBackLegato(*voice, 60, 0)) << "nothing left to hand back to";
 
     EngineSettings off;
     off.legato = false;
     engine->applySettings(off);
-    ++engine->heldCount[0][62];
+    ++EngineProbe::heldCount(*engine)[0][62];
     EXPECT_FALSE(engine->handBackLegato(*voice, 60, 0));
 }
 
@@ -227,7 +228,7 @@ TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
     EXPECT_EQ(voice->glideRemaining, 0);
     EXPECT_EQ(positions, (std::set<double> { 2.0, 3.0, 4.0, 5.0, 6.0, 7.0 }));
     EXPECT_EQ(countBursts(ContactNoiseType::SlideContact) - slides, 5);
-    const StringTuning end = computeStringGauge(engine->settings, 0, 2.0);
+    const StringTuning end = computeStringGauge(EngineProbe::settings(*engine), 0, 2.0);
     EXPECT_NEAR(voice->modes.frequency[0], end.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     StringVoice* open = engine->startVoice(0, 1, 0, TechniqueCode::SlideOut, 45.0, 0.8f);
@@ -244,7 +245,7 @@ TEST_F(Legato, FretlessSlideGlidesContinuously)
     fretless.fretless = true;
     engine->applySettings(fretless);
     StringVoice* voice = press(52, 2);
-    engine->sampleClock += 1000;
+    EngineProbe::sampleClock(*engine) += 1000;
     legatoPress(*voice, 57, true);
     voice->glideRemaining = voice->couplingRamp = 3600; // the dispatch lengthens a legato slide
     std::set<double> positions;
@@ -286,11 +287,11 @@ TEST_F(Legato, FrettedDragStepsFretByFret)
     EXPECT_EQ(at, (std::vector<int32_t> { 0, 73, 146, 219 }));
     EXPECT_EQ(voice->note, 52);
     EXPECT_EQ(countBursts(ContactNoiseType::FretContact) - clicks, 4);
-    const StringTuning seventh = tuneString(engine->settings, 1, 1, 52.0);
+    const StringTuning seventh = tuneString(EngineProbe::settings(*engine), 1, 1, 52.0);
     EXPECT_NEAR(voice->modes.frequency[0], seventh.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     // A slow drag up to 10, then back to 6 before the steps get there.
-    engine->sampleClock += 48000;
+    EngineProbe::sampleClock(*engine) += 48000;
     engine->dragFretted(*voice, 10.0);
     EXPECT_EQ(voice->stepInterval, 240) << "slow drags step every 5 ms";
     advance(*voice, 300);
@@ -324,7 +325,7 @@ TEST_F(Legato, FretlessDragGlidesToTheFingerPosition)
     EXPECT_NEAR(voice->fretPosition, 5.5, 1e-12);
     EXPECT_EQ(voice->fret, 6) << "the displayed fret rounds the position";
     EXPECT_TRUE(atTargets(*voice));
-    const StringTuning tuning = tuneString(engine->settings, 1, 1, 50.5);
+    const StringTuning tuning = tuneString(EngineProbe::settings(*engine), 1, 1, 50.5);
     EXPECT_NEAR(voice->modes.frequency[0], tuning.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     const int32_t remaining = voice->glideRemaining;
@@ -337,15 +338,15 @@ TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
 {
     EngineSettings bass = fourStringBassSettings();
     engine->applySettings(bass);
-    ++engine->heldCount[0][33];
-    engine->noteOnStamp[0][33] = ++engine->noteCounter;
+    ++EngineProbe::heldCount(*engine)[0][33];
+    EngineProbe::noteOnStamp(*engine)[0][33] = ++EngineProbe::noteCounter(*engine);
     StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 0.9f);
     std::vector<float> out(960);
     engine->render(out.data(), nullptr, 960);
     legatoPress(*voice, 36, false);
     EXPECT_FALSE(voice->slap.contactEnabled);
     engine->render(out.data(), nullptr, 960);
-    const StringTuning tuning = tuneBassString(engine->settings, 0, 0, 36.0);
+    const StringTuning tuning = tuneBassString(EngineProbe::settings(*engine), 0, 0, 36.0);
     EXPECT_NEAR(voice->slap.modes.angularFrequency[0], 2.0 * pi * tuning.fundamental,
                 1e-6 * tuning.fundamental);
     EXPECT_GT(voice->energy, 1e-3) << "the string keeps ringing";
@@ -366,5 +367,5 @@ TEST_F(Legato, ReleasedSlideOutEndsAfterItsFade)
     EXPECT_FALSE(voice->slideActive);
     engine->render(out.data(), nullptr, 1);
     EXPECT_FALSE(voice->active);
-    EXPECT_EQ(engine->activeCount, 0);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
 }

@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "StringEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
     {
         const ContactNoiseBurst* found = nullptr;
         int32_t count = 0;
-        for (const auto& burst : engine->bursts)
+        for (const auto& burst : EngineProbe::bursts(*engine))
             if (burst.remaining > 0)
             {
                 found = &burst;
@@ -33,7 +34,7 @@ protected:
     int32_t burstCount() const
     {
         int32_t count = 0;
-        for (const auto& burst : engine->bursts)
+        for (const auto& burst : EngineProbe::bursts(*engine))
             count += burst.remaining > 0 ? 1 : 0;
         return count;
     }
@@ -62,7 +63,7 @@ TEST_F(StringEnginePickContact, MakesAShapedBurstAsLongAsTheLeadUpTo80Ms)
         EXPECT_EQ(burst->sourceKey, 77u);
         EXPECT_TRUE(burst->shaped);
         EXPECT_GT(burst->scrapeRate, 0.0);
-        EXPECT_NEAR(burst->amplitude, std::pow(0.8, 1.1) * engine->settings.pickNoise * 0.115, 1e-7);
+        EXPECT_NEAR(burst->amplitude, std::pow(0.8, 1.1) * EngineProbe::settings(*engine).pickNoise * 0.115, 1e-7);
     }
 }
 
@@ -188,7 +189,7 @@ TEST_F(StringEnginePickContact, ScrapesTheStringTheNoteWillTake)
     engine->resetVoices();
     engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, TechniqueCode::NormalPick);
     engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, TechniqueCode::NormalPick);
-    EXPECT_NE(engine->bursts[0].seed, engine->bursts[1].seed);
+    EXPECT_NE(EngineProbe::bursts(*engine)[0].seed, EngineProbe::bursts(*engine)[1].seed);
 }
 
 // A note the router hints as legato that will move a held voice on its string is fretted, not
@@ -222,7 +223,7 @@ TEST_F(StringEnginePickContact, FoundLegatoNoteMakesNoPreContact)
         SCOPED_TRACE(row.name);
         engine->resetVoices();
         engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 52.0, 0.8f);
-        for (auto& burst : engine->bursts)
+        for (auto& burst : EngineProbe::bursts(*engine))
             burst.remaining = 0; // only the coming note's bursts count
         engine->triggerPickContact(54, row.channel, row.lead, row.string, row.hint, 0.8f, 2, false, row.technique);
         EXPECT_EQ(burstCount(), row.scrapes ? 1 : 0);

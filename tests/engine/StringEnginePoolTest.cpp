@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "StringEngineTestSupport.h"
 #include "engine/MathConstants.h"
 
@@ -57,7 +58,7 @@ TEST_F(StringEnginePool, ChoosesTheCheapestStringThatReachesTheNote)
     {
         SCOPED_TRACE(row.name);
         engine->resetVoices();
-        engine->lastFret = row.lastFret;
+        EngineProbe::lastFret(*engine) = row.lastFret;
         for (size_t i = 0; i < row.voices.size(); ++i)
             placeVoice(*engine, static_cast<int32_t>(i), row.voices[i]);
         EXPECT_EQ(engine->chooseString(row.note, row.hint), row.expected);
@@ -71,21 +72,21 @@ TEST_F(StringEnginePool, ActiveListStaysInSlotOrder)
     engine->insertActiveVoice(5);   // already active: no duplicate
     engine->insertActiveVoice(-1);  // not a slot
     engine->insertActiveVoice(256); // not a slot
-    ASSERT_EQ(engine->activeCount, 5);
+    ASSERT_EQ(EngineProbe::activeCount(*engine), 5);
     EXPECT_EQ(engine->activeVoicesBelow128(), 4);
     const int32_t expected[] = { 0, 2, 5, 127, 130 };
     for (int32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(engine->activeSlots[i], expected[i]);
+        EXPECT_EQ(EngineProbe::activeSlots(*engine)[i], expected[i]);
 
     engine->removeActiveVoice(2);
     engine->removeActiveVoice(2);   // no longer listed: nothing
     engine->removeActiveVoice(400); // not a slot: nothing
-    ASSERT_EQ(engine->activeCount, 4);
+    ASSERT_EQ(EngineProbe::activeCount(*engine), 4);
     EXPECT_EQ(engine->activeVoicesBelow128(), 3);
-    EXPECT_FALSE(engine->voices[2].active);
+    EXPECT_FALSE(EngineProbe::voices(*engine)[2].active);
     const int32_t remaining[] = { 0, 5, 127, 130 };
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(engine->activeSlots[i], remaining[i]);
+        EXPECT_EQ(EngineProbe::activeSlots(*engine)[i], remaining[i]);
 }
 
 TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
@@ -106,7 +107,7 @@ TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
     EXPECT_FALSE(slotActive(*engine, 0));
     EXPECT_EQ(engine->activeVoicesBelow128(), 0) << "slot 0 is free for the new note";
     ASSERT_TRUE(slotActive(*engine, 128));
-    const StringVoice& fading = engine->voices[128];
+    const StringVoice& fading = EngineProbe::voices(*engine)[128];
     EXPECT_EQ(fading.note, 55);
     EXPECT_EQ(fading.string, 3);
     EXPECT_FALSE(fading.held);
@@ -148,12 +149,12 @@ TEST_F(StringEnginePool, StealDecidesByWhetherTheVictimHasSounded)
         engine->stealVoice(4);
         EXPECT_FALSE(slotActive(*engine, 4));
         EXPECT_EQ(slotActive(*engine, 128), row.moved);
-        EXPECT_EQ(engine->activeCount, row.moved ? 1 : 0);
+        EXPECT_EQ(EngineProbe::activeCount(*engine), row.moved ? 1 : 0);
     }
 
     engine->stealVoice(-1); // not a slot: nothing
     engine->stealVoice(999);
-    EXPECT_EQ(engine->activeCount, 1);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 1);
 }
 
 TEST_F(StringEnginePool, VoiceStolenDuringItsEndFadeKeepsItsProgress)
@@ -163,8 +164,8 @@ TEST_F(StringEnginePool, VoiceStolenDuringItsEndFadeKeepsItsProgress)
     voice.fadeLength = 101;
     voice.fadeRemaining = 50; // halfway: smoothstep(0.5) = 0.5
     engine->stealVoice(0);
-    EXPECT_DOUBLE_EQ(engine->voices[128].gain, 0.5);
-    EXPECT_EQ(engine->voices[128].fadeRemaining, 240);
+    EXPECT_DOUBLE_EQ(EngineProbe::voices(*engine)[128].gain, 0.5);
+    EXPECT_EQ(EngineProbe::voices(*engine)[128].fadeRemaining, 240);
 }
 
 TEST_F(StringEnginePool, FullOverflowEvictsTheMostNearlyFinishedFaderIntoTails)
@@ -177,7 +178,7 @@ TEST_F(StringEnginePool, FullOverflowEvictsTheMostNearlyFinishedFaderIntoTails)
     }
     for (int32_t slot : { 200, 210 }) // equal: the lower slot goes
     {
-        StringVoice& fader = engine->voices[static_cast<size_t>(slot)];
+        StringVoice& fader = EngineProbe::voices(*engine)[static_cast<size_t>(slot)];
         fader.fadeRemaining = 3;
         fader.channel = 2;
         fader.bridgeOut = 0.25;
@@ -188,18 +189,18 @@ TEST_F(StringEnginePool, FullOverflowEvictsTheMostNearlyFinishedFaderIntoTails)
 
     engine->stealVoice(0);
 
-    EXPECT_EQ(engine->activeCount, 128);
-    EXPECT_EQ(engine->voices[200].note, 61) << "the victim fades in the evicted slot";
-    EXPECT_EQ(engine->voices[200].fadeRemaining, 240);
-    EXPECT_EQ(engine->voices[210].fadeRemaining, 3);
-    EXPECT_EQ(engine->bridgeTails[2], 0.25);
-    EXPECT_EQ(engine->neckTails[2], -0.5);
-    EXPECT_TRUE(engine->tailsActive);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 128);
+    EXPECT_EQ(EngineProbe::voices(*engine)[200].note, 61) << "the victim fades in the evicted slot";
+    EXPECT_EQ(EngineProbe::voices(*engine)[200].fadeRemaining, 240);
+    EXPECT_EQ(EngineProbe::voices(*engine)[210].fadeRemaining, 3);
+    EXPECT_EQ(EngineProbe::bridgeTails(*engine)[2], 0.25);
+    EXPECT_EQ(EngineProbe::neckTails(*engine)[2], -0.5);
+    EXPECT_TRUE(EngineProbe::tailsActive(*engine));
 
     // The tail is heard at the next sample and then decays with the 2.5 ms time constant.
     float out[4];
     engine->render(out, nullptr, 4);
-    EXPECT_DOUBLE_EQ(engine->bridgeTails[2], 0.25 * std::pow(engine->tailDecay, 4));
+    EXPECT_DOUBLE_EQ(EngineProbe::bridgeTails(*engine)[2], 0.25 * std::pow(EngineProbe::tailDecay(*engine), 4));
 }
 
 TEST_F(StringEnginePool, EvictedOutputGoesToTheTailOfItsKind)
@@ -225,9 +226,9 @@ TEST_F(StringEnginePool, EvictedOutputGoesToTheTailOfItsKind)
         SCOPED_TRACE(row.name);
         engine->resetVoices();
         for (int32_t slot = 128; slot < 256; ++slot)
-            engine->voices[static_cast<size_t>(placeVoice(*engine, slot, TestVoice {}.inRelease()), slot)]
+            EngineProbe::voices(*engine)[static_cast<size_t>(placeVoice(*engine, slot, TestVoice {}.inRelease()), slot)]
                 .fadeRemaining = 500;
-        StringVoice& evicted = engine->voices[128];
+        StringVoice& evicted = EngineProbe::voices(*engine)[128];
         evicted.fadeRemaining = 1;
         evicted.slapModel = row.slapModel;
         evicted.sourceKey = row.sourceKey;
@@ -239,15 +240,15 @@ TEST_F(StringEnginePool, EvictedOutputGoesToTheTailOfItsKind)
 
         double total = 0.0;
         for (int32_t k = 0; k < tailChannelCount; ++k)
-            total += engine->bridgeTails[k] + engine->neckTails[k] + engine->circuitTails[k];
+            total += EngineProbe::bridgeTails(*engine)[k] + EngineProbe::neckTails(*engine)[k] + EngineProbe::circuitTails(*engine)[k];
         if (row.expectedIndex < 0)
         {
             EXPECT_EQ(total, 0.0);
             continue;
         }
-        const double* direct = row.slapModel ? engine->circuitTails : engine->bridgeTails;
+        const double* direct = row.slapModel ? EngineProbe::circuitTails(*engine) : EngineProbe::bridgeTails(*engine);
         EXPECT_EQ(direct[row.expectedIndex], 0.5);
-        EXPECT_EQ(engine->neckTails[row.expectedIndex], row.slapModel ? 0.0 : 0.25);
+        EXPECT_EQ(EngineProbe::neckTails(*engine)[row.expectedIndex], row.slapModel ? 0.0 : 0.25);
         EXPECT_EQ(total, row.slapModel ? 0.5 : 0.75);
     }
 }
@@ -259,60 +260,60 @@ TEST_F(StringEnginePool, ResetReturnsEverythingToItsStartingState)
     incoming.outputDb = -20.0f;
     incoming.pickupBlend = 0.3f;
     engine->applySettings(incoming);
-    const uint32_t seededA = engine->randomA;
-    const uint32_t seededB = engine->randomB;
+    const uint32_t seededA = EngineProbe::randomA(*engine);
+    const uint32_t seededB = EngineProbe::randomB(*engine);
 
     StringVoice& voice = placeVoice(*engine, 7, {});
     voice.modeCount = 12;
     voice.modes.x[3] = 0.4;
     placeVoice(*engine, 140, TestVoice {}.inRelease());
-    engine->bursts[0].remaining = 10;
-    engine->sustainDown[3] = 1;
-    engine->pitchBend[3] = 2.0f;
-    engine->stringGestureKey[1] = fretboardKey;
-    engine->heldCount[2][64] = 1;
-    engine->noteVoiceSerial[2][64] = 5;
-    engine->noteOnStamp[2][64] = 6;
-    engine->noteVelocity[2][64] = 0.7f;
-    engine->randomA = engine->randomB = 12345;
-    engine->noteCounter = engine->voiceCounter = engine->sampleClock = 77;
-    engine->lastFret = 7.0;
-    engine->neckTails[16] = 0.1;
-    engine->tailsActive = true;
-    engine->neckToneFilter.s2 = 0.3;
-    engine->neckToneFilter.current.b0 = 42.0;
-    engine->outputGain = 1.0;
-    engine->smoothedBlend = 1.0;
+    EngineProbe::bursts(*engine)[0].remaining = 10;
+    EngineProbe::sustainDown(*engine)[3] = 1;
+    EngineProbe::pitchBend(*engine)[3] = 2.0f;
+    EngineProbe::stringGestureKey(*engine)[1] = fretboardKey;
+    EngineProbe::heldCount(*engine)[2][64] = 1;
+    EngineProbe::noteVoiceSerial(*engine)[2][64] = 5;
+    EngineProbe::noteOnStamp(*engine)[2][64] = 6;
+    EngineProbe::noteVelocity(*engine)[2][64] = 0.7f;
+    EngineProbe::randomA(*engine) = EngineProbe::randomB(*engine) = 12345;
+    EngineProbe::noteCounter(*engine) = EngineProbe::voiceCounter(*engine) = EngineProbe::sampleClock(*engine) = 77;
+    EngineProbe::lastFret(*engine) = 7.0;
+    EngineProbe::neckTails(*engine)[16] = 0.1;
+    EngineProbe::tailsActive(*engine) = true;
+    EngineProbe::neckToneFilter(*engine).s2 = 0.3;
+    EngineProbe::neckToneFilter(*engine).current.b0 = 42.0;
+    EngineProbe::outputGain(*engine) = 1.0;
+    EngineProbe::smoothedBlend(*engine) = 1.0;
 
     engine->resetVoices();
 
-    EXPECT_EQ(engine->activeCount, 0);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
     EXPECT_EQ(engine->activeVoicesBelow128(), 0);
-    EXPECT_FALSE(engine->voices[7].active);
-    EXPECT_EQ(engine->voices[7].modeCount, 0);
-    EXPECT_EQ(engine->voices[7].modes.x[3], 0.0);
-    EXPECT_EQ(engine->voices[7].string, -1);
-    EXPECT_FALSE(engine->voices[140].active);
-    EXPECT_EQ(engine->bursts[0].remaining, 0);
-    EXPECT_EQ(engine->sustainDown[3], 0);
-    EXPECT_EQ(engine->pitchBend[3], 0.0f);
-    EXPECT_EQ(engine->stringGestureKey[1], 0u);
-    EXPECT_EQ(engine->heldCount[2][64], 0);
-    EXPECT_EQ(engine->noteVoiceSerial[2][64], 0u);
-    EXPECT_EQ(engine->noteOnStamp[2][64], 0u);
-    EXPECT_EQ(engine->noteVelocity[2][64], 0.0f);
-    EXPECT_EQ(engine->randomA, seededA);
-    EXPECT_EQ(engine->randomB, seededB);
-    EXPECT_EQ(engine->noteCounter, 0u);
-    EXPECT_EQ(engine->voiceCounter, 0u);
-    EXPECT_EQ(engine->sampleClock, 0u);
-    EXPECT_EQ(engine->lastFret, 0.0);
-    EXPECT_EQ(engine->neckTails[16], 0.0);
-    EXPECT_FALSE(engine->tailsActive);
-    EXPECT_EQ(engine->neckToneFilter.s2, 0.0);
-    EXPECT_EQ(engine->neckToneFilter.current.b0, engine->neckToneFilter.target.b0);
-    EXPECT_DOUBLE_EQ(engine->outputGain, std::pow(10.0, -20.0 / 20.0));
-    EXPECT_EQ(engine->smoothedBlend, 0.3f);
+    EXPECT_FALSE(EngineProbe::voices(*engine)[7].active);
+    EXPECT_EQ(EngineProbe::voices(*engine)[7].modeCount, 0);
+    EXPECT_EQ(EngineProbe::voices(*engine)[7].modes.x[3], 0.0);
+    EXPECT_EQ(EngineProbe::voices(*engine)[7].string, -1);
+    EXPECT_FALSE(EngineProbe::voices(*engine)[140].active);
+    EXPECT_EQ(EngineProbe::bursts(*engine)[0].remaining, 0);
+    EXPECT_EQ(EngineProbe::sustainDown(*engine)[3], 0);
+    EXPECT_EQ(EngineProbe::pitchBend(*engine)[3], 0.0f);
+    EXPECT_EQ(EngineProbe::stringGestureKey(*engine)[1], 0u);
+    EXPECT_EQ(EngineProbe::heldCount(*engine)[2][64], 0);
+    EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[2][64], 0u);
+    EXPECT_EQ(EngineProbe::noteOnStamp(*engine)[2][64], 0u);
+    EXPECT_EQ(EngineProbe::noteVelocity(*engine)[2][64], 0.0f);
+    EXPECT_EQ(EngineProbe::randomA(*engine), seededA);
+    EXPECT_EQ(EngineProbe::randomB(*engine), seededB);
+    EXPECT_EQ(EngineProbe::noteCounter(*engine), 0u);
+    EXPECT_EQ(EngineProbe::voiceCounter(*engine), 0u);
+    EXPECT_EQ(EngineProbe::sampleClock(*engine), 0u);
+    EXPECT_EQ(EngineProbe::lastFret(*engine), 0.0);
+    EXPECT_EQ(EngineProbe::neckTails(*engine)[16], 0.0);
+    EXPECT_FALSE(EngineProbe::tailsActive(*engine));
+    EXPECT_EQ(EngineProbe::neckToneFilter(*engine).s2, 0.0);
+    EXPECT_EQ(EngineProbe::neckToneFilter(*engine).current.b0, EngineProbe::neckToneFilter(*engine).target.b0);
+    EXPECT_DOUBLE_EQ(EngineProbe::outputGain(*engine), std::pow(10.0, -20.0 / 20.0));
+    EXPECT_EQ(EngineProbe::smoothedBlend(*engine), 0.3f);
 }
 
 TEST_F(StringEnginePool, DescribesOnlyActiveVoicesOfTheNoteSlots)
@@ -354,11 +355,11 @@ TEST_F(StringEnginePool, ChannelSoundOffSparesOtherChannelsAndFretboardSounds)
     placeVoice(*engine, 1, TestVoice {}.onChannel(0));                      // MIDI channel 1
     placeVoice(*engine, 2, TestVoice {}.onChannel(1).withKey(fretboardKey)); // fretboard voice
     placeVoice(*engine, 129, TestVoice {}.onChannel(1).withKey(strumKey).inRelease());
-    engine->bursts[0].remaining = engine->bursts[1].remaining = 50;
-    engine->bursts[0].channel = engine->bursts[1].channel = 1;
-    engine->bursts[1].fretboardSource = true;
-    engine->heldCount[1][60] = 1;
-    engine->sustainDown[1] = 1;
+    EngineProbe::bursts(*engine)[0].remaining = EngineProbe::bursts(*engine)[1].remaining = 50;
+    EngineProbe::bursts(*engine)[0].channel = EngineProbe::bursts(*engine)[1].channel = 1;
+    EngineProbe::bursts(*engine)[1].fretboardSource = true;
+    EngineProbe::heldCount(*engine)[1][60] = 1;
+    EngineProbe::sustainDown(*engine)[1] = 1;
 
     engine->allSoundOff(2);
 
@@ -366,17 +367,17 @@ TEST_F(StringEnginePool, ChannelSoundOffSparesOtherChannelsAndFretboardSounds)
     EXPECT_FALSE(slotActive(*engine, 129));
     EXPECT_TRUE(slotActive(*engine, 1));
     EXPECT_TRUE(slotActive(*engine, 2));
-    EXPECT_EQ(engine->activeCount, 2);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 2);
     EXPECT_EQ(engine->activeVoicesBelow128(), 2);
-    EXPECT_EQ(engine->activeSlots[0], 1);
-    EXPECT_EQ(engine->activeSlots[1], 2);
-    EXPECT_EQ(engine->bursts[0].remaining, 0);
-    EXPECT_EQ(engine->bursts[1].remaining, 50);
-    EXPECT_EQ(engine->heldCount[1][60], 0);
-    EXPECT_EQ(engine->sustainDown[1], 0);
+    EXPECT_EQ(EngineProbe::activeSlots(*engine)[0], 1);
+    EXPECT_EQ(EngineProbe::activeSlots(*engine)[1], 2);
+    EXPECT_EQ(EngineProbe::bursts(*engine)[0].remaining, 0);
+    EXPECT_EQ(EngineProbe::bursts(*engine)[1].remaining, 50);
+    EXPECT_EQ(EngineProbe::heldCount(*engine)[1][60], 0);
+    EXPECT_EQ(EngineProbe::sustainDown(*engine)[1], 0);
 
     engine->allSoundOff(1000); // the nearest channel, 16: nothing there
-    EXPECT_EQ(engine->activeCount, 2);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 2);
 }
 
 TEST_F(StringEnginePool, OutputStageWritesBothChannelsAndLimitsSoftly)
@@ -392,7 +393,7 @@ TEST_F(StringEnginePool, OutputStageWritesBothChannelsAndLimitsSoftly)
     EXPECT_EQ(left[0], 9.0f) << "a count of 0 writes nothing";
     engine->render(nullptr, right, 2);
     EXPECT_EQ(right[0], 0.0f);
-    EXPECT_EQ(engine->sampleClock, 2u);
+    EXPECT_EQ(EngineProbe::sampleClock(*engine), 2u);
 
     // A slap-model tail reaches the output without the tone filters, so it sets the level
     // before the limiter exactly.
@@ -406,8 +407,8 @@ TEST_F(StringEnginePool, OutputStageWritesBothChannelsAndLimitsSoftly)
     {
         SCOPED_TRACE(row.level);
         engine->resetVoices();
-        engine->circuitTails[0] = row.level / (1.0 - dcCoeff);
-        engine->tailsActive = true;
+        EngineProbe::circuitTails(*engine)[0] = row.level / (1.0 - dcCoeff);
+        EngineProbe::tailsActive(*engine) = true;
         engine->render(left, right, 1);
         EXPECT_NEAR(left[0], row.limited, 1e-5);
         EXPECT_EQ(left[0], right[0]);

@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "StringEngineTestSupport.h"
 #include "engine/MathConstants.h"
 
@@ -21,14 +22,14 @@ protected:
     // A MIDI note as the note-on dispatch leaves it: counted as held, then started.
     StringVoice& press(int32_t channelIndex, int32_t string, int32_t note, TechniqueCode technique = TechniqueCode::NormalPick)
     {
-        ++engine->heldCount[channelIndex][note];
+        ++EngineProbe::heldCount(*engine)[channelIndex][note];
         return *engine->startVoice(channelIndex, string, 0, technique, note, 0.8f);
     }
 
     int32_t countBursts(ContactNoiseType type) const
     {
         int32_t count = 0;
-        for (const auto& burst : engine->bursts)
+        for (const auto& burst : EngineProbe::bursts(*engine))
             count += burst.remaining > 0 && burst.type == type ? 1 : 0;
         return count;
     }
@@ -47,7 +48,7 @@ protected:
 TEST_F(StringEngineRelease, NoteOffReleasesOnlyWhenEveryPressOfTheKeyIsUp)
 {
     StringVoice& voice = press(0, 2, 57);
-    ++engine->heldCount[0][57]; // the same key pressed twice
+    ++EngineProbe::heldCount(*engine)[0][57]; // the same key pressed twice
 
     engine->noteOff(57, 1);
     EXPECT_TRUE(voice.held);
@@ -56,7 +57,7 @@ TEST_F(StringEngineRelease, NoteOffReleasesOnlyWhenEveryPressOfTheKeyIsUp)
     engine->noteOff(57, 1);
     EXPECT_FALSE(voice.held);
     EXPECT_TRUE(voice.releasing);
-    EXPECT_EQ(engine->heldCount[0][57], 0);
+    EXPECT_EQ(EngineProbe::heldCount(*engine)[0][57], 0);
 
     // A count already at 0 does not stop the release of a voice still held.
     StringVoice& other = *engine->startVoice(0, 4, 0, TechniqueCode::NormalPick, 62.0, 0.8f);
@@ -83,7 +84,7 @@ TEST_F(StringEngineRelease, NoteOffTouchesOnlyHeldMidiVoicesOfItsChannelAndNote)
 TEST_F(StringEngineRelease, UnderTheSustainPedalNoteOffOnlyLetsGo)
 {
     StringVoice& voice = press(0, 2, 57);
-    engine->sustainDown[0] = 1;
+    EngineProbe::sustainDown(*engine)[0] = 1;
     engine->noteOff(57, 1);
     EXPECT_FALSE(voice.held);
     EXPECT_FALSE(voice.releasing);
@@ -110,7 +111,7 @@ TEST_F(StringEngineRelease, NotesAndChannelsOutsideTheirRangesAreIgnored)
             engine->setPitchBend(row.channel, 2.0f);
         EXPECT_TRUE(voice.held);
         EXPECT_FALSE(voice.releasing);
-        EXPECT_EQ(engine->pitchBend[0], 0.0f);
+        EXPECT_EQ(EngineProbe::pitchBend(*engine)[0], 0.0f);
     }
 }
 
@@ -138,11 +139,11 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
     }
 
     ASSERT_EQ(countBursts(ContactNoiseType::MuteContact), 1);
-    for (const auto& burst : engine->bursts)
+    for (const auto& burst : EngineProbe::bursts(*engine))
         if (burst.type == ContactNoiseType::MuteContact && burst.remaining > 0)
         {
             EXPECT_EQ(burst.length, 720);
-            EXPECT_NEAR(burst.amplitude, engine->settings.muteNoise * 0.095 * 0.5, 1e-12);
+            EXPECT_NEAR(burst.amplitude, EngineProbe::settings(*engine).muteNoise * 0.095 * 0.5, 1e-12);
             EXPECT_TRUE(burst.shaped);
             EXPECT_FALSE(burst.fretboardSource);
         }
@@ -215,7 +216,7 @@ TEST_F(StringEngineRelease, PitchBendMovesKeyboardVoicesFromTheirUnbentPartials)
     {
         SCOPED_TRACE(row.name);
         engine->setPitchBend(1, row.semitones);
-        EXPECT_EQ(engine->pitchBend[0], static_cast<float>(row.applied));
+        EXPECT_EQ(EngineProbe::pitchBend(*engine)[0], static_cast<float>(row.applied));
         const double expected = std::min(unbent.modes.frequency[0] * std::exp2(row.applied / 12.0), 0.465 * rate);
         EXPECT_NEAR(angle(bent), 2.0 * pi * expected / rate, 1e-12);
         EXPECT_GT(std::abs(angle(strum)), 0.0);

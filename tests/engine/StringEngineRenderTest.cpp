@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "StringEngineTestSupport.h"
 
 #include "engine/StringEngine.h"
@@ -64,7 +65,7 @@ TEST_F(StringEngineRender, PluckedNoteSoundsAndEndsByItsOwnDecay)
     EXPECT_TRUE(allFinite(out));
     EXPECT_GT(peakOf(out, 0, 4800), 1e-3f);
     EXPECT_LT(std::abs(out[0]), 0.05f * peakOf(out, 0, 4800)) << "the note starts without a step";
-    EXPECT_EQ(engine->activeCount, 0) << "the voice ended after dying away";
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 0) << "the voice ended after dying away";
     EXPECT_EQ(peakOf(out, out.size() - 100, out.size()), 0.0f);
 }
 
@@ -87,7 +88,7 @@ TEST_F(StringEngineRender, SilentVoiceFadesForFortyMillisecondsThenLeaves)
         EXPECT_TRUE(slotActive(*engine, 3));
         renderSamples(1);
         EXPECT_FALSE(slotActive(*engine, 3));
-        EXPECT_EQ(engine->activeCount, 0);
+        EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
     }
 }
 
@@ -100,7 +101,7 @@ TEST_F(StringEngineRender, StolenVoiceFadesFiveMillisecondsThenLeaves)
     renderSamples(960);
     engine->startVoice(0, 3, 0, TechniqueCode::NormalPick, 55.0, 0.7f);
     ASSERT_TRUE(slotActive(*engine, 128));
-    const StringVoice& fading = engine->voices[128];
+    const StringVoice& fading = EngineProbe::voices(*engine)[128];
     EXPECT_EQ(fading.fadeRemaining, 240);
 
     renderSamples(239);
@@ -133,7 +134,7 @@ TEST_F(StringEngineRender, FretBuzzImpactsAreSpacedLimitedAndNoisy)
         if (voice->buzzCount == before)
             continue;
         impactSamples.push_back(i);
-        const bool noiseStarted = std::any_of(std::begin(engine->bursts), std::end(engine->bursts),
+        const bool noiseStarted = std::any_of(std::begin(EngineProbe::bursts(*engine)), std::end(EngineProbe::bursts(*engine)),
                                               [](const ContactNoiseBurst& b) {
                                                   return b.type == ContactNoiseType::FretContact
                                                          && b.remaining == b.length - 1;

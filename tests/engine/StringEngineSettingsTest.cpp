@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "StringEngineTestSupport.h"
 
 #include "engine/EngineRandom.h"
@@ -77,7 +78,7 @@ TEST_F(StringEngineSettings, ClampsOutOfRangeAndNonFiniteValues)
         EngineSettings incoming;
         row.set(incoming);
         engine->applySettings(incoming);
-        EXPECT_EQ(row.get(engine->settings), row.expected);
+        EXPECT_EQ(row.get(EngineProbe::settings(*engine)), row.expected);
     }
 }
 
@@ -89,10 +90,10 @@ TEST_F(StringEngineSettings, OrdersPluckRangeAndGauges)
     incoming.gaugeLow = 0.009f;
     incoming.gaugeHigh = 0.05f;
     engine->applySettings(incoming);
-    EXPECT_EQ(engine->settings.pluckMin, 0.2f);
-    EXPECT_EQ(engine->settings.pluckMax, 0.9f);
-    EXPECT_EQ(engine->settings.gaugeLow, 0.05f);
-    EXPECT_EQ(engine->settings.gaugeHigh, 0.009f);
+    EXPECT_EQ(EngineProbe::settings(*engine).pluckMin, 0.2f);
+    EXPECT_EQ(EngineProbe::settings(*engine).pluckMax, 0.9f);
+    EXPECT_EQ(EngineProbe::settings(*engine).gaugeLow, 0.05f);
+    EXPECT_EQ(EngineProbe::settings(*engine).gaugeHigh, 0.009f);
 
     // Swapping the two gauge parameters back gives the same strings: nothing is silenced.
     placeVoice(*engine, 0, {});
@@ -120,30 +121,30 @@ TEST_F(StringEngineSettings, StructuralChangesSilenceEverythingAtOnce)
         fresh.prepare(48000.0);
         placeVoice(fresh, 0, {});
         placeVoice(fresh, 130, TestVoice {}.inRelease());
-        fresh.bursts[3].remaining = 40;
-        fresh.bursts[3].amplitude = 0.2;
-        fresh.heldCount[0][60] = 2;
-        fresh.sustainDown[4] = 1;
-        fresh.bridgeTails[1] = 0.3;
-        fresh.tailsActive = true;
-        fresh.bridgeToneFilter.s1 = 0.4;
-        fresh.dcLevel = 0.1;
+        EngineProbe::bursts(fresh)[3].remaining = 40;
+        EngineProbe::bursts(fresh)[3].amplitude = 0.2;
+        EngineProbe::heldCount(fresh)[0][60] = 2;
+        EngineProbe::sustainDown(fresh)[4] = 1;
+        EngineProbe::bridgeTails(fresh)[1] = 0.3;
+        EngineProbe::tailsActive(fresh) = true;
+        EngineProbe::bridgeToneFilter(fresh).s1 = 0.4;
+        EngineProbe::dcLevel(fresh) = 0.1;
 
         EngineSettings incoming;
         change(incoming);
         fresh.applySettings(incoming);
 
-        EXPECT_EQ(fresh.activeCount, 0);
+        EXPECT_EQ(EngineProbe::activeCount(fresh), 0);
         EXPECT_EQ(fresh.activeVoicesBelow128(), 0);
-        EXPECT_FALSE(fresh.voices[0].active);
-        EXPECT_FALSE(fresh.voices[130].active);
-        EXPECT_EQ(fresh.bursts[3].remaining, 0);
-        EXPECT_EQ(fresh.heldCount[0][60], 0);
-        EXPECT_EQ(fresh.sustainDown[4], 0);
-        EXPECT_EQ(fresh.bridgeTails[1], 0.0);
-        EXPECT_FALSE(fresh.tailsActive);
-        EXPECT_EQ(fresh.bridgeToneFilter.s1, 0.0);
-        EXPECT_EQ(fresh.dcLevel, 0.0);
+        EXPECT_FALSE(EngineProbe::voices(fresh)[0].active);
+        EXPECT_FALSE(EngineProbe::voices(fresh)[130].active);
+        EXPECT_EQ(EngineProbe::bursts(fresh)[3].remaining, 0);
+        EXPECT_EQ(EngineProbe::heldCount(fresh)[0][60], 0);
+        EXPECT_EQ(EngineProbe::sustainDown(fresh)[4], 0);
+        EXPECT_EQ(EngineProbe::bridgeTails(fresh)[1], 0.0);
+        EXPECT_FALSE(EngineProbe::tailsActive(fresh));
+        EXPECT_EQ(EngineProbe::bridgeToneFilter(fresh).s1, 0.0);
+        EXPECT_EQ(EngineProbe::dcLevel(fresh), 0.0);
     }
 
     // Sound-shaping changes keep the voices.
@@ -231,10 +232,10 @@ TEST_F(StringEngineSettings, PickupTypeChangeRedesignsToneFilters)
     engine->applySettings(incoming);
     const ToneFilterCoefficients bridge = designPickupToneFilter(2, 48000.0);
     const ToneFilterCoefficients neck = designPickupToneFilter(6, 48000.0);
-    EXPECT_EQ(engine->bridgeToneFilter.target.b0, bridge.b0);
-    EXPECT_EQ(engine->bridgeToneFilter.target.a2, bridge.a2);
-    EXPECT_EQ(engine->neckToneFilter.target.b0, neck.b0);
-    EXPECT_EQ(engine->neckToneFilter.target.a1, neck.a1);
+    EXPECT_EQ(EngineProbe::bridgeToneFilter(*engine).target.b0, bridge.b0);
+    EXPECT_EQ(EngineProbe::bridgeToneFilter(*engine).target.a2, bridge.a2);
+    EXPECT_EQ(EngineProbe::neckToneFilter(*engine).target.b0, neck.b0);
+    EXPECT_EQ(EngineProbe::neckToneFilter(*engine).target.a1, neck.a1);
 }
 
 TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapModelVoices)
@@ -265,30 +266,30 @@ TEST_F(StringEngineSettings, SeedsGeneratorsOnlyWhenTheSeedChanges)
     EngineSettings incoming;
     incoming.seed = 7;
     engine->applySettings(incoming);
-    const uint32_t seededA = engine->randomA;
-    const uint32_t seededB = engine->randomB;
+    const uint32_t seededA = EngineProbe::randomA(*engine);
+    const uint32_t seededB = EngineProbe::randomB(*engine);
     EXPECT_NE(seededA, seededB);
 
     // Draws advance the states; the same seed again must not rewind them.
-    xorshift32Step(engine->randomA);
-    xorshift32Step(engine->randomB);
-    const uint32_t advancedA = engine->randomA;
+    xorshift32Step(EngineProbe::randomA(*engine));
+    xorshift32Step(EngineProbe::randomB(*engine));
+    const uint32_t advancedA = EngineProbe::randomA(*engine);
     engine->applySettings(incoming);
-    EXPECT_EQ(engine->randomA, advancedA);
+    EXPECT_EQ(EngineProbe::randomA(*engine), advancedA);
 
     incoming.seed = 8;
     engine->applySettings(incoming);
-    EXPECT_NE(engine->randomA, advancedA);
+    EXPECT_NE(EngineProbe::randomA(*engine), advancedA);
     incoming.seed = 7;
     engine->applySettings(incoming);
-    EXPECT_EQ(engine->randomA, seededA);
-    EXPECT_EQ(engine->randomB, seededB);
+    EXPECT_EQ(EngineProbe::randomA(*engine), seededA);
+    EXPECT_EQ(EngineProbe::randomB(*engine), seededB);
 
     // A seed equal to a salt would hash to 0 and stall the generator.
     incoming.seed = static_cast<int32_t>(0x9E3779B9u);
     engine->applySettings(incoming);
-    EXPECT_EQ(engine->randomA, 0xA341316Cu);
-    EXPECT_NE(engine->randomB, 0u);
+    EXPECT_EQ(EngineProbe::randomA(*engine), 0xA341316Cu);
+    EXPECT_NE(EngineProbe::randomB(*engine), 0u);
 }
 
 TEST_F(StringEngineSettings, VoiceLimitStealsReleasingThenUnheldOldestFirst)
@@ -309,7 +310,7 @@ TEST_F(StringEngineSettings, VoiceLimitStealsReleasingThenUnheldOldestFirst)
     placeVoice(*engine, 8, TestVoice {}.started(5));
     placeVoice(*engine, 9, TestVoice {}.released().started(10));
     placeVoice(*engine, 128, TestVoice {}.inRelease().started(0));
-    engine->voices[128].fadeRemaining = engine->voices[128].fadeLength = 200;
+    EngineProbe::voices(*engine)[128].fadeRemaining = EngineProbe::voices(*engine)[128].fadeLength = 200;
 
     incoming.voices = 4;
     engine->applySettings(incoming);
@@ -321,7 +322,7 @@ TEST_F(StringEngineSettings, VoiceLimitStealsReleasingThenUnheldOldestFirst)
     for (int32_t slot : { 1, 2, 4, 5, 7, 9 })
         EXPECT_FALSE(slotActive(*engine, slot)) << "slot " << slot;
     EXPECT_TRUE(slotActive(*engine, 128)) << "a fading overflow voice is neither counted nor stolen";
-    EXPECT_EQ(engine->activeCount, 4 + 1 + 6);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 4 + 1 + 6);
 }
 
 TEST_F(StringEngineSettings, PrepareClampsTheRateAndSetsCoefficients)
@@ -342,18 +343,18 @@ TEST_F(StringEngineSettings, PrepareClampsTheRateAndSetsCoefficients)
     {
         SCOPED_TRACE(row.requested);
         engine->prepare(row.requested);
-        EXPECT_EQ(engine->sampleRate, row.expected);
+        EXPECT_EQ(EngineProbe::sampleRate(*engine), row.expected);
         // Time constants: 12 ms for the glides, 2.5 ms for the tails.
-        EXPECT_NEAR(std::pow(1.0 - engine->smoothingCoeff, 0.012 * row.expected), std::exp(-1.0), 1e-9);
-        EXPECT_NEAR(std::pow(engine->tailDecay, 0.0025 * row.expected), std::exp(-1.0), 1e-9);
+        EXPECT_NEAR(std::pow(1.0 - EngineProbe::smoothingCoeff(*engine), 0.012 * row.expected), std::exp(-1.0), 1e-9);
+        EXPECT_NEAR(std::pow(EngineProbe::tailDecay(*engine), 0.0025 * row.expected), std::exp(-1.0), 1e-9);
     }
 
     placeVoice(*engine, 3, {});
     engine->prepare(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(engine->activeCount, 0) << "prepare resets the voices";
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 0) << "prepare resets the voices";
 
     // Sample counts derived from the rate stay integral and sane after a non-finite request.
     placeVoice(*engine, 3, {});
     engine->stealVoice(3);
-    EXPECT_EQ(engine->voices[128].fadeLength, 220); // 5 ms at 44.1 kHz
+    EXPECT_EQ(EngineProbe::voices(*engine)[128].fadeLength, 220); // 5 ms at 44.1 kHz
 }

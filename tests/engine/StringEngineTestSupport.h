@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineProbe.h"
 #include "engine/StringEngine.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct TestVoice
 
 inline StringVoice& placeVoice(StringEngine& engine, int32_t slot, const TestVoice& spec)
 {
-    StringVoice& voice = engine.voices[static_cast<size_t>(slot)];
+    StringVoice& voice = EngineProbe::voices(engine)[static_cast<size_t>(slot)];
     voice.resetToIdle();
     voice.string = spec.string;
     voice.modelString = spec.string < 0 ? 0 : spec.string;
@@ -44,8 +45,8 @@ inline StringVoice& placeVoice(StringEngine& engine, int32_t slot, const TestVoi
 
 inline bool slotActive(const StringEngine& engine, int32_t slot)
 {
-    for (int32_t i = 0; i < engine.activeCount; ++i)
-        if (engine.activeSlots[i] == slot)
-            return engine.voices[static_cast<size_t>(slot)].active;
+    for (int32_t i = 0; i < EngineProbe::activeCount(engine); ++i)
+        if (EngineProbe::activeSlots(engine)[i] == slot)
+            return EngineProbe::voices(engine)[static_cast<size_t>(slot)].active;
     return false;
 }

@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "StringEngineTestSupport.h"
 #include "harness/FourStringBass.h"
 
@@ -20,7 +21,7 @@ protected:
     int32_t countBursts(ContactNoiseType type) const
     {
         int32_t count = 0;
-        for (const auto& burst : engine->bursts)
+        for (const auto& burst : EngineProbe::bursts(*engine))
             count += burst.remaining > 0 && burst.type == type ? 1 : 0;
         return count;
     }
@@ -31,10 +32,10 @@ protected:
 
 TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
 {
-    engine->noteCounter = 41;
+    EngineProbe::noteCounter(*engine) = 41;
     StringVoice* fretted = engine->startVoice(3, 2, 0, TechniqueCode::NormalPick, 52.3, 0.7f);
     ASSERT_NE(fretted, nullptr);
-    EXPECT_EQ(fretted, &engine->voices[0]);
+    EXPECT_EQ(fretted, &EngineProbe::voices(*engine)[0]);
     EXPECT_TRUE(fretted->active);
     EXPECT_TRUE(fretted->held);
     EXPECT_EQ(fretted->note, 52);
@@ -46,23 +47,23 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_NEAR(fretted->fretPosition, 2.3, 1e-12);
     EXPECT_EQ(fretted->serial, 1u);
     EXPECT_EQ(fretted->startSerial, 41u);
-    EXPECT_EQ(engine->noteVoiceSerial[3][52], 1u);
-    EXPECT_EQ(engine->lastFret, 2.0);
+    EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[3][52], 1u);
+    EXPECT_EQ(EngineProbe::lastFret(*engine), 2.0);
     EXPECT_GT(fretted->modeCount, 20);
-    EXPECT_GE(fretted->pluckPosition, engine->settings.pluckMin);
-    EXPECT_LE(fretted->pluckPosition, engine->settings.pluckMax);
+    EXPECT_GE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMin);
+    EXPECT_LE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMax);
     EXPECT_DOUBLE_EQ(fretted->tensionShift, engine->tensionModulationAmount(*fretted));
 
     // A free voice above every string borrows the top string's physics; a gesture key leaves
     // the MIDI note table alone.
     StringVoice* freeVoice = engine->startVoice(0, -1, fretboardKey, TechniqueCode::NormalPick, 100.0, 0.5f);
     ASSERT_NE(freeVoice, nullptr);
-    EXPECT_EQ(freeVoice, &engine->voices[1]);
+    EXPECT_EQ(freeVoice, &EngineProbe::voices(*engine)[1]);
     EXPECT_EQ(freeVoice->modelString, 5);
     EXPECT_EQ(freeVoice->fret, -1);
     EXPECT_EQ(freeVoice->fretPosition, -1.0);
     EXPECT_EQ(freeVoice->serial, 2u);
-    EXPECT_EQ(engine->noteVoiceSerial[0][100], 0u);
+    EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[0][100], 0u);
     EXPECT_EQ(engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, 20.0, 0.5f)->modelString, 0) << "below every string";
 }
 
@@ -103,8 +104,8 @@ TEST_F(StringEngineVoiceStart, IgnoresStartsItCannotIndexOrConvert)
     {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(engine->startVoice(row.channel, 0, 0, TechniqueCode::NormalPick, row.pitch, row.velocity), nullptr);
-        EXPECT_EQ(engine->activeCount, 0);
-        EXPECT_EQ(engine->voiceCounter, 0u);
+        EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
+        EXPECT_EQ(EngineProbe::voiceCounter(*engine), 0u);
     }
 
     StringVoice* high = engine->startVoice(0, -1, 0, static_cast<TechniqueCode>(99), 1.0e12, 0.5f);
@@ -132,14 +133,14 @@ TEST_F(StringEngineVoiceStart, AtTheLimitTheChokedVoiceIsStolenAndFadesInOverflo
     incoming.voices = 1;
     engine->applySettings(incoming);
     engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 47.0, 0.8f);
-    engine->voices[0].bridgeOut = 0.1; // it has sounded
+    EngineProbe::voices(*engine)[0].bridgeOut = 0.1; // it has sounded
     StringVoice* next = engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 49.0, 0.8f);
 
-    EXPECT_EQ(next, &engine->voices[0]);
+    EXPECT_EQ(next, &EngineProbe::voices(*engine)[0]);
     EXPECT_EQ(next->note, 49);
     ASSERT_TRUE(slotActive(*engine, 128));
-    EXPECT_EQ(engine->voices[128].note, 47);
-    EXPECT_EQ(engine->voices[128].fadeRemaining, 240);
+    EXPECT_EQ(EngineProbe::voices(*engine)[128].note, 47);
+    EXPECT_EQ(EngineProbe::voices(*engine)[128].fadeRemaining, 240);
     EXPECT_EQ(engine->activeVoicesBelow128(), 1);
 }
 
@@ -242,7 +243,7 @@ TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
     engine->resetVoices();
     StringVoice* voice = engine->startVoice(0, 2, 77, TechniqueCode::NormalPick, 57.0, 0.9f);
     int32_t pulses = 0;
-    for (const auto& burst : engine->bursts)
+    for (const auto& burst : EngineProbe::bursts(*engine))
     {
         if (burst.remaining < 1)
             continue;
@@ -311,9 +312,9 @@ TEST_F(StringEngineVoiceStart, ContactNoisePoolRefusesEmptyRequestsAndRecyclesTh
 
     for (int32_t i = 1; i < contactNoiseBurstCount; ++i)
         engine->allocateContactNoise(ContactNoiseType::MuteContact, 1, 100 + i, 1, false, 0.5, 0.5);
-    engine->bursts[7].remaining = 2; // ties with burst 0: the first one goes
+    EngineProbe::bursts(*engine)[7].remaining = 2; // ties with burst 0: the first one goes
     ContactNoiseBurst* taken = engine->allocateContactNoise(ContactNoiseType::SlideContact, 2, 50, 9, true, 0.3, 0.4);
-    EXPECT_EQ(taken, &engine->bursts[0]);
+    EXPECT_EQ(taken, &EngineProbe::bursts(*engine)[0]);
     EXPECT_EQ(taken->remaining, 50);
     EXPECT_EQ(taken->type, ContactNoiseType::SlideContact);
     EXPECT_TRUE(taken->fretboardSource);

@@ -1,3 +1,4 @@
+#include "engine/EngineProbe.h"
 #include "engine/InstrumentVocabulary.h"
 #include "harness/FourStringBass.h"
 #include "processor/EventDispatch.h"
@@ -64,14 +65,14 @@ TEST_F(LegatoDispatch, LegatoNotesMoveTheHeldVoiceAndReleasesHandItBack)
 {
     play(Kind::NoteOn, 60);
     render(1000);
-    ASSERT_EQ(engine->activeCount, 1);
-    StringVoice& voice = engine->voices[0];
+    ASSERT_EQ(EngineProbe::activeCount(*engine), 1);
+    StringVoice& voice = EngineProbe::voices(*engine)[0];
     const uint64_t serial = voice.serial;
 
     play(Kind::NoteOn, 62, TechniqueCode::NormalPick, true);
-    EXPECT_EQ(engine->activeCount, 1) << "a hammer-on, not a new pluck";
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 1) << "a hammer-on, not a new pluck";
     EXPECT_EQ(voice.note, 62);
-    EXPECT_EQ(engine->noteVoiceSerial[0][62], serial);
+    EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[0][62], serial);
     render(1000);
 
     play(Kind::NoteOn, 64, TechniqueCode::LegatoSlide);
@@ -88,7 +89,7 @@ TEST_F(LegatoDispatch, LegatoNotesMoveTheHeldVoiceAndReleasesHandItBack)
     play(Kind::NoteOff, 60);
     EXPECT_FALSE(voice.held);
     EXPECT_TRUE(voice.releasing);
-    EXPECT_EQ(engine->activeCount, 1);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 1);
 }
 
 TEST_F(LegatoDispatch, LegatoNotesOutOfReachOrTooSoonPluckANewVoice)
@@ -109,12 +110,12 @@ TEST_F(LegatoDispatch, DragsMoveOnlyTheLatestGestureOnItsString)
     render(480);
     fretboard(Kind::FretboardDrag, first, 1, 5.0f, TechniqueCode::NormalPick);
     render(1000);
-    StringVoice& voice = engine->voices[0];
+    StringVoice& voice = EngineProbe::voices(*engine)[0];
     EXPECT_EQ(voice.fret, 5);
     EXPECT_EQ(voice.note, 50);
 
     fretboard(Kind::FretboardPluck, second, 1, 7.0f, TechniqueCode::NormalPick);
-    ASSERT_EQ(engine->stringGestureKey[1], second);
+    ASSERT_EQ(EngineProbe::stringGestureKey(*engine)[1], second);
     fretboard(Kind::FretboardDrag, first, 1, 1.0f, TechniqueCode::NormalPick);
     render(1000);
     EXPECT_EQ(voice.fret, 5) << "a stale gesture's drag is ignored";
@@ -138,12 +139,12 @@ TEST_F(LegatoDispatch, AStruckAgainSlapStringKeepsRinging)
     };
     strum(1);
     render(2400);
-    StringVoice& voice = engine->voices[0];
+    StringVoice& voice = EngineProbe::voices(*engine)[0];
     ASSERT_TRUE(voice.slapModel);
     const double ringing = voice.slap.modes.displacement[0];
     strum(2);
-    EXPECT_EQ(engine->activeCount, 1) << "the same slot strikes again";
-    const StringVoice& old = *engine->scratchVoice;
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 1) << "the same slot strikes again";
+    const StringVoice& old = *EngineProbe::scratchVoice(*engine);
     EXPECT_EQ(old.slap.modes.displacement[0], ringing);
     // A fresh pull starts its circuit and compressor at rest; the restrike carries them over.
     ASSERT_NE(old.slap.circuit.nodeVoltage[4], 0.0);

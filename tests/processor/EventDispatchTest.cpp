@@ -1,3 +1,4 @@
+#include "engine/EngineProbe.h"
 #include "processor/EventDispatch.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ struct DispatchFixture : ::testing::Test
         std::vector<StringVoice*> found;
         for (int32_t slot = 0; slot < noteSlotCount; ++slot)
         {
-            StringVoice& voice = engine->voices[static_cast<size_t>(slot)];
+            StringVoice& voice = EngineProbe::voices(*engine)[static_cast<size_t>(slot)];
             if (voice.active && voice.note == noteNumber)
                 found.push_back(&voice);
         }
@@ -106,7 +107,7 @@ struct DispatchFixture : ::testing::Test
     {
         const auto found = voicesOf(noteNumber);
         EXPECT_EQ(found.size(), 1u) << "note " << noteNumber;
-        return found.empty() ? *engine->scratchVoice : *found.front();
+        return found.empty() ? *EngineProbe::scratchVoice(*engine) : *found.front();
     }
 };
 } // namespace
@@ -119,7 +120,7 @@ TEST_F(DispatchFixture, EventsReachTheEngineAtTheirSampleInTimeThenPushOrder)
     push(note(Kind::NoteOn, 1, 60), 256); // next block
     ASSERT_TRUE(block(256));
 
-    EXPECT_EQ(engine->sampleClock, 256u) << "the whole block is rendered";
+    EXPECT_EQ(EngineProbe::sampleClock(*engine), 256u) << "the whole block is rendered";
     EXPECT_EQ(only(64).startClock, 200u);
     EXPECT_EQ(only(45).startClock, 5u);
     EXPECT_EQ(only(52).startClock, 5u);
@@ -138,10 +139,10 @@ TEST_F(DispatchFixture, NoteOnCountsTheKeyAndStartsOnTheChosenString)
 {
     handle(note(Kind::NoteOn, 3, 50, 0.6f));
     handle(note(Kind::NoteOn, 3, 57, 0.9f, 1));
-    EXPECT_EQ(engine->heldCount[2][50], 1);
-    EXPECT_FLOAT_EQ(engine->noteVelocity[2][50], 0.6f);
-    EXPECT_EQ(engine->noteOnStamp[2][50], 1u);
-    EXPECT_EQ(engine->noteOnStamp[2][57], 2u);
+    EXPECT_EQ(EngineProbe::heldCount(*engine)[2][50], 1);
+    EXPECT_FLOAT_EQ(EngineProbe::noteVelocity(*engine)[2][50], 0.6f);
+    EXPECT_EQ(EngineProbe::noteOnStamp(*engine)[2][50], 1u);
+    EXPECT_EQ(EngineProbe::noteOnStamp(*engine)[2][57], 2u);
     EXPECT_EQ(only(50).string, 2) << "the open string is cheapest";
     EXPECT_EQ(only(50).channel, 2);
     EXPECT_EQ(only(57).string, 1) << "a hint string is kept";
@@ -152,7 +153,7 @@ TEST_F(DispatchFixture, NoteOnCountsTheKeyAndStartsOnTheChosenString)
     handle(note(Kind::NoteOn, 3, 41, 0.8f, 3));
     EXPECT_TRUE(voicesOf(30).empty());
     EXPECT_TRUE(voicesOf(41).empty());
-    EXPECT_EQ(engine->heldCount[2][30], 0);
+    EXPECT_EQ(EngineProbe::heldCount(*engine)[2][30], 0);
 
     // Free voices take no string at all.
     useSettings([](EngineSettings& s) { s.allocationMode = 2; });
@@ -170,7 +171,7 @@ TEST_F(DispatchFixture, NoteOnWithoutAPlayableVelocityIsANoteOff)
         handle(note(Kind::NoteOn, 1, 57, velocity));
         EXPECT_FALSE(voice.held);
         EXPECT_TRUE(voice.releasing);
-        EXPECT_EQ(engine->heldCount[0][57], 0);
+        EXPECT_EQ(EngineProbe::heldCount(*engine)[0][57], 0);
         engine->resetVoices();
     }
 }
@@ -183,7 +184,7 @@ TEST_F(DispatchFixture, OutOfRangeNotesAndChannelsNeverIndexATable)
         handle(note(Kind::NoteOn, 1, bad));
         handle(note(Kind::NoteOff, 1, bad));
         handle(note(Kind::PickContact, 1, bad));
-        EXPECT_EQ(engine->activeCount, 0);
+        EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
     }
     // Channels map to the nearest of 1 and 16.
     handle(note(Kind::NoteOn, 0, 50));
@@ -191,12 +192,12 @@ TEST_F(DispatchFixture, OutOfRangeNotesAndChannelsNeverIndexATable)
     EXPECT_EQ(only(50).channel, 0);
     EXPECT_EQ(only(57).channel, 15);
     handle(controller(Kind::Sustain, -7, 1.0f));
-    EXPECT_EQ(engine->sustainDown[0], 1);
+    EXPECT_EQ(EngineProbe::sustainDown(*engine)[0], 1);
 
     ScheduledEvent unknown = controller(Kind::NoteOn, 1);
     unknown.kind = static_cast<Kind>(16);
     handle(unknown);
-    EXPECT_EQ(engine->activeCount, 2);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 2);
 }
 
 TEST_F(DispatchFixture, SustainPedalHoldsReleasedKeyboardVoicesUntilItLifts)
@@ -234,8 +235,8 @@ TEST_F(DispatchFixture, AllNotesOffLetsGoOfTheChannelAndReleasesUnlessSustained)
 
         EXPECT_FALSE(voice.held);
         EXPECT_EQ(voice.releasing, !pedal);
-        EXPECT_EQ(engine->heldCount[1][50], 0);
-        EXPECT_EQ(engine->noteVoiceSerial[1][50], 0u);
+        EXPECT_EQ(EngineProbe::heldCount(*engine)[1][50], 0);
+        EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[1][50], 0u);
         EXPECT_TRUE(only(57).held) << "other channels keep their notes";
         handle(controller(Kind::Sustain, 2, 0.0f));
         EXPECT_TRUE(voice.releasing);
@@ -250,13 +251,13 @@ TEST_F(DispatchFixture, ResetControllersLiftsThePedalAndUnbends)
     handle(controller(Kind::PitchBend, 4, 1.5f));
     handle(controller(Kind::Sustain, 4, 1.0f));
     handle(note(Kind::NoteOff, 4, 57));
-    EXPECT_FLOAT_EQ(engine->pitchBend[3], 1.5f);
+    EXPECT_FLOAT_EQ(EngineProbe::pitchBend(*engine)[3], 1.5f);
     EXPECT_NE(voice.modes.rotCos[0], unbentCos);
     EXPECT_FALSE(voice.releasing);
 
     handle(controller(Kind::ResetControllers, 4));
-    EXPECT_EQ(engine->sustainDown[3], 0);
-    EXPECT_EQ(engine->pitchBend[3], 0.0f);
+    EXPECT_EQ(EngineProbe::sustainDown(*engine)[3], 0);
+    EXPECT_EQ(EngineProbe::pitchBend(*engine)[3], 0.0f);
     EXPECT_EQ(voice.modes.rotCos[0], unbentCos);
     EXPECT_TRUE(voice.releasing);
 }
@@ -284,7 +285,7 @@ TEST_F(DispatchFixture, PickContactScrapesAndStopPickContactFadesIt)
     stop.sourceKey = 31;
     handle(stop);
     int32_t fading = 0;
-    for (const auto& burst : engine->bursts)
+    for (const auto& burst : EngineProbe::bursts(*engine))
         if (burst.remaining > 0)
         {
             EXPECT_EQ(burst.type, ContactNoiseType::PreContact);
@@ -319,15 +320,15 @@ TEST_F(DispatchFixture, FretboardPluckSoundsTheFretAndIgnoresBadGestures)
         handle(gesture(Kind::FretboardPluck, gestureBit | 1, 1, row.fret));
         if (row.pitch < 0.0)
         {
-            EXPECT_EQ(engine->activeCount, 0);
+            EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
             continue;
         }
-        ASSERT_EQ(engine->activeCount, 1);
-        const StringVoice& voice = engine->voices[0];
+        ASSERT_EQ(EngineProbe::activeCount(*engine), 1);
+        const StringVoice& voice = EngineProbe::voices(*engine)[0];
         EXPECT_NEAR(voice.pitch, row.pitch, 1e-6);
         EXPECT_EQ(voice.channel, 0);
         EXPECT_EQ(voice.sourceKey, gestureBit | 1);
-        EXPECT_EQ(engine->stringGestureKey[1], gestureBit | 1);
+        EXPECT_EQ(EngineProbe::stringGestureKey(*engine)[1], gestureBit | 1);
         EXPECT_EQ(heldGestures[0], gestureBit | 1);
     }
 
@@ -335,10 +336,10 @@ TEST_F(DispatchFixture, FretboardPluckSoundsTheFretAndIgnoresBadGestures)
     handle(gesture(Kind::FretboardPluck, 0, 1, 3.0f));            // no key
     handle(gesture(Kind::FretboardPluck, gestureBit | 2, 6, 3.0f)); // no seventh string
     handle(gesture(Kind::FretboardPluck, gestureBit | 3, 1, 3.0f, 0.0f));
-    EXPECT_EQ(engine->activeCount, 0);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
     handle(gesture(Kind::FretboardPluck, gestureBit | 4, 1, 3.0f));
     handle(gesture(Kind::FretboardPluck, gestureBit | 4, 1, 5.0f)); // repeated while held
-    EXPECT_EQ(engine->activeCount, 1);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 1);
 }
 
 TEST_F(DispatchFixture, FretboardReleaseLetsGoOfItsVoiceAndFreesTheKey)
@@ -346,8 +347,8 @@ TEST_F(DispatchFixture, FretboardReleaseLetsGoOfItsVoiceAndFreesTheKey)
     handle(gesture(Kind::FretboardPluck, gestureBit | 7, 2, 0.0f));
     handle(gesture(Kind::FretboardPluck, gestureBit | 8, 4, 0.0f));
     handle(gesture(Kind::FretboardRelease, gestureBit | 7, 2, 0.0f));
-    EXPECT_TRUE(engine->voices[0].releasing);
-    EXPECT_TRUE(engine->voices[1].held);
+    EXPECT_TRUE(EngineProbe::voices(*engine)[0].releasing);
+    EXPECT_TRUE(EngineProbe::voices(*engine)[1].held);
     EXPECT_EQ(heldGestures[0], 0u);
     EXPECT_EQ(heldGestures[1], gestureBit | 8);
 }
@@ -359,13 +360,13 @@ TEST_F(DispatchFixture, The33rdHeldGestureIsDroppedAndAsksForACancel)
     ASSERT_TRUE(block(16));
     push(gesture(Kind::FretboardPluck, gestureBit | 33, 0, 3.0f), 16);
     EXPECT_FALSE(block(16));
-    EXPECT_EQ(engine->activeCount, 0);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
     EXPECT_EQ(std::count(heldGestures.begin(), heldGestures.end(), gestureBit | 33), 0);
 
     // A key already held registers again without a new entry.
     push(gesture(Kind::FretboardPluck, gestureBit | 5, 0, 3.0f), 32);
     EXPECT_TRUE(block(16));
-    EXPECT_EQ(engine->activeCount, 1);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 1);
 }
 
 TEST_F(DispatchFixture, FretboardPickContactScrapesOnItsStringForTheEditor)
@@ -379,7 +380,7 @@ TEST_F(DispatchFixture, FretboardPickContactScrapesOnItsStringForTheEditor)
     contact.string = 6;
     contact.fret = 2.0f;
     handle(contact);
-    for (const auto& burst : engine->bursts)
+    for (const auto& burst : EngineProbe::bursts(*engine))
     {
         EXPECT_LT(burst.remaining, 1);
     }
@@ -387,10 +388,10 @@ TEST_F(DispatchFixture, FretboardPickContactScrapesOnItsStringForTheEditor)
     contact.string = 2;
     contact.fret = 2.5f; // halves to even: fret 2, note 52
     handle(contact);
-    ASSERT_GT(engine->bursts[0].remaining, 0);
-    EXPECT_EQ(engine->bursts[0].channel, 15);
-    EXPECT_TRUE(engine->bursts[0].fretboardSource);
-    EXPECT_EQ(engine->bursts[0].length, 480);
+    ASSERT_GT(EngineProbe::bursts(*engine)[0].remaining, 0);
+    EXPECT_EQ(EngineProbe::bursts(*engine)[0].channel, 15);
+    EXPECT_TRUE(EngineProbe::bursts(*engine)[0].fretboardSource);
+    EXPECT_EQ(EngineProbe::bursts(*engine)[0].length, 480);
 }
 
 TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
@@ -403,8 +404,8 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     };
     strum(*engine, 1, 0, 3.0f);
     strum(*engine, 2, 1, 2.0f);
-    ASSERT_EQ(engine->activeCount, 2);
-    StringVoice& low = engine->voices[0];
+    ASSERT_EQ(EngineProbe::activeCount(*engine), 2);
+    StringVoice& low = EngineProbe::voices(*engine)[0];
     EXPECT_EQ(low.sourceKey, strumBit | 1);
     EXPECT_EQ(low.pitch, 43.0);
     // It has been ringing.
@@ -427,10 +428,10 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     strum(*silent, 2, 1, 2.0f);
     silent->removeActiveVoice(0);
     strum(*silent, 3, 0, 3.0f);
-    const StringVoice& fresh = silent->voices[0];
+    const StringVoice& fresh = EngineProbe::voices(*silent)[0];
 
     strum(*engine, 3, 0, 3.0f);
-    EXPECT_EQ(engine->activeCount, 2) << "no new voice slot";
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 2) << "no new voice slot";
     EXPECT_EQ(low.sourceKey, strumBit | 3);
     EXPECT_NE(low.serial, before.serial);
     ASSERT_EQ(low.modeCount, fresh.modeCount);
@@ -448,8 +449,8 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
 
     // A changed note on a string starts a new voice and chokes the old one.
     strum(*engine, 4, 1, 4.0f);
-    EXPECT_EQ(engine->activeCount, 3);
-    EXPECT_TRUE(engine->voices[1].releasing);
+    EXPECT_EQ(EngineProbe::activeCount(*engine), 3);
+    EXPECT_TRUE(EngineProbe::voices(*engine)[1].releasing);
 }
 
 TEST_F(DispatchFixture, StrumReleaseRespectsThePedalAndFadesTheScrape)
@@ -462,14 +463,14 @@ TEST_F(DispatchFixture, StrumReleaseRespectsThePedalAndFadesTheScrape)
     contact.note = 55;
     contact.leadSamples = 480;
     handle(contact);
-    ASSERT_GT(engine->bursts[0].remaining + engine->bursts[1].remaining + engine->bursts[2].remaining, 0);
+    ASSERT_GT(EngineProbe::bursts(*engine)[0].remaining + EngineProbe::bursts(*engine)[1].remaining + EngineProbe::bursts(*engine)[2].remaining, 0);
 
     handle(controller(Kind::Sustain, 1, 1.0f));
     handle(gesture(Kind::StrumRelease, 9, 2, 0.0f));
     handle(gesture(Kind::StrumRelease, 10, 3, 0.0f));
-    EXPECT_FALSE(engine->voices[0].held);
-    EXPECT_FALSE(engine->voices[0].releasing);
-    for (const auto& burst : engine->bursts)
+    EXPECT_FALSE(EngineProbe::voices(*engine)[0].held);
+    EXPECT_FALSE(EngineProbe::voices(*engine)[0].releasing);
+    for (const auto& burst : EngineProbe::bursts(*engine))
     {
         if (burst.remaining > 0 && burst.type == ContactNoiseType::PreContact)
         {
@@ -477,5 +478,5 @@ TEST_F(DispatchFixture, StrumReleaseRespectsThePedalAndFadesTheScrape)
         }
     }
     handle(controller(Kind::Sustain, 1, 0.0f));
-    EXPECT_TRUE(engine->voices[0].releasing);
+    EXPECT_TRUE(EngineProbe::voices(*engine)[0].releasing);
 }

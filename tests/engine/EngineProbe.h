@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/StringEngine.h"
+
+// Reads and writes the engine's own tables, which no caller sees: the voice pool and its active
+// list, the bursts, the per-channel note record and controllers, the generators and clocks.
+// Tests use it to set a scene up or check what a verb left behind.
+struct EngineProbe
+{
+#define TVG_ENGINE_PROBE_FIELD(name)                                                                                  \
+    static auto& name(StringEngine& engine) { return engine.name; }                                                  \
+    static const auto& name(const StringEngine& engine) { return engine.name; }
+
+    TVG_ENGINE_PROBE_FIELD(scratchVoice)
+    TVG_ENGINE_PROBE_FIELD(settings)
+    TVG_ENGINE_PROBE_FIELD(sampleRate)
+    TVG_ENGINE_PROBE_FIELD(smoothingCoeff)
+    TVG_ENGINE_PROBE_FIELD(tailDecay)
+    TVG_ENGINE_PROBE_FIELD(outputGain)
+    TVG_ENGINE_PROBE_FIELD(dcLevel)
+    TVG_ENGINE_PROBE_FIELD(smoothedBlend)
+    TVG_ENGINE_PROBE_FIELD(bridgeTails)
+    TVG_ENGINE_PROBE_FIELD(neckTails)
+    TVG_ENGINE_PROBE_FIELD(circuitTails)
+    TVG_ENGINE_PROBE_FIELD(tailsActive)
+    TVG_ENGINE_PROBE_FIELD(lastFret)
+    TVG_ENGINE_PROBE_FIELD(voices)
+    TVG_ENGINE_PROBE_FIELD(activeSlots)
+    TVG_ENGINE_PROBE_FIELD(activeCount)
+    TVG_ENGINE_PROBE_FIELD(activeBelow128)
+    TVG_ENGINE_PROBE_FIELD(bursts)
+    TVG_ENGINE_PROBE_FIELD(sustainDown)
+    TVG_ENGINE_PROBE_FIELD(pitchBend)
+    TVG_ENGINE_PROBE_FIELD(stringGestureKey)
+    TVG_ENGINE_PROBE_FIELD(heldCount)
+    TVG_ENGINE_PROBE_FIELD(noteVoiceSerial)
+    TVG_ENGINE_PROBE_FIELD(noteOnStamp)
+    TVG_ENGINE_PROBE_FIELD(noteVelocity)
+    TVG_ENGINE_PROBE_FIELD(bridgeToneFilter)
+    TVG_ENGINE_PROBE_FIELD(neckToneFilter)
+    TVG_ENGINE_PROBE_FIELD(randomA)
+    TVG_ENGINE_PROBE_FIELD(randomB)
+    TVG_ENGINE_PROBE_FIELD(noteCounter)
+    TVG_ENGINE_PROBE_FIELD(voiceCounter)
+    TVG_ENGINE_PROBE_FIELD(sampleClock)
+#undef TVG_ENGINE_PROBE_FIELD
+};
