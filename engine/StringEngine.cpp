@@ -301,16 +301,10 @@ void StringEngine::resetVoices()
     for (auto& burst : bursts)
         burst.resetToIdle();
 
-    std::fill(std::begin(sustainDown), std::end(sustainDown), uint8_t { 0 });
-    std::fill(std::begin(pitchBend), std::end(pitchBend), 0.0f);
+    channelNotes.clear();
     std::fill(std::begin(stringGestureKey), std::end(stringGestureKey), uint64_t { 0 });
-    std::fill(&heldCount[0][0], &heldCount[0][0] + midiChannelCount * midiNoteCount, uint8_t { 0 });
-    std::fill(&noteVoiceSerial[0][0], &noteVoiceSerial[0][0] + midiChannelCount * midiNoteCount, uint64_t { 0 });
-    std::fill(&noteOnStamp[0][0], &noteOnStamp[0][0] + midiChannelCount * midiNoteCount, uint64_t { 0 });
-    std::fill(&noteVelocity[0][0], &noteVelocity[0][0] + midiChannelCount * midiNoteCount, 0.0f);
 
     seedGenerators(settings.seed);
-    noteCounter = 0;
     voiceCounter = 0;
     sampleClock = 0;
     outputGain = std::pow(10.0, settings.outputDb / 20.0);
@@ -329,9 +323,7 @@ void StringEngine::allSoundOff(int32_t channel)
         activeBelow128 = 0;
         for (auto& burst : bursts)
             burst.resetToIdle();
-        std::fill(std::begin(sustainDown), std::end(sustainDown), uint8_t { 0 });
-        std::fill(&heldCount[0][0], &heldCount[0][0] + midiChannelCount * midiNoteCount, uint8_t { 0 });
-        std::fill(&noteVoiceSerial[0][0], &noteVoiceSerial[0][0] + midiChannelCount * midiNoteCount, uint64_t { 0 });
+        channelNotes.letGoAll();
         clearOutputStage();
         return;
     }
@@ -357,9 +349,7 @@ void StringEngine::allSoundOff(int32_t channel)
     for (auto& burst : bursts)
         if (burst.channel == c && !burst.fretboardSource)
             burst.resetToIdle();
-    std::fill(std::begin(heldCount[c]), std::end(heldCount[c]), uint8_t { 0 });
-    std::fill(std::begin(noteVoiceSerial[c]), std::end(noteVoiceSerial[c]), uint64_t { 0 });
-    sustainDown[c] = 0;
+    channelNotes.silenceChannel(c);
 }
 
 void StringEngine::insertActiveVoice(int32_t slot)

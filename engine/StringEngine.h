@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChannelNoteRecord.h"
 #include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
 #include "engine/InstrumentVocabulary.h"
@@ -188,18 +189,12 @@ private:
     int32_t activeCount = 0;
     int32_t activeBelow128 = 0;
     ContactNoiseBurst bursts[contactNoiseBurstCount];
-    uint8_t sustainDown[midiChannelCount] = {};
-    float pitchBend[midiChannelCount] = {};
+    ChannelNoteRecord channelNotes;
     uint64_t stringGestureKey[maxStringSlots] = {};
-    uint8_t heldCount[midiChannelCount][midiNoteCount] = {};
-    uint64_t noteVoiceSerial[midiChannelCount][midiNoteCount] = {};
-    uint64_t noteOnStamp[midiChannelCount][midiNoteCount] = {};
-    float noteVelocity[midiChannelCount][midiNoteCount] = {};
     PickupToneFilter bridgeToneFilter;
     PickupToneFilter neckToneFilter;
     uint32_t randomA = 1;
     uint32_t randomB = 1;
-    uint64_t noteCounter = 0;
     uint64_t voiceCounter = 0;
     uint64_t sampleClock = 0;
 

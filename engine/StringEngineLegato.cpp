@@ -213,10 +213,7 @@ void StringEngine::pressKey(int32_t channelIndex, int32_t note, float velocity)
 {
     if (channelIndex < 0 || channelIndex >= midiChannelCount || note < 0 || note >= midiNoteCount)
         return;
-    if (heldCount[channelIndex][note] < UINT8_MAX)
-        ++heldCount[channelIndex][note];
-    noteVelocity[channelIndex][note] = velocity;
-    noteOnStamp[channelIndex][note] = ++noteCounter;
+    channelNotes.press(channelIndex, note, velocity);
 }
 
 // The note joins the voice's legato chain, so its release can hand the voice back.
@@ -228,7 +225,7 @@ void StringEngine::legatoMove(int32_t slot, int32_t channelIndex, int32_t note, 
         return;
     StringVoice& voice = voices[static_cast<size_t>(slot)];
     const bool slide = technique == TechniqueCode::LegatoSlide;
-    noteVoiceSerial[channelIndex][note] = voice.serial;
+    channelNotes.linkVoice(channelIndex, note, voice.serial);
     voice.technique = technique;
     legatoTransition(voice, note, slide, velocity);
     if (slide)
@@ -256,7 +253,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     voice.pitch = newNote;
     voice.fret = newNote - open;
     voice.fretTarget = newNote - open;
-    voice.startSerial = noteOnStamp[channel][newNote];
+    voice.startSerial = channelNotes.pressStamp(channel, newNote);
     voice.startClock = sampleClock;
     voice.held = true;
     voice.releasing = false;
@@ -330,17 +327,11 @@ bool StringEngine::handBackLegato(StringVoice& voice, int32_t releasedNote, int3
     const int32_t open = voice.string < std::min(settings.stringCount, maxStringSlots)
                              ? openStringNote(settings, voice.string)
                              : -1;
-    int32_t best = -1;
-    for (int32_t i = std::max(open, 0); i <= std::min(open + maxFret, midiNoteCount - 1); ++i)
-    {
-        if (i == releasedNote || heldCount[c][i] == 0 || noteVoiceSerial[c][i] != voice.serial)
-            continue;
-        if (best < 0 || noteOnStamp[c][i] > noteOnStamp[c][best])
-            best = i;
-    }
+    const int32_t best = channelNotes.latestHeldNoteOf(c, voice.serial, std::max(open, 0),
+                                                std::min(open + maxFret, midiNoteCount - 1), releasedNote);
     if (best < 0)
         return false;
-    legatoTransition(voice, best, voice.technique == TechniqueCode::LegatoSlide, noteVelocity[c][best] * handBackVelocityShare);
+    legatoTransition(voice, best, voice.technique == TechniqueCode::LegatoSlide, channelNotes.velocity(c, best) * handBackVelocityShare);
     return true;
 }
 

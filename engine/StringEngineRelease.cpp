@@ -46,7 +46,7 @@ void StringEngine::noteOff(int32_t note, int32_t channel)
     const int32_t c = channel - 1;
 
     // Another note-on of the same key is still unmatched: the voice stays held.
-    if (heldCount[c][note] > 0 && --heldCount[c][note] > 0)
+    if (channelNotes.releaseStillHeld(c, note))
         return;
 
     for (auto& voice : voices)
@@ -56,7 +56,7 @@ void StringEngine::noteOff(int32_t note, int32_t channel)
         if (handBackLegato(voice, note, c))
             continue;
         voice.held = false;
-        if (sustainDown[c] == 0)
+        if (!channelNotes.sustained(c))
             releaseVoice(voice);
     }
 }
@@ -126,7 +126,7 @@ void StringEngine::setSustain(int32_t channel, bool down)
     if (!validChannel(channel))
         return;
     const int32_t c = channel - 1;
-    sustainDown[c] = down ? 1 : 0;
+    channelNotes.setSustain(c, down);
     if (!down)
         releaseUnheldKeyboardVoices(c);
 }
@@ -145,14 +145,13 @@ void StringEngine::allNotesOff(int32_t channel)
     if (!validChannel(channel))
         return;
     const int32_t c = channel - 1;
-    std::fill(std::begin(heldCount[c]), std::end(heldCount[c]), uint8_t { 0 });
-    std::fill(std::begin(noteVoiceSerial[c]), std::end(noteVoiceSerial[c]), uint64_t { 0 });
+    channelNotes.letGoKeys(c);
     for (auto& voice : voices)
     {
         if (voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
             continue;
         voice.held = false;
-        if (voice.active && sustainDown[c] == 0)
+        if (voice.active && !channelNotes.sustained(c))
             releaseVoice(voice);
     }
 }
@@ -185,7 +184,7 @@ void StringEngine::releaseStrumNote(uint64_t strumKey)
         if (!voice.active || !voice.held || voice.sourceKey != strumKey)
             continue;
         voice.held = false;
-        if (sustainDown[std::clamp(voice.channel, 0, midiChannelCount - 1)] == 0)
+        if (!channelNotes.sustained(std::clamp(voice.channel, 0, midiChannelCount - 1)))
             releaseVoice(voice);
     }
 }
@@ -216,9 +215,9 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
                         ? static_cast<float>(std::clamp(static_cast<double>(semitones), -maxBendSemitones,
                                                         maxBendSemitones))
                         : 0.0f;
-    if (b == pitchBend[c])
+    if (b == channelNotes.bend(c))
         return;
-    pitchBend[c] = b;
+    channelNotes.setBend(c, b);
     const double ratio = std::exp2(static_cast<double>(b) / 12.0);
 
     // Fretboard and audition voices are never bent.

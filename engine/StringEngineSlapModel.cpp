@@ -87,7 +87,7 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
     config.stringIndex = voice.modelString;
     config.stringCount = settings.stringCount;
     const bool fretboardVoice = SourceKey::fromEditor(voice.sourceKey);
-    config.pitchBendSemitones = fretboardVoice ? 0.0 : pitchBend[voice.channel];
+    config.pitchBendSemitones = fretboardVoice ? 0.0 : channelNotes.bend(voice.channel);
     config.sampleRateHz = sr;
 
     voice.slapModel = true;

@@ -64,7 +64,7 @@ double StringEngine::bendFactor(const StringVoice& voice) const
 {
     if (SourceKey::fromEditor(voice.sourceKey) || voice.channel < 0 || voice.channel >= midiChannelCount)
         return 1.0;
-    return std::exp2(static_cast<double>(pitchBend[voice.channel]) / 12.0);
+    return std::exp2(static_cast<double>(channelNotes.bend(voice.channel)) / 12.0);
 }
 
 void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequencyHz, double bend) const
@@ -245,11 +245,11 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     }
 
     voice.serial = ++voiceCounter;
-    voice.startSerial = noteCounter;
+    voice.startSerial = channelNotes.latestPress();
     voice.startClock = voice.lastDragClock = sampleClock;
     voice.velocity = v;
     if (sourceKey == 0)
-        noteVoiceSerial[channel][note] = voice.serial;
+        channelNotes.linkVoice(channel, note, voice.serial);
 
     uint32_t stream = voiceRandomStream(note, voice.modelString, v, voiceStreamSalt);
 
@@ -493,7 +493,7 @@ StringVoice* StringEngine::startGestureVoice(int32_t string, uint64_t key, Techn
     if (string < 0 || string >= maxStringSlots)
         return nullptr;
     stringGestureKey[string] = key;
-    ++noteCounter;
+    channelNotes.countPress();
     return startVoice(0, string, key, technique, pitch, velocity);
 }
 
@@ -502,7 +502,7 @@ StringVoice* StringEngine::startGestureVoice(int32_t string, uint64_t key, Techn
 StringVoice* StringEngine::playStrumNote(int32_t channelIndex, int32_t string, uint64_t key,
                                          TechniqueCode technique, double pitch, float velocity)
 {
-    ++noteCounter;
+    channelNotes.countPress();
     const bool slapTechnique = technique == TechniqueCode::ForceSlap || technique == TechniqueCode::ForcePop;
     if (slapTechnique || technique == TechniqueCode::NormalPick)
     {

@@ -10,6 +10,9 @@ struct EngineProbe
 #define TVG_ENGINE_PROBE_FIELD(name)                                                                                  \
     static auto& name(StringEngine& engine) { return engine.name; }                                                  \
     static const auto& name(const StringEngine& engine) { return engine.name; }
+#define TVG_ENGINE_NOTES_FIELD(name, field)                                                                           \
+    static auto& name(StringEngine& engine) { return engine.channelNotes.field; }                                           \
+    static const auto& name(const StringEngine& engine) { return engine.channelNotes.field; }
 
     TVG_ENGINE_PROBE_FIELD(scratchVoice)
     TVG_ENGINE_PROBE_FIELD(settings)
@@ -29,19 +32,20 @@ struct EngineProbe
     TVG_ENGINE_PROBE_FIELD(activeCount)
     TVG_ENGINE_PROBE_FIELD(activeBelow128)
     TVG_ENGINE_PROBE_FIELD(bursts)
-    TVG_ENGINE_PROBE_FIELD(sustainDown)
-    TVG_ENGINE_PROBE_FIELD(pitchBend)
+    TVG_ENGINE_NOTES_FIELD(sustainDown, sustainDown)
+    TVG_ENGINE_NOTES_FIELD(pitchBend, pitchBend)
     TVG_ENGINE_PROBE_FIELD(stringGestureKey)
-    TVG_ENGINE_PROBE_FIELD(heldCount)
-    TVG_ENGINE_PROBE_FIELD(noteVoiceSerial)
-    TVG_ENGINE_PROBE_FIELD(noteOnStamp)
-    TVG_ENGINE_PROBE_FIELD(noteVelocity)
+    TVG_ENGINE_NOTES_FIELD(heldCount, heldCount)
+    TVG_ENGINE_NOTES_FIELD(noteVoiceSerial, noteVoiceSerial)
+    TVG_ENGINE_NOTES_FIELD(noteOnStamp, noteOnStamp)
+    TVG_ENGINE_NOTES_FIELD(noteVelocity, noteVelocity)
     TVG_ENGINE_PROBE_FIELD(bridgeToneFilter)
     TVG_ENGINE_PROBE_FIELD(neckToneFilter)
     TVG_ENGINE_PROBE_FIELD(randomA)
     TVG_ENGINE_PROBE_FIELD(randomB)
-    TVG_ENGINE_PROBE_FIELD(noteCounter)
+    TVG_ENGINE_NOTES_FIELD(noteCounter, pressCounter)
     TVG_ENGINE_PROBE_FIELD(voiceCounter)
     TVG_ENGINE_PROBE_FIELD(sampleClock)
+#undef TVG_ENGINE_NOTES_FIELD
 #undef TVG_ENGINE_PROBE_FIELD
 };
