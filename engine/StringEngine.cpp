@@ -117,7 +117,6 @@ bool stillSounding(const StringVoice& voice)
 
 StringEngine::StringEngine()
     : scratchVoice(std::make_unique<StringVoice>())
-    , voices(static_cast<size_t>(voiceSlotCount))
 {
     useModalKernel(fastestModalKernel());
     prepare(fallbackSampleRate);
@@ -171,21 +170,21 @@ void StringEngine::applySettings(const EngineSettings& incoming)
     }
     else if (pickupChange)
     {
-        for (int32_t i = 0; i < activeCount; ++i)
-            refreshPickupCouplings(voices[static_cast<size_t>(activeSlots[i])]);
+        for (int32_t i = 0; i < voicePool.activeCount(); ++i)
+            refreshPickupCouplings(voicePool.voice(voicePool.activeSlot(i)));
     }
 
     if (decayChange)
     {
-        for (int32_t i = 0; i < activeCount; ++i)
+        for (int32_t i = 0; i < voicePool.activeCount(); ++i)
         {
-            StringVoice& voice = voices[static_cast<size_t>(activeSlots[i])];
+            StringVoice& voice = voicePool.voice(voicePool.activeSlot(i));
             if (voice.slapModel)
                 updateModeDecays(voice);
         }
     }
 
-    while (activeBelow128 > settings.voices)
+    while (voicePool.activeBelow128() > settings.voices)
     {
         const int32_t victim = chooseStealVictim();
         if (victim < 0)
@@ -294,10 +293,7 @@ void StringEngine::clearOutputStage()
 
 void StringEngine::resetVoices()
 {
-    for (int32_t i = 0; i < activeCount; ++i)
-        voices[static_cast<size_t>(activeSlots[i])].resetToIdle();
-    activeCount = 0;
-    activeBelow128 = 0;
+    voicePool.idleAll();
     for (auto& burst : bursts)
         burst.resetToIdle();
 
@@ -305,7 +301,7 @@ void StringEngine::resetVoices()
     std::fill(std::begin(stringGestureKey), std::end(stringGestureKey), uint64_t { 0 });
 
     seedGenerators(settings.seed);
-    voiceCounter = 0;
+    voicePool.restartSerials();
     sampleClock = 0;
     outputGain = std::pow(10.0, settings.outputDb / 20.0);
     lastFret = 0.0;
@@ -317,10 +313,7 @@ void StringEngine::allSoundOff(int32_t channel)
 {
     if (channel == 0)
     {
-        for (int32_t i = 0; i < activeCount; ++i)
-            voices[static_cast<size_t>(activeSlots[i])].resetToIdle();
-        activeCount = 0;
-        activeBelow128 = 0;
+        voicePool.idleAll();
         for (auto& burst : bursts)
             burst.resetToIdle();
         channelNotes.letGoAll();
@@ -330,95 +323,21 @@ void StringEngine::allSoundOff(int32_t channel)
 
     // Channels outside 1..16 map to the nearest of them.
     const int32_t c = std::clamp(channel, 1, midiChannelCount) - 1;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < activeCount; ++i)
-    {
-        const int32_t slot = activeSlots[i];
-        StringVoice& voice = voices[static_cast<size_t>(slot)];
-        const bool midiOrStrum = SourceKey::followsKeyboardControllers(voice.sourceKey);
-        if (voice.channel == c && midiOrStrum)
-        {
-            voice.resetToIdle();
-            if (slot < noteSlotCount)
-                --activeBelow128;
-            continue;
-        }
-        activeSlots[kept++] = slot;
-    }
-    activeCount = kept;
+    voicePool.idleWhere([c](const StringVoice& voice) {
+        return voice.channel == c && SourceKey::followsKeyboardControllers(voice.sourceKey);
+    });
     for (auto& burst : bursts)
         if (burst.channel == c && !burst.fretboardSource)
             burst.resetToIdle();
     channelNotes.silenceChannel(c);
 }
 
-void StringEngine::insertActiveVoice(int32_t slot)
-{
-    if (slot < 0 || slot >= voiceSlotCount)
-        return;
-    StringVoice& voice = voices[static_cast<size_t>(slot)];
-    if (voice.active)
-        return;
-    int32_t position = activeCount;
-    while (position > 0 && activeSlots[position - 1] > slot)
-    {
-        activeSlots[position] = activeSlots[position - 1];
-        --position;
-    }
-    activeSlots[position] = slot;
-    ++activeCount;
-    if (slot < noteSlotCount)
-        ++activeBelow128;
-    voice.active = true;
-}
-
-void StringEngine::removeActiveVoice(int32_t slot)
-{
-    for (int32_t i = 0; i < activeCount; ++i)
-    {
-        if (activeSlots[i] != slot)
-            continue;
-        voices[static_cast<size_t>(slot)].active = false;
-        if (slot < noteSlotCount)
-            --activeBelow128;
-        --activeCount;
-        for (int32_t j = i; j < activeCount; ++j)
-            activeSlots[j] = activeSlots[j + 1];
-        return;
-    }
-}
-
-int32_t StringEngine::chooseStealVictim() const
-{
-    // Releasing voices go first, then voices no longer held, then held ones; the oldest start
-    // first within a class, and the lower slot on equal starts.
-    int32_t victim = -1;
-    int32_t victimClass = 0;
-    uint64_t victimSerial = 0;
-    for (int32_t i = 0; i < activeCount; ++i)
-    {
-        const int32_t slot = activeSlots[i];
-        if (slot >= noteSlotCount)
-            break;
-        const StringVoice& voice = voices[static_cast<size_t>(slot)];
-        const int32_t voiceClass = voice.releasing ? 0 : (voice.held ? 2 : 1);
-        if (victim < 0 || voiceClass < victimClass
-            || (voiceClass == victimClass && voice.startSerial < victimSerial))
-        {
-            victim = slot;
-            victimClass = voiceClass;
-            victimSerial = voice.startSerial;
-        }
-    }
-    return victim;
-}
-
 void StringEngine::stealVoice(int32_t slot)
 {
-    if (slot < 0 || slot >= voiceSlotCount || !voices[static_cast<size_t>(slot)].active)
+    if (slot < 0 || slot >= voiceSlotCount || !voicePool.voice(slot).active)
         return;
 
-    StringVoice& victim = voices[static_cast<size_t>(slot)];
+    StringVoice& victim = voicePool.voice(slot);
     if (!stillSounding(victim))
     {
         // Never rendered: nothing to fade.
@@ -430,27 +349,13 @@ void StringEngine::stealVoice(int32_t slot)
     int32_t overflow = -1;
     if (slot < noteSlotCount)
     {
-        for (int32_t s = noteSlotCount; s < voiceSlotCount; ++s)
-        {
-            if (!voices[static_cast<size_t>(s)].active)
-            {
-                overflow = s;
-                break;
-            }
-        }
+        overflow = voicePool.idleOverflowSlot();
     }
 
     if (overflow < 0)
     {
-        int32_t evicted = slot;
-        if (slot < noteSlotCount)
-        {
-            evicted = noteSlotCount;
-            for (int32_t s = noteSlotCount + 1; s < voiceSlotCount; ++s)
-                if (voices[static_cast<size_t>(s)].fadeRemaining < voices[static_cast<size_t>(evicted)].fadeRemaining)
-                    evicted = s;
-        }
-        const StringVoice& gone = voices[static_cast<size_t>(evicted)];
+        const int32_t evicted = slot < noteSlotCount ? voicePool.overflowSlotNearestEnd() : slot;
+        const StringVoice& gone = voicePool.voice(evicted);
         const int32_t k = tailIndexFor(gone);
         if (k >= 0)
         {
@@ -464,7 +369,7 @@ void StringEngine::stealVoice(int32_t slot)
         overflow = evicted;
     }
 
-    StringVoice& copy = voices[static_cast<size_t>(overflow)];
+    StringVoice& copy = voicePool.voice(overflow);
     copy = victim;
     copy.held = false;
     copy.releasing = true;
@@ -509,9 +414,9 @@ int32_t StringEngine::chooseString(int32_t note, int32_t stringHint) const
         const double fret = note - notes[s];
         stringCost[s] = fretCost * fret + handMoveCost * std::abs(fret - lastFret);
     }
-    for (int32_t i = 0; i < activeCount; ++i)
+    for (int32_t i = 0; i < voicePool.activeCount(); ++i)
     {
-        const StringVoice& voice = voices[static_cast<size_t>(activeSlots[i])];
+        const StringVoice& voice = voicePool.voice(voicePool.activeSlot(i));
         if (voice.string < 0 || voice.string >= n)
             continue;
         if (voice.held)
@@ -531,7 +436,7 @@ bool StringEngine::describeVoice(int32_t slot, VoiceDisplayValues& values) const
 {
     if (slot < 0 || slot >= noteSlotCount)
         return false;
-    const StringVoice& voice = voices[static_cast<size_t>(slot)];
+    const StringVoice& voice = voicePool.voice(slot);
     if (!voice.active)
         return false;
     const double level = 3.0 * voice.outputFollower;

@@ -9,6 +9,7 @@
 #include "engine/SlapModeKernel.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
+#include "engine/VoicePool.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,6 @@ struct VoiceDisplayValues
 
 struct PluckExcitation;
 
-inline constexpr int32_t voiceSlotCount = 256;
-inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, the rest are overflow
 inline constexpr int32_t tailChannelCount = 17; // 16 MIDI channels + one for fretboard voices
 inline constexpr int32_t fretboardTailIndex = 16;
 
@@ -60,7 +59,7 @@ public:
     // The settings in force, as applySettings clamped them.
     const EngineSettings& currentSettings() const { return settings; }
     // Voice slot 0..255, read only.
-    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(slot)]; }
+    const StringVoice& voice(int32_t slot) const { return voicePool.voice(slot); }
 
     // A key of MIDI channel index 0..15 went down with a usable velocity: it counts as held, with
     // its velocity and press stamp, whether it then starts a voice or moves a held one.
@@ -157,14 +156,14 @@ public:
     double tensionModulationAmount(const StringVoice& voice) const;
 
     void stealVoice(int32_t slot);
-    void removeActiveVoice(int32_t slot);
+    void removeActiveVoice(int32_t slot) { voicePool.remove(slot); }
     // Puts an idle slot into the active list in slot order (the voice start's insertion step).
-    void insertActiveVoice(int32_t slot);
+    void insertActiveVoice(int32_t slot) { voicePool.insert(slot); }
     // The voice the limit takes next among slots 0..127, or -1 when none is active.
-    int32_t chooseStealVictim() const;
+    int32_t chooseStealVictim() const { return voicePool.chooseStealVictim(); }
     int32_t chooseString(int32_t note, int32_t stringHint) const;
 
-    int32_t activeVoicesBelow128() const { return activeBelow128; }
+    int32_t activeVoicesBelow128() const { return voicePool.activeBelow128(); }
     // Fills the display record of slot 0..127; returns false (record untouched) when idle.
     bool describeVoice(int32_t slot, VoiceDisplayValues& values) const;
 
@@ -184,10 +183,7 @@ private:
     double circuitTails[tailChannelCount] = {};
     bool tailsActive = false;
     double lastFret = 0.0;
-    std::vector<StringVoice> voices;
-    int32_t activeSlots[voiceSlotCount] = {};
-    int32_t activeCount = 0;
-    int32_t activeBelow128 = 0;
+    VoicePool voicePool;
     ContactNoiseBurst bursts[contactNoiseBurstCount];
     ChannelNoteRecord channelNotes;
     uint64_t stringGestureKey[maxStringSlots] = {};
@@ -195,7 +191,6 @@ private:
     PickupToneFilter neckToneFilter;
     uint32_t randomA = 1;
     uint32_t randomB = 1;
-    uint64_t voiceCounter = 0;
     uint64_t sampleClock = 0;
 
     // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the

@@ -106,12 +106,12 @@ int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t st
     const auto settledSamples = static_cast<uint64_t>(static_cast<int32_t>(minSourceSeconds * sampleRate));
     const uint64_t soundingClock = sampleClock + static_cast<uint64_t>(std::max(0, offsetSamples));
     int32_t best = -1;
-    for (int32_t i = 0; i < activeCount; ++i)
+    for (int32_t i = 0; i < voicePool.activeCount(); ++i)
     {
-        const int32_t slot = activeSlots[i];
+        const int32_t slot = voicePool.activeSlot(i);
         if (slot >= noteSlotCount)
             break;
-        const StringVoice& voice = voices[static_cast<size_t>(slot)];
+        const StringVoice& voice = voicePool.voice(slot);
         if (!voice.active || !voice.held || voice.releasing || voice.sourceKey != 0 || voice.channel != channel
             || voice.note == note)
             continue;
@@ -126,7 +126,7 @@ int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t st
             continue;
         if (soundingClock < voice.startClock || soundingClock - voice.startClock < settledSamples)
             continue;
-        if (best < 0 || voice.startSerial > voices[static_cast<size_t>(best)].startSerial)
+        if (best < 0 || voice.startSerial > voicePool.voice(best).startSerial)
             best = slot;
     }
     return best;
@@ -223,7 +223,7 @@ void StringEngine::legatoMove(int32_t slot, int32_t channelIndex, int32_t note, 
     if (slot < 0 || slot >= voiceSlotCount || channelIndex < 0 || channelIndex >= midiChannelCount || note < 0
         || note >= midiNoteCount)
         return;
-    StringVoice& voice = voices[static_cast<size_t>(slot)];
+    StringVoice& voice = voicePool.voice(slot);
     const bool slide = technique == TechniqueCode::LegatoSlide;
     channelNotes.linkVoice(channelIndex, note, voice.serial);
     voice.technique = technique;
@@ -355,7 +355,7 @@ void StringEngine::dragGesture(uint64_t key, float fret)
 {
     if (!std::isfinite(fret) || key == 0)
         return;
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
     {
         if (!voice.active || !voice.held || voice.sourceKey != key || voice.string < 0
             || voice.string >= maxStringSlots || stringGestureKey[voice.string] != key)

@@ -49,7 +49,7 @@ void StringEngine::noteOff(int32_t note, int32_t channel)
     if (channelNotes.releaseStillHeld(c, note))
         return;
 
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
     {
         if (!voice.active || !voice.held || voice.sourceKey != 0 || voice.note != note || voice.channel != c)
             continue;
@@ -133,7 +133,7 @@ void StringEngine::setSustain(int32_t channel, bool down)
 
 void StringEngine::releaseUnheldKeyboardVoices(int32_t c)
 {
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
         if (voice.active && !voice.held && voice.channel == c
             && SourceKey::followsKeyboardControllers(voice.sourceKey))
             releaseVoice(voice);
@@ -146,7 +146,7 @@ void StringEngine::allNotesOff(int32_t channel)
         return;
     const int32_t c = channel - 1;
     channelNotes.letGoKeys(c);
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
     {
         if (voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
             continue;
@@ -168,7 +168,7 @@ void StringEngine::releaseGesture(uint64_t key)
 {
     if (key == 0)
         return;
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
     {
         if (!voice.active || !voice.held || voice.sourceKey != key)
             continue;
@@ -179,7 +179,7 @@ void StringEngine::releaseGesture(uint64_t key)
 
 void StringEngine::releaseStrumNote(uint64_t strumKey)
 {
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
     {
         if (!voice.active || !voice.held || voice.sourceKey != strumKey)
             continue;
@@ -200,7 +200,7 @@ void StringEngine::stopPickContact(uint64_t key)
 
 bool StringEngine::holdsVoiceFor(uint64_t key) const
 {
-    for (const auto& voice : voices)
+    for (const auto& voice : voicePool)
         if (voice.active && voice.held && voice.sourceKey == key)
             return true;
     return false;
@@ -221,7 +221,7 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
     const double ratio = std::exp2(static_cast<double>(b) / 12.0);
 
     // Fretboard and audition voices are never bent.
-    for (auto& voice : voices)
+    for (auto& voice : voicePool)
     {
         if (!voice.active || voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
             continue;

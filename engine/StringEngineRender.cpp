@@ -79,10 +79,10 @@ void StringEngine::render(float* left, float* right, int32_t count)
             }
         }
 
-        for (int32_t index = 0; index < activeCount;)
+        for (int32_t index = 0; index < voicePool.activeCount();)
         {
-            const int32_t slot = activeSlots[index];
-            StringVoice& voice = voices[static_cast<size_t>(slot)];
+            const int32_t slot = voicePool.activeSlot(index);
+            StringVoice& voice = voicePool.voice(slot);
             advancePitchMovement(voice);
             if (voice.slapModel)
                 renderSlapModelVoice(voice, directSum);

@@ -181,9 +181,9 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     if (string >= 0)
     {
         const double chokeGain = std::exp(-ln1000 / (chokeSeconds * sampleRate));
-        for (int32_t i = 0; i < activeCount; ++i)
+        for (int32_t i = 0; i < voicePool.activeCount(); ++i)
         {
-            StringVoice& other = voices[static_cast<size_t>(activeSlots[i])];
+            StringVoice& other = voicePool.voice(voicePool.activeSlot(i));
             if (other.string != string)
                 continue;
             other.held = false;
@@ -194,13 +194,13 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
         }
     }
 
-    if (activeBelow128 >= settings.voices)
+    if (voicePool.activeBelow128() >= settings.voices)
         stealVoice(chooseStealVictim());
 
     int32_t slot = -1;
     for (int32_t s = 0; s < noteSlotCount; ++s)
     {
-        if (!voices[static_cast<size_t>(s)].active)
+        if (!voicePool.voice(s).active)
         {
             slot = s;
             break;
@@ -209,7 +209,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     if (slot < 0)
         return nullptr;
 
-    StringVoice& voice = voices[static_cast<size_t>(slot)];
+    StringVoice& voice = voicePool.voice(slot);
     voice.resetToIdle();
     insertActiveVoice(slot);
     voice.held = true;
@@ -244,7 +244,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
         voice.targetFret = voice.fret;
     }
 
-    voice.serial = ++voiceCounter;
+    voice.serial = voicePool.nextSerial();
     voice.startSerial = channelNotes.latestPress();
     voice.startClock = voice.lastDragClock = sampleClock;
     voice.velocity = v;
@@ -508,7 +508,7 @@ StringVoice* StringEngine::playStrumNote(int32_t channelIndex, int32_t string, u
     {
         for (int32_t slot = 0; slot < noteSlotCount; ++slot)
         {
-            const StringVoice& ringing = voices[static_cast<size_t>(slot)];
+            const StringVoice& ringing = voicePool.voice(slot);
             if (ringing.active && !ringing.releasing && SourceKey::isStrum(ringing.sourceKey)
                 && ringing.channel == channelIndex && ringing.string == string
                 && std::abs(ringing.pitch - pitch) < samePitchTolerance && ringing.slapModel == slapTechnique
@@ -525,7 +525,7 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
                                     TechniqueCode technique, double pitch, float velocity)
 {
     StringVoice& old = *scratchVoice;
-    old = voices[static_cast<size_t>(slot)];
+    old = voicePool.voice(slot);
     removeActiveVoice(slot);
     StringVoice* fresh = startVoice(channelIndex, string, key, technique, pitch, velocity);
     if (fresh == nullptr)

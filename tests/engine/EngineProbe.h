@@ -13,6 +13,9 @@ struct EngineProbe
 #define TVG_ENGINE_NOTES_FIELD(name, field)                                                                           \
     static auto& name(StringEngine& engine) { return engine.channelNotes.field; }                                           \
     static const auto& name(const StringEngine& engine) { return engine.channelNotes.field; }
+#define TVG_ENGINE_POOL_FIELD(name, field)                                                                            \
+    static auto& name(StringEngine& engine) { return engine.voicePool.field; }                                       \
+    static const auto& name(const StringEngine& engine) { return engine.voicePool.field; }
 
     TVG_ENGINE_PROBE_FIELD(scratchVoice)
     TVG_ENGINE_PROBE_FIELD(settings)
@@ -27,10 +30,10 @@ struct EngineProbe
     TVG_ENGINE_PROBE_FIELD(circuitTails)
     TVG_ENGINE_PROBE_FIELD(tailsActive)
     TVG_ENGINE_PROBE_FIELD(lastFret)
-    TVG_ENGINE_PROBE_FIELD(voices)
-    TVG_ENGINE_PROBE_FIELD(activeSlots)
-    TVG_ENGINE_PROBE_FIELD(activeCount)
-    TVG_ENGINE_PROBE_FIELD(activeBelow128)
+    TVG_ENGINE_POOL_FIELD(voices, voices)
+    TVG_ENGINE_POOL_FIELD(activeSlots, slots)
+    TVG_ENGINE_POOL_FIELD(activeCount, count)
+    TVG_ENGINE_POOL_FIELD(activeBelow128, countBelow128)
     TVG_ENGINE_PROBE_FIELD(bursts)
     TVG_ENGINE_NOTES_FIELD(sustainDown, sustainDown)
     TVG_ENGINE_NOTES_FIELD(pitchBend, pitchBend)
@@ -44,8 +47,9 @@ struct EngineProbe
     TVG_ENGINE_PROBE_FIELD(randomA)
     TVG_ENGINE_PROBE_FIELD(randomB)
     TVG_ENGINE_NOTES_FIELD(noteCounter, pressCounter)
-    TVG_ENGINE_PROBE_FIELD(voiceCounter)
+    TVG_ENGINE_POOL_FIELD(voiceCounter, serialCounter)
     TVG_ENGINE_PROBE_FIELD(sampleClock)
+#undef TVG_ENGINE_POOL_FIELD
 #undef TVG_ENGINE_NOTES_FIELD
 #undef TVG_ENGINE_PROBE_FIELD
 };

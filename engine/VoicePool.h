@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/StringVoice.h"
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int32_t voiceSlotCount = 256;
+inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, the rest are overflow
+
+// The fixed pool of string voices: 256 slots, of which 0..127 take new notes and the rest hold
+// stolen voices while they fade, the list of active slots in slot order (the render order), and
+// the serial that numbers voice starts. Allocated once in the constructor.
+class VoicePool
+{
+public:
+    VoicePool() : voices(static_cast<size_t>(voiceSlotCount)) {}
+
+    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(slot)]; }
+    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(slot)]; }
+    // Every slot, active or not, in slot order.
+    std::vector<StringVoice>::iterator begin() { return voices.begin(); }
+    std::vector<StringVoice>::iterator end() { return voices.end(); }
+    std::vector<StringVoice>::const_iterator begin() const { return voices.begin(); }
+    std::vector<StringVoice>::const_iterator end() const { return voices.end(); }
+
+    int32_t activeCount() const { return count; }
+    // The slot at position index (0..activeCount()-1) of the active list.
+    int32_t activeSlot(int32_t index) const { return slots[index]; }
+    int32_t activeBelow128() const { return countBelow128; }
+
+    // Puts an idle slot into the active list in slot order and marks its voice active.
+    void insert(int32_t slot);
+    // Takes a listed slot out (the later ones move up one) and marks its voice inactive.
+    void remove(int32_t slot);
+    // Every active voice back to idle and the list emptied.
+    void idleAll();
+    // The active voices `silenced` picks go idle and leave the list; the others keep their order.
+    template <typename Predicate>
+    void idleWhere(Predicate&& silenced)
+    {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int32_t slot = slots[i];
+            StringVoice& v = voice(slot);
+            if (silenced(v))
+            {
+                v.resetToIdle();
+                if (slot < noteSlotCount)
+                    --countBelow128;
+                continue;
+            }
+            slots[kept++] = slot;
+        }
+        count = kept;
+    }
+
+    // The voice the limit takes next among slots 0..127, or -1 when none is active.
+    int32_t chooseStealVictim() const;
+    // The first idle overflow slot, or -1 when all are fading.
+    int32_t idleOverflowSlot() const;
+    // The overflow slot closest to the end of its fade (the lower one on a tie).
+    int32_t overflowSlotNearestEnd() const;
+
+    uint64_t nextSerial() { return ++serialCounter; }
+    void restartSerials() { serialCounter = 0; }
+
+private:
+    friend struct EngineProbe;
+
+    std::vector<StringVoice> voices;
+    int32_t slots[voiceSlotCount] = {};
+    int32_t count = 0;
+    int32_t countBelow128 = 0;
+    uint64_t serialCounter = 0;
+};
