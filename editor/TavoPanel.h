@@ -10,6 +10,7 @@
 #include "editor/ResponsePlot.h"
 #include "editor/SectionTab.h"
 #include "editor/StringArtwork.h"
+#include "engine/InstrumentVocabulary.h"
 #include "ui/AboutPanel.h"
 #include "ui/PresetBrowserComponent.h"
 
@@ -20,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TavoProcessor;
+class InstrumentServices;
 
 enum class PanelPage : int32_t
 {
@@ -52,7 +53,7 @@ enum class FxSection : int32_t
 class TavoPanel : public juce::Component, public juce::Timer
 {
 public:
-    explicit TavoPanel(TavoProcessor& processor);
+    explicit TavoPanel(InstrumentServices& processor);
     ~TavoPanel() override;
 
     void paint(juce::Graphics& g) override;
@@ -77,7 +78,7 @@ public:
     static constexpr int designWidth = 1000;
     static constexpr int designHeight = 660;
     static constexpr int knobCount = 29;
-    static constexpr int stringSlots = 8;
+    static constexpr int stringSlots = maxStringSlots;
     static constexpr int fxSectionCount = 6;
     static constexpr int fxToggleCount = 5;
 
@@ -139,7 +140,7 @@ private:
                  juce::Colour colour, juce::Justification justification);
     juce::String presetNameToShow() const;
 
-    TavoProcessor& processor;
+    InstrumentServices& processor;
 
 public:
     KragLookAndFeel lookAndFeel;

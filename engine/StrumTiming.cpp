@@ -5,9 +5,6 @@
 
 namespace
 {
-constexpr int32_t strumUpKey = 89;
-constexpr int32_t strumDownKey = 91;
-
 constexpr float defaultStrumTimeMs = 40.0f;
 constexpr float minStrumTimeMs = 8.0f;
 constexpr float maxStrumTimeMs = 160.0f;

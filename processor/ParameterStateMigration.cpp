@@ -35,28 +35,20 @@ constexpr float standardScaleInches = 25.5f;
 constexpr int bassRange = 2;
 constexpr int humbuckerGuitarModel = 2;
 
-enum class ParameterKind
-{
-    continuous,
-    stepped, // choice, integer or boolean: saved values must be whole numbers
-};
-
 struct ParameterInfo
 {
     juce::NormalisableRange<float> range;
     float defaultValue = 0.0f;
-    ParameterKind kind = ParameterKind::continuous;
+    bool stepped = false; // choice, integer or toggle: saved values must be whole numbers
 };
 
-ParameterInfo describeParameter(const juce::RangedAudioParameter& parameter)
+// The default is the host parameter's own, as its normalised default reads back.
+ParameterInfo describeParameter(const juce::RangedAudioParameter& parameter, const ParameterSpec& spec)
 {
     ParameterInfo info;
     info.range = parameter.getNormalisableRange();
     info.defaultValue = parameter.convertFrom0to1(parameter.getDefaultValue());
-    const bool stepped = dynamic_cast<const juce::AudioParameterChoice*>(&parameter) != nullptr
-                      || dynamic_cast<const juce::AudioParameterInt*>(&parameter) != nullptr
-                      || dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr;
-    info.kind = stepped ? ParameterKind::stepped : ParameterKind::continuous;
+    info.stepped = spec.kind != ParameterKind::real;
     return info;
 }
 
@@ -134,7 +126,7 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
     std::array<ParameterInfo, parameterCount> infos;
     for (int i = 0; i < parameterCount; ++i)
         if (const auto* parameter = processor.valueTreeState.getParameter(parameterIds[static_cast<size_t>(i)]))
-            infos[static_cast<size_t>(i)] = describeParameter(*parameter);
+            infos[static_cast<size_t>(i)] = describeParameter(*parameter, parameterSpecs[static_cast<size_t>(i)]);
 
     juce::ValueTree output(stateType);
     std::array<bool, parameterCount> present {};
@@ -157,7 +149,7 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
         const auto& info = infos[static_cast<size_t>(index)];
         if (! isWithinSavedRange(value, info.range))
             return {};
-        if (info.kind == ParameterKind::stepped && std::abs(value - std::round(value)) > wholeNumberTolerance)
+        if (info.stepped && std::abs(value - std::round(value)) > wholeNumberTolerance)
             return {};
 
         const float stored = juce::jlimit(info.range.start, info.range.end, static_cast<float>(value));

@@ -37,8 +37,8 @@ EngineSettings TavoProcessor::readEngineSettings() const
 
     for (int i = 0; i < advancedParameterCount; ++i)
     {
-        const auto& spec = advancedParameterSpecs[i];
-        s.*spec.field = roundToGrid(rawValue(firstAdvancedParameterIndex + i), 1.0 / static_cast<double>(spec.interval));
+        const int index = firstAdvancedParameterIndex + i;
+        s.*advancedParameterSpecs[i].field = roundToGrid(rawValue(index), parameterSpecs[static_cast<size_t>(index)].readSteps);
     }
 
     s.ordinaryPassiveContact = on(TVG_PARAMETER_INDEX("ordinaryPassiveContact"));
@@ -108,7 +108,7 @@ float TavoProcessor::getParameterValue(const char* id) const
 juce::String TavoProcessor::getCabinetName() const
 {
     const juce::ScopedLock lock(stateMutex);
-    return cabinetName;
+    return cabinet.name();
 }
 
 juce::String TavoProcessor::getPresetName() const

@@ -86,7 +86,7 @@ float expectedAdvanced(const ProfileRow& row, const AdvancedParameterSpec& spec)
     for (const auto& [id, value] : row.advanced)
         if (juce::String(id) == spec.id)
             return value;
-    return spec.defaultValue;
+    return parameterSpecs[static_cast<size_t>(parameterIndex(spec.id))].defaultValue;
 }
 } // namespace
 

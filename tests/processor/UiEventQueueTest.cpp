@@ -32,7 +32,7 @@ struct SoundingString
 std::vector<SoundingString> soundingStrings(const TavoProcessor& processor)
 {
     std::vector<SoundingString> strings;
-    for (const auto& record : processor.voiceDisplay)
+    for (const auto& record : processor.published().voiceDisplay)
         if (record.note.load() >= 0)
             strings.push_back({ record.string.load(), record.fret.load(), record.held.load() });
     return strings;
@@ -101,7 +101,7 @@ TEST(UiEventQueue, PluckArgumentsAreCheckedAndClampedBeforeTheyAreWritten)
         EXPECT_EQ(event.string, row.string);
         EXPECT_EQ(event.fret, row.writtenFret);
         EXPECT_EQ(event.value, row.writtenVelocity);
-        EXPECT_EQ(event.sourceKey, row.id | (uint64_t { 1 } << 63));
+        EXPECT_EQ(event.sourceKey, row.id | SourceKey::gestureBit);
     }
 
     // The editor's id may use the top bits; the key keeps only the gesture mark there.
@@ -109,7 +109,7 @@ TEST(UiEventQueue, PluckArgumentsAreCheckedAndClampedBeforeTheyAreWritten)
     ASSERT_TRUE(processor.pushReleaseEvent(~uint64_t { 0 }));
     const auto written = takeWaiting(processor);
     ASSERT_EQ(written.size(), 2u);
-    EXPECT_EQ(written[0].event.sourceKey, (~uint64_t { 0 } >> 2) | (uint64_t { 1 } << 63));
+    EXPECT_EQ(written[0].event.sourceKey, SourceKey::forGesture(~uint64_t { 0 }));
     EXPECT_EQ(written[1].event.kind, Kind::FretboardRelease);
     EXPECT_EQ(written[1].event.sourceKey, written[0].event.sourceKey);
 }
@@ -124,14 +124,14 @@ TEST(UiEventQueue, FullQueueRefusesTheWriteAndEveryWaitingGestureIsDropped)
     EXPECT_FALSE(processor.pushFretboardEvent(1024, 0, 3.0f, 0.8f));
     EXPECT_FALSE(processor.pushReleaseEvent(1));
     EXPECT_EQ(ProcessorProbe::uiEvents(processor).waiting(), 1023);
-    EXPECT_EQ(processor.auditionRequest.load(), -1);
+    EXPECT_EQ(ProcessorProbe::auditionRequest(processor).load(), -1);
 
     // All 1023 are consumed and none reaches the scheduler; nothing sounds.
     host.processBlock(128);
     EXPECT_EQ(ProcessorProbe::uiEvents(processor).waiting(), 0);
     EXPECT_TRUE(ProcessorProbe::scheduler(processor).isEmpty());
     host.render(lookahead + 256, 128);
-    EXPECT_EQ(processor.activeVoiceCount.load(), 0);
+    EXPECT_EQ(processor.published().activeVoiceCount.load(), 0);
 
     // A gesture written after the cancel is taken by the next block.
     ASSERT_TRUE(processor.pushFretboardEvent(2000, 2, 0.0f, 0.8f));
@@ -162,7 +162,7 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
           [](ProcessorHarness& host) {
               host.processor().pushFretboardEvent(1, 0, 0.0f, 0.8f);
               host.processBlock(128);
-              ASSERT_NE(ProcessorProbe::scheduler(host.processor()).findPending(Kind::FretboardPluck, 1 | (uint64_t { 1 } << 63)), nullptr);
+              ASSERT_NE(ProcessorProbe::scheduler(host.processor()).findPending(Kind::FretboardPluck, SourceKey::forGesture(1)), nullptr);
               host.processor().stopUiSounds();
           },
           {} },
@@ -181,8 +181,8 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
         row.play(host);
         host.processBlock(128);
         auto& scheduler = ProcessorProbe::scheduler(host.processor());
-        EXPECT_EQ(scheduler.findPending(Kind::FretboardPluck, 1 | (uint64_t { 1 } << 63)), nullptr);
-        EXPECT_EQ(scheduler.findPending(Kind::FretboardPickContact, 1 | (uint64_t { 1 } << 63)), nullptr);
+        EXPECT_EQ(scheduler.findPending(Kind::FretboardPluck, SourceKey::forGesture(1)), nullptr);
+        EXPECT_EQ(scheduler.findPending(Kind::FretboardPickContact, SourceKey::forGesture(1)), nullptr);
 
         host.render(lookahead + 256, 128);
         std::vector<int> sounding;
