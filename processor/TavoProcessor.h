@@ -8,6 +8,7 @@
 #include "processor/GuitarRange.h"
 #include "processor/LatencyReporter.h"
 #include "processor/ParameterLayout.h"
+#include "processor/ParameterSettings.h"
 #include "processor/ResetFade.h"
 #include "processor/UiEventQueue.h"
 #include "processor/VoiceDisplay.h"
@@ -54,9 +55,9 @@ public:
     void endStatePreview();
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    EngineSettings readEngineSettings() const;
-    void writeEngineSettings(const EngineSettings& settings);
-    EffectSettings readEffectSettings() const;
+    EngineSettings readEngineSettings() const { return parameterSettings.readEngineSettings(); }
+    void writeEngineSettings(const EngineSettings& settings) { parameterSettings.writeEngineSettings(settings); }
+    EffectSettings readEffectSettings() const { return parameterSettings.readEffectSettings(); }
 
     // Cabinet impulse response, message thread. Returns an empty text on success, else the
     // reason it was refused; a refusal changes nothing.
@@ -73,8 +74,8 @@ public:
                           const juce::String& savedCabinetHash, const juce::String& name);
 
     // Editor services, message thread.
-    void setParameterById(const char* id, float value);
-    float getParameterValue(const char* id) const;
+    void setParameterById(const char* id, float value) { parameterSettings.setParameterById(id, value); }
+    float getParameterValue(const char* id) const { return parameterSettings.getParameterValue(id); }
     juce::String getCabinetName() const;
     // A copy of the stored preset name, taken under the state lock (message thread).
     juce::String getPresetName() const;
@@ -130,6 +131,7 @@ private:
     void updateAuditionProgress();
     void forgetUiSounds();
 
+    ParameterSettings parameterSettings { valueTreeState };
     StringEngine engine;
     PerformanceScheduler scheduler;
     std::unique_ptr<EffectChain> effectChain;
