@@ -1,4 +1,5 @@
 #include "BareOscillatorBank.h"
+#include "engine/MathConstants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -64,7 +65,7 @@ BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
 {
     for (int32_t i = 0; i < partials; ++i)
     {
-        const double theta = 2.0 * 3.141592653589793 * 55.0 * (i + 1) / bankSampleRate;
+        const double theta = 2.0 * pi * 55.0 * (i + 1) / bankSampleRate;
         const double radius = std::exp(-1.0 / (2.0 * bankSampleRate));
         x[static_cast<size_t>(i)] = 0.1 / (i + 1);
         rotCos[static_cast<size_t>(i)] = radius * std::cos(theta);

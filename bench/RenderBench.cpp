@@ -132,8 +132,8 @@ int64_t playOnEngine(StringEngine& engine, const Scenario& scenario, float* left
             engine.render(left + done, right + done, on.offset - done);
             done = on.offset;
             const int32_t string =
-                scenario.allocationMode == 2 ? -1 : engine.chooseString(on.note, -1);
-            engine.startVoice(on.channel - 1, string, 0, 10, on.note, on.velocity);
+                isMode(scenario.allocationMode, StringAllocationMode::FreeVoices) ? -1 : engine.chooseString(on.note, -1);
+            engine.startVoice(on.channel - 1, string, 0, TechniqueCode::NormalPick, on.note, on.velocity);
         }
         engine.render(left + done, right + done, blockSize - done);
         for (int32_t i = 0; i < engine.activeCount; ++i)

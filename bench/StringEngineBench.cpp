@@ -16,7 +16,7 @@ void BM_ApplyUnchangedSettings(benchmark::State& state)
     engine->prepare(benchSampleRate);
     EngineSettings settings;
     for (int32_t i = 0; i < 16; ++i)
-        engine->startVoice(0, i % 6, 0, 10, 45.0 + i, 0.7f);
+        engine->startVoice(0, i % 6, 0, TechniqueCode::NormalPick, 45.0 + i, 0.7f);
     for (auto _ : state)
     {
         engine->applySettings(settings);
@@ -34,7 +34,7 @@ void BM_StartVoiceAtLimit(benchmark::State& state)
     int32_t note = 0;
     for (auto _ : state)
     {
-        StringVoice* voice = engine->startVoice(0, note % 6, 0, 10, 45.0 + note % 12, 0.8f);
+        StringVoice* voice = engine->startVoice(0, note % 6, 0, TechniqueCode::NormalPick, 45.0 + note % 12, 0.8f);
         voice->bridgeOut = 0.01; // counts as sounding, so the next steal copies it
         benchmark::DoNotOptimize(voice);
         ++note;

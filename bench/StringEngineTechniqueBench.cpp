@@ -13,9 +13,6 @@
 namespace
 {
 constexpr double benchSampleRate = 48000.0;
-constexpr int32_t forceSlap = 8;
-constexpr int32_t forcePop = 9;
-constexpr int32_t normalPick = 10;
 
 // Reports the share of one core the scenario takes: CPU seconds per second of audio.
 void reportCoreShare(benchmark::State& state, int64_t samplesPerIteration)
@@ -63,7 +60,7 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
             state.ResumeTiming();
             for (int32_t s = 0; s < 8; ++s)
             {
-                StringVoice* voice = engine->startVoice(0, s, 0, s % 2 == 0 ? forceSlap : forcePop,
+                StringVoice* voice = engine->startVoice(0, s, 0, s % 2 == 0 ? TechniqueCode::ForceSlap : TechniqueCode::ForcePop,
                                                         openStringNote(engine->settings, s) + 3, 0.95f);
                 contacts += voice->slap.fretContactCount;
                 ++strikes;
@@ -103,7 +100,7 @@ void legatoPassage(benchmark::State& state, bool legato)
     for (int32_t s = 0; s < strings; ++s)
     {
         lastNote[s] = openStringNote(engine->settings, s) + 5;
-        StringVoice* voice = engine->startVoice(0, s, 0, normalPick, lastNote[s], 0.8f);
+        StringVoice* voice = engine->startVoice(0, s, 0, TechniqueCode::NormalPick, lastNote[s], 0.8f);
         heldSlot[s] = static_cast<int32_t>(voice - engine->voices.data());
     }
 
@@ -128,7 +125,7 @@ void legatoPassage(benchmark::State& state, bool legato)
                 if (legato && held.active && held.held)
                     engine->legatoTransition(held, note, false, 0.8f);
                 else
-                    heldSlot[s] = static_cast<int32_t>(engine->startVoice(0, s, 0, normalPick, note, 0.8f)
+                    heldSlot[s] = static_cast<int32_t>(engine->startVoice(0, s, 0, TechniqueCode::NormalPick, note, 0.8f)
                                                        - engine->voices.data());
             }
             const auto bend = static_cast<float>(0.3 * std::sin(static_cast<double>(position) * 0.0008));

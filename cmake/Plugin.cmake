@@ -1,5 +1,9 @@
-# The instrument: one processor built as Standalone, VST3 and LV2. The shared-code target
-# `TorvaleGuitar` is the static processor library that the wrappers, tests and benchmarks link.
+# The instrument: one processor built as Standalone, VST3 and LV2, from two libraries.
+# - `TorvaleGuitar`, JUCE's shared-code target, is the processor library: processor/, the embedded
+#   files (the built-in cabinet is one) and JUCE's module sources, compiled once per build tree with
+#   the plug-in's definitions. Tests and benchmarks link it as `tvg_processor`.
+# - `tvg_editor` is the editor library on top of it: editor/ and ui/. The wrappers, the editor
+#   tests and the benchmarks link it; the processor's tests never build it.
 include(${PROJECT_SOURCE_DIR}/cmake/Warnings.cmake)
 
 set(TVG_LV2_URI "https://korvex-tonemarch.example/plugins/torvale-guitar")
@@ -30,10 +34,7 @@ add_custom_command(TARGET TorvaleGuitar_LV2 POST_BUILD
             "$<TARGET_FILE_DIR:TorvaleGuitar_LV2>/dsp.ttl"
     VERBATIM)
 
-file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/processor/*.cpp
-    ${PROJECT_SOURCE_DIR}/editor/*.cpp
-    ${PROJECT_SOURCE_DIR}/ui/*.cpp)
+file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/processor/*.cpp)
 target_sources(TorvaleGuitar PRIVATE ${TVG_PROCESSOR_SOURCES})
 
 # The build line of the About page, in the form the compiler's date and time macros give
@@ -120,14 +121,35 @@ target_link_libraries(TorvaleGuitar PUBLIC tvg_clang_quiet)
 
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# Tests and benchmarks compile against the same JUCE headers and configuration as the shared
-# code. This goes through a separate target because the format wrappers also link the shared
-# code and must keep their own JucePlugin_Build_* flags: inheriting the shared code's would
-# build every wrapper as all formats at once, the plug-ins included as standalone applications.
+# Tests, benchmarks and the editor library compile against the same JUCE headers and
+# configuration as the shared code. This goes through a separate target because the format
+# wrappers also link the shared code and must keep their own JucePlugin_Build_* flags: inheriting
+# the shared code's would build every wrapper as all formats at once, the plug-ins included as
+# standalone applications.
 add_library(tvg_processor INTERFACE)
 target_link_libraries(tvg_processor INTERFACE TorvaleGuitar)
 target_include_directories(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,INCLUDE_DIRECTORIES>)
 target_compile_definitions(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuitar,COMPILE_DEFINITIONS>)
+
+# The editor library. It is a set of objects rather than an archive: the processor makes its
+# editor through createTavoEditor(), which lives here, and objects are linked whole wherever they
+# go, so that call resolves whatever the link order. The wrappers take the objects alone (their
+# usage requirements would bring the shared code's JucePlugin_Build_* flags with them), compiled
+# with the shared code's visibility, as they were when they were part of it.
+file(GLOB TVG_EDITOR_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp
+    ${PROJECT_SOURCE_DIR}/ui/*.cpp)
+add_library(tvg_editor OBJECT ${TVG_EDITOR_SOURCES})
+target_link_libraries(tvg_editor PUBLIC tvg_processor)
+set_target_properties(tvg_editor PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+get_target_property(tvg_plugin_wrappers TorvaleGuitar JUCE_ACTIVE_PLUGIN_TARGETS)
+foreach(tvg_plugin_wrapper IN LISTS tvg_plugin_wrappers)
+    target_sources(${tvg_plugin_wrapper} PRIVATE $<TARGET_OBJECTS:tvg_editor>)
+endforeach()
 
 # The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
 # light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which

@@ -1,6 +1,7 @@
 #include "editor/StringArtwork.h"
 
 #include "editor/PanelPalette.h"
+#include "engine/MathConstants.h"
 #include "processor/TavoProcessor.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ std::atomic<uint64_t> StringArtwork::nextGestureId { 0 };
 
 namespace
 {
-constexpr int maximumStrings = 8;
+constexpr int maximumStrings = maxStringSlots;
 constexpr float lowestStringY = 124.0f;
 constexpr float stringSpreadY = 80.0f;
 constexpr float singleStringY = 84.0f;
@@ -134,7 +135,7 @@ StringArtwork::Layout StringArtwork::readLayout() const
     layout.strings = std::isfinite(count) ? static_cast<int>(std::clamp(count, 1.0f, static_cast<float>(maximumStrings))) : 1;
     layout.fretless = processor.getParameterValue("fretless") >= 0.5f;
     const float scaleInches = processor.getParameterValue("scaleLength");
-    layout.metricScale = std::isfinite(scaleInches) ? std::max(0.4f, scaleInches * 0.0254f) : 0.4f;
+    layout.metricScale = std::isfinite(scaleInches) ? std::max(0.4f, scaleInches * static_cast<float>(metresPerInch)) : 0.4f;
     for (int which : { bridgePickup, neckPickup })
     {
         const float position = processor.getParameterValue(pickupPositionIds[which]);

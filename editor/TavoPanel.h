@@ -10,6 +10,7 @@
 #include "editor/ResponsePlot.h"
 #include "editor/SectionTab.h"
 #include "editor/StringArtwork.h"
+#include "engine/InstrumentVocabulary.h"
 #include "ui/AboutPanel.h"
 #include "ui/PresetBrowserComponent.h"
 
@@ -77,7 +78,7 @@ public:
     static constexpr int designWidth = 1000;
     static constexpr int designHeight = 660;
     static constexpr int knobCount = 29;
-    static constexpr int stringSlots = 8;
+    static constexpr int stringSlots = maxStringSlots;
     static constexpr int fxSectionCount = 6;
     static constexpr int fxToggleCount = 5;
 

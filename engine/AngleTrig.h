@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MathConstants.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -36,12 +38,11 @@ constexpr Coefficients makeCoefficients()
 }
 
 inline constexpr Coefficients coefficients = makeCoefficients();
-inline constexpr double pi = 3.14159265358979323846;
 } // namespace angle_trig
 
 inline void sinCosOfAngle(double theta, double& sine, double& cosine)
 {
-    if (!(theta >= 0.0 && theta <= angle_trig::pi))
+    if (!(theta >= 0.0 && theta <= pi))
     {
         sine = std::sin(theta);
         cosine = std::cos(theta);

@@ -1,13 +1,13 @@
 #include "engine/ContactNoiseBurst.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 // Pulse: a smooth single cycle, (1 - 2I) 56 I^2 (1 - I)^2, peaking at about +-1.002.
 constexpr double pulseScale = 56.0;
@@ -32,8 +32,6 @@ bool isHandContact(ContactNoiseType type)
 {
     return type == ContactNoiseType::MuteContact || type == ContactNoiseType::SlideContact;
 }
-
-double clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 } // namespace
 
 // A burst is noise through a band (two one-poles) feeding a short damped resonator, under an

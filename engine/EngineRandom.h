@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MathConstants.h"
+
 #include <cstdint>
 
 // The engine's random functions. Every random choice of the instrument goes through these, so a
@@ -46,6 +48,6 @@ inline uint32_t saltedMix(uint32_t value, uint32_t salt)
 // The engine's fade shape: x^2 (3 - 2x) on x clamped to 0..1 (NaN counts as 0).
 inline double smoothFade(double x)
 {
-    x = x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
+    x = clamp01(x);
     return x * x * (3.0 - 2.0 * x);
 }

@@ -1,6 +1,6 @@
 #include "engine/PerformanceScheduler.h"
 
-#include "engine/ArticulationMode.h"
+#include "engine/InstrumentVocabulary.h"
 
 #include <algorithm>
 #include <cmath>

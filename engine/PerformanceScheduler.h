@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/InstrumentVocabulary.h"
 #include "engine/ScheduledEvent.h"
-#include "engine/SourceKey.h"
 #include "engine/StrumState.h"
 
 #include <cstdint>
@@ -27,9 +27,9 @@ class PerformanceScheduler
 {
 public:
     static constexpr int32_t capacity = 8192;
-    static constexpr int32_t channelCount = 16;
-    static constexpr int32_t noteCount = 128;
-    static constexpr int32_t maxStrings = 8;
+    static constexpr int32_t channelCount = midiChannelCount;
+    static constexpr int32_t noteCount = midiNoteCount;
+    static constexpr int32_t maxStrings = maxStringSlots;
 
     PerformanceScheduler();
     PerformanceScheduler(const PerformanceScheduler&) = delete;

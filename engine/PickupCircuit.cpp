@@ -1,6 +1,7 @@
 #include "engine/PickupCircuit.h"
 
-#include "engine/PickupTypes.h"
+#include "engine/MathConstants.h"
+#include "engine/PickupElectrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr int N = PickupCircuit::size;
 constexpr double singularPivot = 1e-20;
 

@@ -1,15 +1,14 @@
 #include "engine/PickupCoupling.h"
 
 #include "engine/AngleTrig.h"
-#include "engine/PickupTypes.h"
+#include "engine/MathConstants.h"
+#include "engine/PickupElectrics.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double metresPerInch = 0.0254;
 constexpr double couplingScale = 0.73;
 // Side lobes of the coil's magnetic window (a Hann-like taper of the aperture).
 constexpr double windowSideLobe = 23.0 / 54.0;

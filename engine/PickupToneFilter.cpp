@@ -1,6 +1,6 @@
 #include "engine/PickupToneFilter.h"
 
-#include "engine/PickupTypes.h"
+#include "engine/PickupElectrics.h"
 
 #include <algorithm>
 #include <cmath>

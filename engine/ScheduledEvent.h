@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/InstrumentVocabulary.h"
+
 #include <cstdint>
 
 // What a scheduled event asks the engine to do. The numbering is fixed: events are compared and
@@ -23,25 +25,6 @@ enum class PerformanceEventKind : int32_t
     StrumRelease = 14,
     StrumPickContact = 15,
 };
-
-// Playing techniques. Technique key note 8 + k selects technique k + 1.
-enum class TechniqueCode : int32_t
-{
-    Unresolved = 0, // resolved at dispatch from the held keys and automatic slap / pop
-    LightMute = 1,
-    MediumMute = 2,
-    HeavyMute = 3,
-    LegatoSlide = 4,
-    SlideIn = 5,
-    SlideOut = 6,
-    MutedSlap = 7,
-    ForceSlap = 8,
-    ForcePop = 9,
-    NormalPick = 10,
-};
-
-inline constexpr int32_t firstTechniqueKeyNote = 8;
-inline constexpr int32_t techniqueKeysPerChannel = 10; // notes 8..17
 
 // One timed performance event. The defaults are those of a controller event, so producers set
 // only what their event carries.

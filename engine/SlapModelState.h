@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MathConstants.h"
 #include "engine/PickupCircuit.h"
 
 #include <cmath>
@@ -36,7 +37,6 @@ inline constexpr double slapBandFadeStart = 0.42; // ... and fade out above this
 // raised cosine between.
 inline double slapBandFade(double frequencyHz, double sampleRate)
 {
-    constexpr double pi = 3.14159265358979323846;
     const double relative = frequencyHz / sampleRate;
     if (relative < slapBandFadeStart)
         return 1.0;

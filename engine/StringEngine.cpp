@@ -1,6 +1,7 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 #include "engine/ModalKernel.h"
 #include "engine/StringPhysics.h"
 
@@ -18,8 +19,6 @@ constexpr double stealFadeSeconds = 0.005;   // fade of a stolen voice in its ov
 constexpr double couplingRampSeconds = 0.012;
 constexpr uint32_t seedSaltA = 0x9E3779B9u;
 constexpr uint32_t seedSaltB = 0x735A2D97u;
-constexpr int32_t fretSpanSemitones = 24;
-constexpr double metresPerInch = 0.0254;
 
 // String choice: a small penalty per fret, a larger one for moving the hand, and a strong one
 // for taking a string that is still held.
@@ -100,11 +99,11 @@ EngineSettings clampSettings(const EngineSettings& in)
 // Exact comparison: any difference counts, and so does an unordered pair.
 bool differs(float a, float b) { return !(a == b); }
 
-// MIDI and strum voices (key 0, or bit 62 set and bit 63 clear) leave their tails on their own
+// MIDI and strum voices leave their tails on their own
 // channel; fretboard and audition voices share the last entry.
 int32_t tailIndexFor(const StringVoice& voice)
 {
-    const bool midiOrStrum = voice.sourceKey == 0 || (voice.sourceKey >> 62) == 1u;
+    const bool midiOrStrum = SourceKey::followsKeyboardControllers(voice.sourceKey);
     if (!midiOrStrum)
         return fretboardTailIndex;
     return voice.channel >= 0 && voice.channel < midiChannelCount ? voice.channel : -1;
@@ -116,10 +115,6 @@ bool stillSounding(const StringVoice& voice)
     return voice.onsetGain > 0.0 || voice.bridgeOut != 0.0 || voice.neckOut != 0.0;
 }
 
-int32_t samplesFor(double seconds, double rate, int32_t minimum)
-{
-    return std::max(minimum, static_cast<int32_t>(seconds * rate));
-}
 } // namespace
 
 StringEngine::StringEngine()
@@ -350,7 +345,7 @@ void StringEngine::allSoundOff(int32_t channel)
     {
         const int32_t slot = activeSlots[i];
         StringVoice& voice = voices[static_cast<size_t>(slot)];
-        const bool midiOrStrum = voice.sourceKey == 0 || (voice.sourceKey >> 62) == 1u;
+        const bool midiOrStrum = SourceKey::followsKeyboardControllers(voice.sourceKey);
         if (voice.channel == c && midiOrStrum)
         {
             voice.resetToIdle();
@@ -514,7 +509,7 @@ int32_t StringEngine::chooseString(int32_t note, int32_t stringHint) const
     openStringNotes(settings.guitarRange, n, notes);
 
     const auto playable = [&](int32_t s) {
-        return s >= 0 && s < n && notes[s] >= 0 && note >= notes[s] && note <= notes[s] + fretSpanSemitones;
+        return s >= 0 && s < n && notes[s] >= 0 && note >= notes[s] && note <= notes[s] + maxFret;
     };
 
     if (stringHint >= 0)

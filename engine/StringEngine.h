@@ -2,6 +2,7 @@
 
 #include "engine/ContactNoiseBurst.h"
 #include "engine/EngineSettings.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/ModalKernel.h"
 #include "engine/PickupToneFilter.h"
 #include "engine/SlapModeKernel.h"
@@ -27,11 +28,8 @@ struct PluckExcitation;
 
 inline constexpr int32_t voiceSlotCount = 256;
 inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, the rest are overflow
-inline constexpr int32_t midiChannelCount = 16;
-inline constexpr int32_t midiNoteCount = 128;
 inline constexpr int32_t tailChannelCount = 17; // 16 MIDI channels + one for fretboard voices
 inline constexpr int32_t fretboardTailIndex = 16;
-inline constexpr int32_t maxStringSlots = 8;
 
 // The instrument's sound source: a fixed pool of string voices and contact-noise bursts mixed
 // sample by sample into one mono signal. Audio thread only; nothing is allocated after the
@@ -68,17 +66,17 @@ public:
     void setPitchBend(int32_t channel, float semitones);
     // The pick approaching the string before a note: a shaped pre-contact burst `leadSamples`
     // long (at most 80 ms), started one lead before the note so it ends about when the note
-    // starts. Technique 0 means "not given"; channel is 1..16.
+    // starts. An unresolved technique is resolved here; channel is 1..16.
     void triggerPickContact(int32_t note, int32_t channel, int32_t leadSamples, int32_t string, bool legatoHint,
-                            float velocity, uint64_t sourceKey, bool fretboardSource, int32_t technique);
+                            float velocity, uint64_t sourceKey, bool fretboardSource, TechniqueCode technique);
     // The automatic slap and pop rule for a note without a given technique: force slap or pop
     // by key split or velocity thresholds when articulation is on, else a normal pick.
-    int32_t automaticTechnique(int32_t note, float velocity) const;
+    TechniqueCode automaticTechnique(int32_t note, float velocity) const;
 
     // Starts a note on a string slot (-1: a free voice) and returns its voice, stealing at the
     // voice limit. A channel outside 0..15 or a non-finite pitch or velocity starts nothing
     // (null).
-    StringVoice* startVoice(int32_t channel, int32_t string, uint64_t sourceKey, int32_t technique, double pitch,
+    StringVoice* startVoice(int32_t channel, int32_t string, uint64_t sourceKey, TechniqueCode technique, double pitch,
                             float velocity);
     // Takes a contact-noise burst (the first free, else the one closest to its end); null when
     // the request has no length or no amplitude.
@@ -191,9 +189,9 @@ private:
     void setSlapModeFrequencies(StringVoice& voice, double bendSemitones);
     // Tension-modulation coefficients of a voice on a string of the given tuning.
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
-    // Per-sample damping of partial n under a mute technique (1 light, 2 medium, 3 heavy); 1 for
+    // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for
     // the other techniques.
-    static double muteDampingFor(int32_t technique, int32_t n, double sampleRate);
+    static double muteDampingFor(TechniqueCode technique, int32_t n, double sampleRate);
     // A voice's random stream for a note: with the seed lock a note, string and velocity always
     // draw the same stream (salted per use); without it every call draws anew from randomA.
     uint32_t voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt);

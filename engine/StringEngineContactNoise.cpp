@@ -1,11 +1,12 @@
 #include "engine/StringEngine.h"
 
+#include "engine/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 } // namespace
 
 ContactNoiseBurst* StringEngine::allocateContactNoise(ContactNoiseType type, int32_t channel, int32_t length,

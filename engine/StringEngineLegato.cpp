@@ -1,8 +1,8 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
-#include "engine/SourceKey.h"
-#include "engine/StringAllocationMode.h"
+#include "engine/InstrumentVocabulary.h"
+#include "engine/MathConstants.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -10,11 +10,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double ln1000 = 6.907755278982137;
 constexpr double modeBandLimit = 0.465; // partials at or above this fraction of the rate are silent
-constexpr int32_t fretSpanSemitones = 24;
-constexpr int32_t legatoSlide = 4;
 constexpr double dragEpsilonFrets = 0.00001;
 
 // Legato source: how close and how settled a voice must be to take a new note.
@@ -85,21 +81,12 @@ constexpr uint32_t legatoStreamSalt = 0xA511E9B3u;
 constexpr uint32_t legatoNoiseSalt = 0x78BD642Fu;
 constexpr uint32_t fretlessStreamSalt = 0x8D71F2B3u;
 
-int32_t samplesFor(double seconds, double rate, int32_t minimum)
-{
-    return std::max(minimum, static_cast<int32_t>(seconds * rate));
-}
-
-int32_t roundHalfAway(double x) { return static_cast<int32_t>(std::round(x)); }
-
 double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFactor)
 {
     const double b = tuning.inharmonicity;
     const double nn = static_cast<double>(n) * n;
     return std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detuneFactor;
 }
-
-bool isFretboardSource(uint64_t key) { return key != 0 && !SourceKey::isStrum(key); }
 
 // How strongly a ringing string sounds a contact noise, from the voice's energy measure.
 double contactStrength(double energy) { return std::min(1.0, std::sqrt(std::max(energy, 0.0))); }
@@ -129,7 +116,7 @@ int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t st
         if (voice.string < 0 || voice.string >= settings.stringCount)
             continue;
         const int32_t open = openStringNote(settings, voice.string);
-        if (open < 0 || note < open || note > open + fretSpanSemitones)
+        if (open < 0 || note < open || note > open + maxFret)
             continue;
         if (string >= 0 && voice.string != string)
             continue;
@@ -145,11 +132,13 @@ int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t st
 
 // A muting hand damps each partial by how much it moves under the hand: 60 dB in 0.55, 0.18 or
 // 0.065 s for the light, medium and heavy mute, shortened where the partial's shape is large.
-double StringEngine::muteDampingFor(int32_t technique, int32_t n, double sampleRate)
+double StringEngine::muteDampingFor(TechniqueCode technique, int32_t n, double sampleRate)
 {
-    if (technique < 1 || technique > 3)
+    if (!isPalmMute(technique))
         return 1.0;
-    const double muteSeconds = technique == 1 ? 0.55 : (technique == 2 ? 0.18 : 0.065);
+    const double muteSeconds = technique == TechniqueCode::LightMute    ? 0.55
+                               : technique == TechniqueCode::MediumMute ? 0.18
+                                                                        : 0.065;
     const double s = std::sin(0.12 * (n * pi));
     return std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sampleRate));
 }
@@ -314,7 +303,7 @@ bool StringEngine::handBackLegato(StringVoice& voice, int32_t releasedNote, int3
                              ? openStringNote(settings, voice.string)
                              : -1;
     int32_t best = -1;
-    for (int32_t i = std::max(open, 0); i <= std::min(open + fretSpanSemitones, midiNoteCount - 1); ++i)
+    for (int32_t i = std::max(open, 0); i <= std::min(open + maxFret, midiNoteCount - 1); ++i)
     {
         if (i == releasedNote || heldCount[c][i] == 0 || noteVoiceSerial[c][i] != voice.serial)
             continue;
@@ -323,7 +312,7 @@ bool StringEngine::handBackLegato(StringVoice& voice, int32_t releasedNote, int3
     }
     if (best < 0)
         return false;
-    legatoTransition(voice, best, voice.technique == legatoSlide, noteVelocity[c][best] * handBackVelocityShare);
+    legatoTransition(voice, best, voice.technique == TechniqueCode::LegatoSlide, noteVelocity[c][best] * handBackVelocityShare);
     return true;
 }
 
@@ -346,7 +335,7 @@ void StringEngine::dragFretted(StringVoice& voice, double fretPosition)
 {
     if (!std::isfinite(fretPosition))
         return;
-    const double x = std::clamp(fretPosition, 0.0, static_cast<double>(fretSpanSemitones));
+    const double x = std::clamp(fretPosition, 0.0, static_cast<double>(maxFret));
     const double moved = std::abs(x - voice.lastDragFret);
     if (moved < dragEpsilonFrets)
         return;
@@ -372,7 +361,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
 {
     if (!std::isfinite(fretPosition))
         return;
-    const double x = std::clamp(fretPosition, 0.0, static_cast<double>(fretSpanSemitones));
+    const double x = std::clamp(fretPosition, 0.0, static_cast<double>(maxFret));
     if (std::abs(x - voice.fretTarget) < dragEpsilonFrets)
         return;
     const double sr = sampleRate;
@@ -516,7 +505,7 @@ void StringEngine::slideToFret(StringVoice& voice, double fret)
     const uint32_t seed = xorshift32Step(voice.random);
     allocateContactNoise(ContactNoiseType::SlideContact, voice.channel,
                          static_cast<int32_t>(slideFretScrapeSeconds * sampleRate), seed,
-                         isFretboardSource(voice.sourceKey),
+                         SourceKey::soundsFromFretboard(voice.sourceKey),
                          settings.fretNoise * slideFretScrapeLevel * contactStrength(voice.energy),
                          slideFretScrapeBrightness);
 }

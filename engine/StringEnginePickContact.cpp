@@ -1,9 +1,7 @@
 #include "engine/StringEngine.h"
 
-#include "engine/ArticulationMode.h"
 #include "engine/EngineRandom.h"
-#include "engine/SourceKey.h"
-#include "engine/StringAllocationMode.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -11,12 +9,6 @@
 
 namespace
 {
-constexpr int32_t legatoSlide = 4;
-constexpr int32_t slideIn = 5;
-constexpr int32_t mutedSlap = 7;
-constexpr int32_t forceSlap = 8;
-constexpr int32_t forcePop = 9;
-constexpr int32_t normalPick = 10;
 
 constexpr double maxPreContactSeconds = 0.08;
 constexpr double preContactLevel = 0.115;
@@ -24,7 +16,6 @@ constexpr double slapPreContactLevel = 0.045; // the thumb barely brushes the st
 constexpr double preContactVelocityExponent = 1.1;
 constexpr double preContactBrightness = 0.2;
 constexpr double preContactBrightnessPerString = 0.12;
-constexpr int32_t maxFret = 24;
 
 // Seed words of a locked pre-contact: string, note and velocity each stir the seed.
 constexpr uint32_t stringSeedWeight = 0x27D4EB2Du;
@@ -34,7 +25,6 @@ constexpr uint32_t preContactSeedSalt = 0x9A3467D1u;
 constexpr double velocitySeedSteps = 16383.0;
 
 // Halves away from zero; the caller hands finite values only.
-int32_t roundHalfAway(double value) { return static_cast<int32_t>(std::round(value)); }
 } // namespace
 
 void StringEngine::shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation)
@@ -51,20 +41,20 @@ void StringEngine::shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& e
 
 // When both thresholds are reached the technique with the higher threshold wins; a threshold of
 // 128 is never reached, so it switches that technique off.
-int32_t StringEngine::automaticTechnique(int32_t note, float velocity) const
+TechniqueCode StringEngine::automaticTechnique(int32_t note, float velocity) const
 {
     if (!settings.articulationEnabled)
-        return normalPick;
+        return TechniqueCode::NormalPick;
     if (settings.articulationMode == static_cast<int32_t>(ArticulationMode::KeySplit))
-        return note < std::clamp(settings.articulationSplit, 0, 127) ? forceSlap : forcePop;
+        return note < std::clamp(settings.articulationSplit, 0, 127) ? TechniqueCode::ForceSlap : TechniqueCode::ForcePop;
 
     const double scaled = std::isfinite(velocity) ? 127.0 * static_cast<double>(velocity) : 0.0;
     const int32_t v = roundHalfAway(std::clamp(scaled, 0.0, 127.0));
     const int32_t slap = std::clamp(settings.slapVelocity, 1, 128);
     const int32_t pop = std::clamp(settings.popVelocity, 1, 128);
     if (v >= pop && !(v >= slap && pop < slap))
-        return forcePop;
-    return v >= slap ? forceSlap : normalPick;
+        return TechniqueCode::ForcePop;
+    return v >= slap ? TechniqueCode::ForceSlap : TechniqueCode::NormalPick;
 }
 
 // Pre-contact: the pick scraping along the string it is about to strike. The string is the one
@@ -72,7 +62,7 @@ int32_t StringEngine::automaticTechnique(int32_t note, float velocity) const
 // starts make none, since no pick approaches.
 void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t leadSamples, int32_t string,
                                       bool legatoHint, float velocity, uint64_t sourceKey, bool fretboardSource,
-                                      int32_t technique)
+                                      TechniqueCode technique)
 {
     if (leadSamples < 1 || note < 0 || note >= midiNoteCount || channel < 1 || channel > midiChannelCount)
         return;
@@ -81,10 +71,11 @@ void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t lea
     const float v = std::min(velocity, 1.0f);
     const int32_t c = channel - 1;
 
-    const int32_t t = technique == 0 ? automaticTechnique(note, v)
-                                     : (technique >= 1 && technique <= normalPick ? technique : normalPick);
+    const TechniqueCode t = technique == TechniqueCode::Unresolved
+                                ? automaticTechnique(note, v)
+                                : (isPlayableTechnique(technique) ? technique : TechniqueCode::NormalPick);
     // A picked note that will move a held voice is fretted, not picked: no pick approaches.
-    if (legatoHint && t == normalPick && findLegatoSource(note, c, string, leadSamples, false) >= 0)
+    if (legatoHint && t == TechniqueCode::NormalPick && findLegatoSource(note, c, string, leadSamples, false) >= 0)
         return;
 
     const int32_t stringCount = std::clamp(settings.stringCount, 1, maxStringSlots);
@@ -107,7 +98,7 @@ void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t lea
     {
         s = chooseString(note, string);
     }
-    if (s < 0 || t == legatoSlide || t == slideIn)
+    if (s < 0 || t == TechniqueCode::LegatoSlide || t == TechniqueCode::SlideIn)
         return;
 
     uint32_t seed;
@@ -125,7 +116,7 @@ void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t lea
     }
 
     const int32_t length = std::min(leadSamples, roundHalfAway(maxPreContactSeconds * sampleRate));
-    const double level = t == mutedSlap || t == forceSlap ? slapPreContactLevel : preContactLevel;
+    const double level = t == TechniqueCode::MutedSlap || t == TechniqueCode::ForceSlap ? slapPreContactLevel : preContactLevel;
     const double amplitude = std::pow(static_cast<double>(v), preContactVelocityExponent) * settings.pickNoise * level;
     ContactNoiseBurst* burst = allocateContactNoise(ContactNoiseType::PreContact, c, length, seed, fretboardSource,
                                                     amplitude,

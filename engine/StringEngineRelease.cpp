@@ -1,7 +1,8 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
-#include "engine/SourceKey.h"
+#include "engine/InstrumentVocabulary.h"
+#include "engine/MathConstants.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double ln1000 = 6.907755278982137;
-constexpr int32_t slideOut = 6;
 constexpr double maxBendSemitones = 24.0;
 
 constexpr double gainRampSeconds = 0.002;      // partial gains glide to their release decays
@@ -82,7 +80,7 @@ void StringEngine::releaseVoice(StringVoice& voice)
         voice.slap.clearContactState();
     }
 
-    const bool slidingOut = voice.technique == slideOut;
+    const bool slidingOut = voice.technique == TechniqueCode::SlideOut;
     if (slidingOut)
     {
         startSlide(voice, false, slideOutSemitones, slideOutSeconds);
@@ -110,7 +108,7 @@ void StringEngine::releaseVoice(StringVoice& voice)
         return;
 
     const double contact = std::min(1.0, std::sqrt(std::max(0.0, voice.energy)));
-    const bool fretboardSource = voice.sourceKey != 0 && !SourceKey::isStrum(voice.sourceKey);
+    const bool fretboardSource = SourceKey::soundsFromFretboard(voice.sourceKey);
     ContactNoiseBurst* burst = allocateContactNoise(
         ContactNoiseType::MuteContact, voice.channel, static_cast<int32_t>(muteNoiseSeconds * sr), h, fretboardSource,
         settings.muteNoise * muteNoiseLevel * contact, muteBrightness + muteBrightnessPerString * voice.modelString);

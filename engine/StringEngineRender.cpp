@@ -1,27 +1,22 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
+#include "engine/VoiceConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double dcTrackerHz = 8.0;
-constexpr double denormalFloor = 1e-24;
 constexpr double limiterThreshold = 0.88;
 constexpr double limiterRange = 0.12;
 
-constexpr double maxTensionStretch = 0.0609;
 constexpr int32_t energyRefreshInterval = 16; // samples between tension-energy sums
-constexpr double followerCoeff = 0.015;
 
-// A voice has died away when its oscillators and its heard output are both this small; it then
-// fades out over endFadeSeconds.
-constexpr double silentEnergy = 1e-10;
+// Beside silentEnergy, the heard output must be this small for a voice to have died away.
 constexpr double silentOutput = 1e-11;
-constexpr double endFadeSeconds = 0.04;
 
 // Passive pick contact and fret buzz.
 constexpr double minContactCompliance = 1e-15;
@@ -33,8 +28,6 @@ constexpr double fretNoiseSeconds = 0.0018;
 constexpr double fretNoiseLevel = 0.075;
 constexpr double fretNoiseBrightness = 0.48;
 constexpr double fretNoiseBrightnessPerString = 0.07;
-
-bool isFretboardSource(uint64_t key) { return key != 0 && (key >> 62) != 1u; }
 
 // Smoothstep fade level of a countdown: remaining over the span (1 for spans below 3).
 double countdownLevel(int32_t remaining, int32_t length)
@@ -318,6 +311,6 @@ void StringEngine::startFretContactNoise(StringVoice& voice, double amplitude)
     const uint32_t seed = xorshift32Step(voice.random);
     allocateContactNoise(ContactNoiseType::FretContact, voice.channel,
                          static_cast<int32_t>(fretNoiseSeconds * sampleRate), seed,
-                         isFretboardSource(voice.sourceKey), amplitude,
+                         SourceKey::soundsFromFretboard(voice.sourceKey), amplitude,
                          fretNoiseBrightness + fretNoiseBrightnessPerString * voice.modelString);
 }

@@ -1,6 +1,7 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 #include "engine/StringPhysics.h"
 
 #include <algorithm>
@@ -9,12 +10,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double ln1000 = 6.907755278982137;
-constexpr double metresPerInch = 0.0254;
-constexpr int32_t forcePop = 9;
 constexpr double maxContactRateHz = 48000.0;
-constexpr int32_t fretsOnNeck = 24;
 constexpr int32_t maxFretContactModes = 16;
 
 double sinc(double x) { return std::abs(x) < 1e-10 ? 1.0 : std::sin(x) / x; }
@@ -62,7 +58,7 @@ void StringEngine::applySlapBend(StringVoice& voice)
 void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
 {
     const double sr = sampleRate;
-    const bool pop = voice.technique == forcePop;
+    const bool pop = voice.technique == TechniqueCode::ForcePop;
     VoiceConfiguration& config = voice.configuration;
     SlapModelState& slap = voice.slap;
 
@@ -90,7 +86,7 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
     config.neckPickupType = settings.pickupTypeNeck;
     config.stringIndex = voice.modelString;
     config.stringCount = settings.stringCount;
-    const bool fretboardVoice = (voice.sourceKey >> 63) != 0;
+    const bool fretboardVoice = SourceKey::fromEditor(voice.sourceKey);
     config.pitchBendSemitones = fretboardVoice ? 0.0 : pitchBend[voice.channel];
     config.sampleRateHz = sr;
 
@@ -109,7 +105,7 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
     const double v = std::clamp(voice.velocity, 1.0 / 127.0, 1.0);
     const double strength = std::pow(v, config.velocityExponent);
 
-    const double fretShare = std::clamp(fretPosition, 0.0, static_cast<double>(fretsOnNeck)) / fretsOnNeck;
+    const double fretShare = std::clamp(fretPosition, 0.0, static_cast<double>(maxFret)) / maxFret;
     slap.stringGain = std::pow(10.0, fretShare * fretShare * config.fret24GainDb / 20.0);
 
     slap.shapingCoeff = 1.0 - std::exp(-2.0 * pi * config.shapingLowPassHz / sr);
@@ -209,7 +205,7 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
                                               * pulseSpectrum(omega * slap.strikeDuration / 2.0) / (omega * mass));
         }
         int32_t reach = 0;
-        for (int32_t k = 1; k <= fretsOnNeck && k <= fretsOnNeck - fretPosition + 1e-9; ++k)
+        for (int32_t k = 1; k <= maxFret && k <= maxFret - fretPosition + 1e-9; ++k)
         {
             const double fretPoint = std::exp2(-k / 12.0);
             double sum = 0.0;

@@ -1,7 +1,9 @@
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 #include "engine/StringPhysics.h"
+#include "engine/VoiceConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +11,8 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double maxBentAngularPerSample = 3.0159289474462013; // 0.48 of the rate, in rad per sample
 constexpr int32_t popContactKind = 2;
-constexpr int32_t fretsOnNeck = 24;
 constexpr int32_t lanes = 4; // modes summed in this many independent lanes so the loops vectorise
 
 // Decay morph: from the damping right after the strike to the settled one, 25 to 80 ms in.
@@ -26,13 +26,7 @@ constexpr double compressorKnee = 0.12;
 constexpr double compressorRatioShare = 0.85;
 constexpr double circuitFadeSeconds = 0.012;
 constexpr double responseRampSeconds = 0.003;
-constexpr double endFadeSeconds = 0.04;
-constexpr double followerCoeff = 0.015;
-constexpr double silentEnergy = 1e-10;
 constexpr double silentFollower = 1e-11;
-constexpr double denormalFloor = 1e-24;
-
-double flushTiny(double x) { return std::abs(x) < denormalFloor ? 0.0 : x; }
 
 int32_t paddedModeCount(int32_t count) { return (count + lanes - 1) / lanes * lanes; }
 
@@ -86,7 +80,7 @@ void StringEngine::retuneSlapModel(StringVoice& voice, double fretPosition, bool
     config.modalMassKg = tuning.tension / (8.0 * tuning.length * tuning.fundamental * tuning.fundamental);
     config.inharmonicity = tuning.inharmonicity;
     config.fretPositionSemitones = fretPosition;
-    const double fretShare = std::clamp(fretPosition, 0.0, static_cast<double>(fretsOnNeck)) / fretsOnNeck;
+    const double fretShare = std::clamp(fretPosition, 0.0, static_cast<double>(maxFret)) / maxFret;
     slap.stringGain = std::pow(10.0, fretShare * fretShare * config.fret24GainDb / 20.0);
 
     SlapModeBank& m = slap.modes;

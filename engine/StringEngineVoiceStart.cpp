@@ -2,28 +2,22 @@
 
 #include "engine/AngleTrig.h"
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 #include "engine/PickupCoupling.h"
 #include "engine/StringPhysics.h"
+#include "engine/VoiceConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double ln1000 = 6.907755278982137;
-constexpr double metresPerInch = 0.0254;
 constexpr double modeBandLimit = 0.465;    // partials at or above this fraction of the rate are silent
 constexpr double bandFadeStart = 0.39;     // ... and fade out above this one
 constexpr double chokeSeconds = 0.014;     // a choked voice falls 60 dB in this time
-constexpr int32_t bassRange = 2;
-constexpr int32_t normalPick = 10;
-constexpr int32_t legatoSlide = 4;
-constexpr int32_t slideIn = 5;
 constexpr double slideInSemitones = -4.0;
 constexpr double slideInSeconds = 0.09;
 constexpr double firstFretPoint = 0.9438743126816935; // 2^(-1/12) of the length from the bridge
-constexpr double maxTensionStretch = 0.0609;
 
 // Salts of the per-voice random words.
 constexpr uint32_t voiceStreamSalt = 0x165667B1u;
@@ -50,16 +44,6 @@ FirstFretShape makeFirstFretShape()
 
 const FirstFretShape firstFretShape = makeFirstFretShape();
 
-bool isFretboardKey(uint64_t key) { return (key >> 63) != 0; }
-bool isMidiOrStrumKey(uint64_t key) { return key == 0 || (key >> 62) == 1u; }
-
-double clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
-
-int32_t samplesFor(double seconds, double rate, int32_t minimum)
-{
-    return std::max(minimum, static_cast<int32_t>(seconds * rate));
-}
-
 // Frequency of partial n on a stiff string.
 double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFactor)
 {
@@ -71,7 +55,7 @@ double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFact
 
 double StringEngine::bendFactor(const StringVoice& voice) const
 {
-    if (isFretboardKey(voice.sourceKey) || voice.channel < 0 || voice.channel >= midiChannelCount)
+    if (SourceKey::fromEditor(voice.sourceKey) || voice.channel < 0 || voice.channel >= midiChannelCount)
         return 1.0;
     return std::exp2(static_cast<double>(pitchBend[voice.channel]) / 12.0);
 }
@@ -167,20 +151,20 @@ double StringEngine::tensionModulationAmount(const StringVoice& voice) const
 // vibration energy; the stretch is smoothed over 1.5 ms.
 void StringEngine::setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const
 {
-    const bool bass = settings.guitarRange == bassRange;
+    const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
     const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
     voice.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
                          / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
     voice.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sampleRate));
 }
 
-StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t sourceKey, int32_t technique,
+StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t sourceKey, TechniqueCode technique,
                                       double pitch, float velocity)
 {
     if (channel < 0 || channel >= midiChannelCount || !std::isfinite(pitch) || !std::isfinite(velocity))
         return nullptr;
-    if (technique < 1 || technique > normalPick)
-        technique = normalPick;
+    if (!isPlayableTechnique(technique))
+        technique = TechniqueCode::NormalPick;
     if (string < 0)
         string = -1;
     const double v = clamp01(velocity);
@@ -270,7 +254,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     xorshift32Step(stream);
     voice.random = saltedMix(stream, voiceRandomSalt);
 
-    if (technique >= 7 && technique <= 9)
+    if (usesSlapModel(technique))
     {
         setUpSlapModelVoice(voice, stream);
         if (voice.fret > 0)
@@ -290,17 +274,17 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
 {
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
     const double b = settings.brightness;
-    const bool bass = settings.guitarRange == bassRange;
+    const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
     const double v = voice.velocity;
     const double sr = sampleRate;
-    const int32_t technique = voice.technique;
-    const bool legatoStart = technique == legatoSlide || technique == slideIn;
+    const TechniqueCode technique = voice.technique;
+    const bool legatoStart = technique == TechniqueCode::LegatoSlide || technique == TechniqueCode::SlideIn;
     const double f0 = tuning.fundamental;
     const double gauge = tuning.outerDiameter;
 
     voice.hardness = smoothFade((v - 0.82) / 0.18);
     voice.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
-    voice.passiveContact = technique == normalPick && voice.hardness > 0.0 && settings.ordinaryPassiveContact;
+    voice.passiveContact = technique == TechniqueCode::NormalPick && voice.hardness > 0.0 && settings.ordinaryPassiveContact;
     voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
                                    : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
 
@@ -317,7 +301,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     if (voice.hardness > 0.0 && !settings.fretless)
     {
         double contactSeconds = bass ? 0.18 : 0.35;
-        if (technique == normalPick)
+        if (technique == TechniqueCode::NormalPick)
         {
             const double cycles = settings.ordinaryContactCycles / f0;
             contactSeconds = cycles < settings.ordinaryContactSeconds ? cycles : settings.ordinaryContactSeconds;
@@ -411,7 +395,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
         voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
     }
 
-    const bool configured = technique == normalPick;
+    const bool configured = technique == TechniqueCode::NormalPick;
     const double stiffness = configured ? settings.ordinaryContactStiffness : 12000.0;
     const double resistance = configured ? settings.ordinaryContactResistance : 0.16;
     const double weightNorm = std::max(1.0, voice.fretWeightSum);
@@ -425,13 +409,13 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
 
     if (legatoStart)
     {
-        if (technique == slideIn)
+        if (technique == TechniqueCode::SlideIn)
             startSlide(voice, true, slideInSemitones, slideInSeconds);
         return;
     }
 
     // Pick attack: a bright click and a soft thump pulse.
-    const bool fretboardSource = voice.sourceKey != 0 && !isMidiOrStrumKey(voice.sourceKey);
+    const bool fretboardSource = SourceKey::soundsFromFretboard(voice.sourceKey);
     allocateContactNoise(ContactNoiseType::PickAttack, voice.channel, static_cast<int32_t>(0.0035 * sr),
                          saltedMix(stream, clickSeedSalt), fretboardSource,
                          (1.0 + 1.15 * voice.hardness) * settings.pickNoise * 0.055 * v * v,

@@ -1,6 +1,7 @@
 #include "engine/StringPhysics.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +11,8 @@ namespace
 constexpr int32_t guitarOpenNotes[8] = { 30, 35, 40, 45, 50, 55, 59, 64 };
 constexpr int32_t bassOpenNotes[8] = { 18, 23, 28, 33, 38, 43, 48, 53 };
 constexpr int32_t baritoneDropSemitones = 5;
-constexpr int32_t rangeBaritone = 1;
-constexpr int32_t rangeBass = 2;
-constexpr int32_t allocationFreeVoices = 2;
 constexpr int32_t characterVintage = 1;
 
-constexpr double pi = 3.14159265358979323846;
-constexpr double ln1000 = 6.907755278982137;
-constexpr double metresPerInch = 0.0254;
 constexpr double newtonsPerPoundForce = 4.4482216152605;
 constexpr double steelDensityKgPerCubicMetre = 7850.0;
 constexpr double steelYoungsModulusPa = 2.0e11;
@@ -47,7 +42,6 @@ constexpr double plainMaterialFactor = 0.94;
 constexpr double muteDampingSeconds[7] = { 0.55, 0.18, 0.065, 0.55, 0.55, 0.55, 0.025 };
 constexpr double palmMutePosition = 0.12;
 constexpr double slapMutePosition = 0.43;
-constexpr int32_t techniqueMutedSlap = 7;
 
 double noteFrequencyHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
@@ -94,7 +88,7 @@ void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8])
             notes[s] = -1;
             continue;
         }
-        if (guitarRange == rangeBass)
+        if (isRange(guitarRange, GuitarRange::bass))
         {
             const int32_t offset = n < 5 ? 2 : (n <= 6 ? 1 : 0);
             notes[s] = bassOpenNotes[s + offset];
@@ -102,7 +96,7 @@ void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8])
         else
         {
             const int32_t offset = n < 7 ? 2 : 8 - n;
-            notes[s] = guitarOpenNotes[s + offset] - (guitarRange == rangeBaritone ? baritoneDropSemitones : 0);
+            notes[s] = guitarOpenNotes[s + offset] - (isRange(guitarRange, GuitarRange::baritone) ? baritoneDropSemitones : 0);
         }
     }
 }
@@ -194,7 +188,7 @@ StringTuning tuneBassString(const EngineSettings& settings, int32_t assignedStri
                             double pitch)
 {
     StringTuning tuning = tuneString(settings, assignedString, physicsString, pitch);
-    if (settings.guitarRange != rangeBass || !isWound(settings, physicsString))
+    if (!isRange(settings.guitarRange, GuitarRange::bass) || !isWound(settings, physicsString))
         return tuning;
 
     // Reference gauge for this open note from the bass set, then tension and stiffness scaled by
@@ -227,7 +221,7 @@ ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate,
     ModeLossTerms t;
     t.sampleRate = sampleRate;
     t.inharmonicity = tuning.inharmonicity;
-    t.bass = settings.guitarRange == rangeBass;
+    t.bass = isRange(settings.guitarRange, GuitarRange::bass);
     t.vintage = settings.stringCharacter == characterVintage;
     const double scale = scaleLengthMetres(settings);
     if (t.vintage)
@@ -239,7 +233,7 @@ ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate,
         return t;
     }
 
-    if (settings.allocationMode == allocationFreeVoices)
+    if (isMode(settings.allocationMode, StringAllocationMode::FreeVoices))
     {
         // A free voice re-tensioned off its string's frets loses like the string it sounds as.
         const double openHz = noteFrequencyHz(openStringNote(settings, string));
@@ -362,7 +356,7 @@ uint32_t modeDecaySeed(uint32_t voiceRandom)
 }
 
 ModeDecay computeModeDecay(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
-                           int32_t string, int32_t technique, uint32_t& rngState, int32_t n, double angularFrequency)
+                           int32_t string, TechniqueCode technique, uint32_t& rngState, int32_t n, double angularFrequency)
 {
     const double frequencyHz = angularFrequency / (2.0 * pi);
     const ModeLoss loss = computeModeLoss(settings, sampleRate, tuning, string, rngState, n, frequencyHz);
@@ -370,12 +364,12 @@ ModeDecay computeModeDecay(const EngineSettings& settings, double sampleRate, co
     ModeDecay decay;
     decay.decayRatePerSecond = std::max(-std::log(std::max(loss.radius, 1e-30)) * sampleRate, 0.0);
 
-    const bool palmMute = technique >= 1 && technique <= 3;
-    if (palmMute || technique == techniqueMutedSlap)
+    const bool palmMute = isPalmMute(technique);
+    if (palmMute || technique == TechniqueCode::MutedSlap)
     {
         const double position = palmMute ? palmMutePosition : slapMutePosition;
         const double s = std::sin(n * pi * position);
-        const double t60 = muteDampingSeconds[technique - 1];
+        const double t60 = muteDampingSeconds[techniqueNumber(technique) - 1];
         decay.muteFactor = std::exp(-(1.1 * s * s + 0.55) * ln1000 / (t60 * sampleRate));
     }
     return decay;

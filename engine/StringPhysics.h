@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/StringTuning.h"
 
 #include <cstdint>
@@ -88,7 +89,7 @@ uint32_t modeDecaySeed(uint32_t voiceRandom);
 // Decay of slap-model mode n at angularFrequency (rad/s) for a voice playing technique (1..10);
 // call for n = 1..count in order with the same rngState, starting from modeDecaySeed.
 ModeDecay computeModeDecay(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
-                           int32_t string, int32_t technique, uint32_t& rngState, int32_t n,
+                           int32_t string, TechniqueCode technique, uint32_t& rngState, int32_t n,
                            double angularFrequency);
 
 // The scrape shape of a contact-noise burst on a string: winding impulses for a wound string,

@@ -7,7 +7,6 @@ constexpr double idlePitch = 60.0;
 constexpr double idlePluckPosition = 0.15;
 constexpr double idleTwinRatio = 1.0001;
 constexpr double idleBuzzThreshold = 0.01;
-constexpr int32_t normalPickTechnique = 10;
 } // namespace
 
 void StringVoice::resetToIdle()
@@ -82,7 +81,7 @@ void StringVoice::resetToIdle()
     releasing = false;
     legatoCapable = false;
     slideActive = false;
-    technique = normalPickTechnique;
+    technique = TechniqueCode::NormalPick;
     unityPartialGains = true;
     bandFadeFrom = maxModesPerVoice;
 }

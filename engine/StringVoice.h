@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InstrumentVocabulary.h"
 #include "engine/ModalResonator.h"
 #include "engine/SlapModelState.h"
 #include "engine/VoiceConfiguration.h"
@@ -84,7 +85,7 @@ struct StringVoice
     bool releasing;
     bool legatoCapable;
     bool slideActive;
-    int32_t technique;
+    TechniqueCode technique;
     // What the partial kernel may take as known, kept by whoever writes the partials: every
     // partial's gain, twin gain and mute damping is exactly 1 (cleared for good by a release or
     // a mute technique), and the partials below bandFadeFrom have a band fade of exactly 1.

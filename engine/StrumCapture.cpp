@@ -3,11 +3,6 @@
 
 #include <algorithm>
 
-namespace
-{
-constexpr int32_t maxFret = 24;
-} // namespace
-
 bool PerformanceScheduler::inStrumRange(int32_t note, int32_t requestedString) const
 {
     const int32_t count = std::clamp(stringCount, 1, maxStrings);

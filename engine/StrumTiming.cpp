@@ -7,9 +7,6 @@
 
 namespace
 {
-constexpr int32_t strumUpKey = 89;
-constexpr int32_t strumDownKey = 91;
-
 constexpr float defaultStrumTimeMs = TVG_PARAMETER_SPEC("strumTime").defaultValue;
 constexpr float minStrumTimeMs = TVG_PARAMETER_SPEC("strumTime").minimum;
 constexpr float maxStrumTimeMs = TVG_PARAMETER_SPEC("strumTime").maximum;

@@ -1,19 +1,18 @@
 #include "engine/StrumVoicing.h"
 
+#include "engine/InstrumentVocabulary.h"
+
 #include <algorithm>
 #include <bitset>
 
 namespace
 {
-constexpr int32_t maxStrings = 8;
-constexpr int32_t noteCount = 128;
-constexpr int32_t maxFret = 24;
 constexpr int32_t unreachableCost = 0x1FFFFFFF;
 
 // Grows faster than linearly with the fret, so a chord prefers several low frets to one high one.
 constexpr int32_t fretCost(int32_t fret) { return fret * (8 * fret + 3); }
 
-int32_t stringsIn(uint32_t mask) { return static_cast<int32_t>(std::bitset<maxStrings>(mask).count()); }
+int32_t stringsIn(uint32_t mask) { return static_cast<int32_t>(std::bitset<maxStringSlots>(mask).count()); }
 } // namespace
 
 // Voicing: notes the player asked onto a string (with a key switch) claim it first, the latest
@@ -24,14 +23,14 @@ int32_t stringsIn(uint32_t mask) { return static_cast<int32_t>(std::bitset<maxSt
 void assignChordToStrings(int32_t chord[8], const int32_t openNotes[8], int32_t stringCount, const uint8_t held[128],
                           const int32_t captureStrings[128], const uint64_t captureStamps[128])
 {
-    const int32_t n = std::clamp(stringCount, 1, maxStrings);
+    const int32_t n = std::clamp(stringCount, 1, maxStringSlots);
     const uint32_t maskCount = 1u << n;
 
-    int32_t claimedNote[maxStrings];
-    uint64_t claimedStamp[maxStrings] = {};
+    int32_t claimedNote[maxStringSlots];
+    uint64_t claimedStamp[maxStringSlots] = {};
     std::fill(std::begin(claimedNote), std::end(claimedNote), -1);
     uint32_t claimed = 0;
-    for (int32_t note = 0; note < noteCount; ++note)
+    for (int32_t note = 0; note < midiNoteCount; ++note)
     {
         const int32_t s = captureStrings[note];
         if (held[note] == 0 || s < 0 || s >= n || note < openNotes[s] || note > openNotes[s] + maxFret)
@@ -44,13 +43,13 @@ void assignChordToStrings(int32_t chord[8], const int32_t openNotes[8], int32_t 
         }
     }
 
-    int32_t cost[1u << maxStrings];
-    int32_t assignment[1u << maxStrings][maxStrings];
+    int32_t cost[1u << maxStringSlots];
+    int32_t assignment[1u << maxStringSlots][maxStringSlots];
     std::fill(std::begin(cost), std::end(cost), unreachableCost);
     cost[claimed] = 0;
     std::copy(std::begin(claimedNote), std::end(claimedNote), assignment[claimed]);
 
-    for (int32_t note = 0; note < noteCount; ++note)
+    for (int32_t note = 0; note < midiNoteCount; ++note)
     {
         if (held[note] == 0 || captureStrings[note] >= 0)
             continue;
@@ -96,6 +95,6 @@ void assignChordToStrings(int32_t chord[8], const int32_t openNotes[8], int32_t 
             chosen = mask;
     }
 
-    for (int32_t s = 0; s < maxStrings; ++s)
+    for (int32_t s = 0; s < maxStringSlots; ++s)
         chord[s] = s < n && (chosen & (1u << s)) != 0 ? assignment[chosen][s] : -1;
 }

@@ -1,5 +1,7 @@
 #include "processor/EffectChain.h"
 
+#include "engine/MathConstants.h"
+
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -7,8 +9,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
 
 constexpr int oversamplingFactor = 4;
 constexpr int convolutionHeadSamples = 1024;

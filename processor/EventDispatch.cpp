@@ -1,7 +1,7 @@
 #include "processor/EventDispatch.h"
 
-#include "engine/SourceKey.h"
-#include "engine/StringAllocationMode.h"
+#include "engine/InstrumentVocabulary.h"
+#include "engine/MathConstants.h"
 #include "engine/StringPhysics.h"
 #include "processor/TavoProcessor.h"
 
@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr int32_t maxFret = 24;
 constexpr int32_t fretboardChannel = 16; // fretboard voices play on channel index 0, their scrapes on 16
 constexpr double pickContactStopSeconds = 0.0005;
 constexpr double samePitchTolerance = 0.000001;
@@ -26,8 +24,6 @@ constexpr double restrikeMinimumWeight = 0.000000000001;
 
 // MIDI channel 1..16 to its index; anything above 16 is the last channel, anything below 1 the first.
 int32_t channelIndexOf(int32_t channel) { return channel <= 0 ? 0 : std::min(channel, midiChannelCount) - 1; }
-
-bool isTechnique(int32_t technique, TechniqueCode code) { return technique == static_cast<int32_t>(code); }
 
 // A usable velocity: finite and above 0 once capped at 1; otherwise 0.
 float playableVelocity(float value)
@@ -83,7 +79,7 @@ void EventDispatch::handle(const ScheduledEvent& event)
             break;
         case PerformanceEventKind::PickContact:
             engine.triggerPickContact(event.note, channel, event.leadSamples, event.string, event.legatoHint != 0,
-                                      event.value, event.sourceKey, false, static_cast<int32_t>(event.technique));
+                                      event.value, event.sourceKey, false, event.technique);
             break;
         case PerformanceEventKind::StopPickContact:
             stopPickContact(event.sourceKey);
@@ -129,17 +125,17 @@ void EventDispatch::handle(const ScheduledEvent& event)
             break;
         case PerformanceEventKind::StrumPickContact:
             engine.triggerPickContact(event.note, channel, event.leadSamples, event.string, false, event.value,
-                                      event.sourceKey, false, static_cast<int32_t>(event.technique));
+                                      event.sourceKey, false, event.technique);
             break;
         default:
             break; // an unknown kind is ignored
     }
 }
 
-int32_t EventDispatch::resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const
+TechniqueCode EventDispatch::resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const
 {
     if (technique != TechniqueCode::Unresolved)
-        return static_cast<int32_t>(technique);
+        return technique;
     return engine.automaticTechnique(note, velocity);
 }
 
@@ -165,12 +161,12 @@ void EventDispatch::noteOn(const ScheduledEvent& event, int32_t c)
         return;
     }
 
-    const int32_t technique = resolveTechnique(event.technique, note, v);
-    const bool isLegato = isTechnique(technique, TechniqueCode::LegatoSlide);
-    const bool freeVoices = engine.settings.allocationMode == static_cast<int32_t>(StringAllocationMode::FreeVoices);
+    const TechniqueCode technique = resolveTechnique(event.technique, note, v);
+    const bool isLegato = technique == TechniqueCode::LegatoSlide;
+    const bool freeVoices = isMode(engine.settings.allocationMode, StringAllocationMode::FreeVoices);
 
     StringVoice* source = nullptr;
-    if ((isLegato || isTechnique(technique, TechniqueCode::NormalPick)) && (isLegato || event.legatoHint != 0))
+    if ((isLegato || technique == TechniqueCode::NormalPick) && (isLegato || event.legatoHint != 0))
     {
         const int32_t slot = engine.findLegatoSource(note, c, event.string, 0, isLegato);
         if (slot >= 0)
@@ -290,7 +286,7 @@ void EventDispatch::fretboardPluck(const ScheduledEvent& event)
     if (!engine.settings.fretless)
         fret = std::round(fret);
     const double pitch = openStringNote(engine.settings, string) + fret;
-    const int32_t technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pitch)), v);
+    const TechniqueCode technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pitch)), v);
     engine.startVoice(0, string, key, technique, pitch, v);
 }
 
@@ -318,7 +314,7 @@ void EventDispatch::fretboardPickContact(const ScheduledEvent& event)
     const double fret = std::nearbyint(std::clamp(static_cast<double>(event.fret), -128.0, 128.0));
     const int32_t note = openStringNote(engine.settings, event.string) + static_cast<int32_t>(fret);
     engine.triggerPickContact(note, fretboardChannel, event.leadSamples, event.string, false, event.value,
-                              event.sourceKey, true, static_cast<int32_t>(event.technique));
+                              event.sourceKey, true, event.technique);
 }
 
 // A strum note either starts a voice or, when the same note still rings on its string from the
@@ -341,11 +337,10 @@ void EventDispatch::strumPluck(const ScheduledEvent& event, int32_t c)
     if (!engine.settings.fretless)
         fret = std::round(fret);
     const double pitch = openStringNote(engine.settings, string) + fret;
-    const int32_t technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pitch)), v);
+    const TechniqueCode technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pitch)), v);
 
-    const bool slapTechnique = isTechnique(technique, TechniqueCode::ForceSlap)
-                               || isTechnique(technique, TechniqueCode::ForcePop);
-    if (slapTechnique || isTechnique(technique, TechniqueCode::NormalPick))
+    const bool slapTechnique = technique == TechniqueCode::ForceSlap || technique == TechniqueCode::ForcePop;
+    if (slapTechnique || technique == TechniqueCode::NormalPick)
     {
         for (int32_t slot = 0; slot < noteSlotCount; ++slot)
         {
@@ -365,7 +360,7 @@ void EventDispatch::strumPluck(const ScheduledEvent& event, int32_t c)
 
 // The ringing voice is set aside, its slot restarted with the new pluck, and the old motion carried
 // into the new partials (or the slap model's modes) so the string does not restart from rest.
-void EventDispatch::strikeAgain(int32_t slot, int32_t c, int32_t string, uint64_t key, int32_t technique,
+void EventDispatch::strikeAgain(int32_t slot, int32_t c, int32_t string, uint64_t key, TechniqueCode technique,
                                 double pitch, float v)
 {
     StringVoice& old = *engine.scratchVoice;
@@ -377,7 +372,7 @@ void EventDispatch::strikeAgain(int32_t slot, int32_t c, int32_t string, uint64_
 
     if (fresh->slapModel)
         engine.transferModalState(*fresh, old);
-    else if (isTechnique(technique, TechniqueCode::NormalPick))
+    else if (technique == TechniqueCode::NormalPick)
     {
         const int32_t count = std::clamp(std::min(old.modeCount, fresh->modeCount), 0, maxModesPerVoice);
         const double p = fresh->pluckPosition;

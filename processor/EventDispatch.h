@@ -43,11 +43,11 @@ private:
     void fretboardPickContact(const ScheduledEvent& event);
     void strumPluck(const ScheduledEvent& event, int32_t channelIndex);
     void strumRelease(uint64_t key);
-    void strikeAgain(int32_t slot, int32_t channelIndex, int32_t string, uint64_t key, int32_t technique,
+    void strikeAgain(int32_t slot, int32_t channelIndex, int32_t string, uint64_t key, TechniqueCode technique,
                      double pitch, float velocity);
 
-    // The event's technique, or the automatic rule's for technique 0.
-    int32_t resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const;
+    // The event's technique, or the automatic rule's for an unresolved one.
+    TechniqueCode resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const;
     bool heldVoiceCarries(uint64_t key) const;
 
     StringEngine& engine;

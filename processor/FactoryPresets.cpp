@@ -1,6 +1,6 @@
 #include "processor/FactoryPresets.h"
 
-#include "processor/GuitarRange.h"
+#include "engine/InstrumentVocabulary.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterRounding.h"
 #include "processor/TavoProcessor.h"

@@ -1,4 +1,4 @@
-#include "processor/GuitarRange.h"
+#include "engine/InstrumentVocabulary.h"
 #include "processor/ParameterRounding.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/TavoProcessor.h"

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int32_t strumUpKey = 89;
-constexpr int32_t strumDownKey = 91;
 constexpr int32_t lastTechniqueKeyNote = firstTechniqueKeyNote + techniqueKeysPerChannel - 1;
 
 constexpr int32_t sustainController = 64;
@@ -26,8 +24,6 @@ constexpr double legatoMinimumGapSeconds = 0.008;
 constexpr double legatoWindowSeconds = 0.035;
 // A legato move reaches at most this interval (exclusive) in semitones.
 constexpr int32_t legatoMaximumInterval = 6;
-
-constexpr int32_t maxFret = 24;
 
 // Bytes a message with this status needs, status included; 0 for messages the router ignores.
 int requiredBytes(uint8_t status)

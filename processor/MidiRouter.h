@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/PerformanceScheduler.h"
-#include "engine/StringAllocationMode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -20,7 +20,7 @@ constexpr int deepestParsedElement = 64;
 
 constexpr int maximumPresetNameCharacters = 256;
 constexpr int firstVersionWithCabinet = 7;
-constexpr int keySwitchSlots = 8;
+constexpr int keySwitchSlots = maxStringSlots;
 
 const char* const restoredPresetName = "Custom / Restored";
 

@@ -1,6 +1,6 @@
 #include "processor/TavoProcessor.h"
 
-#include "editor/TavoEditor.h"
+#include "processor/EditorFactory.h"
 #include "processor/ParameterRounding.h"
 
 #include <cmath>
@@ -47,7 +47,7 @@ bool TavoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
         && layouts.getMainInputChannelSet().size() == 0;
 }
 
-juce::AudioProcessorEditor* TavoProcessor::createEditor() { return new TavoEditor(*this); }
+juce::AudioProcessorEditor* TavoProcessor::createEditor() { return createTavoEditor(*this); }
 
 void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
-#include "processor/GuitarRange.h"
 #include "processor/LatencyReporter.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSettings.h"

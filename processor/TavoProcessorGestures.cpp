@@ -8,7 +8,7 @@ namespace
 {
 constexpr float minimumGestureVelocity = 0.01f;
 constexpr float maximumGestureFret = 24.0f;
-constexpr int maximumStrings = 8;
+constexpr int maximumStrings = maxStringSlots;
 
 // The audition phrase: a slow down-strum of an E minor shape, each string held 1.3 s, then a
 // faster, harder one held 0.9 s; the audition counts as over 4.5 s after the request.

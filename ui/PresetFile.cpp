@@ -26,7 +26,7 @@ const char* const invalidValuesMessage = "The preset contains invalid parameter 
 // A file version v restores as state version v + 4.
 constexpr int stateVersionOffset = 4;
 constexpr std::array<int, presetFileVersion> parametersOfFileVersion = { 23, 36, 64, 65, 88, 89, 90 };
-constexpr int keySwitchSlots = 8;
+constexpr int keySwitchSlots = maxStringSlots;
 constexpr int keySwitchesOfVersion1 = 6;
 
 // A preset nests two deep (the object, then its parameters and key switches); the limit leaves

@@ -1,3 +1,4 @@
+#include "engine/MathConstants.h"
 #include "engine/ModalKernel.h"
 #include "engine/StringEngine.h"
 
@@ -81,7 +82,7 @@ void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch, bool muted)
 {
     auto engine = std::make_unique<StringEngine>();
     engine->prepare(48000.0);
-    const StringVoice* voice = engine->startVoice(0, -1, 0, 10, pitch, 0.95f);
+    const StringVoice* voice = engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, pitch, 0.95f);
     ASSERT_NE(voice, nullptr);
     bank = voice->modes;
     modeCount = voice->modeCount;
@@ -101,7 +102,7 @@ void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch, bool muted)
 ModalStepInput inputAt(int32_t sample, bool hints, int32_t bandFadeFrom)
 {
     ModalStepInput in;
-    in.pickLevel = sample < 24 ? (1.0 + std::cos((sample + 0.5) * 3.141592653589793 / 24.0)) / 2.0 : 0.0;
+    in.pickLevel = sample < 24 ? (1.0 + std::cos((sample + 0.5) * pi / 24.0)) / 2.0 : 0.0;
     in.tensionShift = 0.01 + 0.004 * std::sin(sample * 0.01);
     in.dampingGain = sample < 700 ? 1.0 : 0.9995;
     in.couplingRamp = sample < 576 ? 576 - sample : 0;

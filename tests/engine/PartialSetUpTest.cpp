@@ -1,4 +1,5 @@
 #include "engine/AngleTrig.h"
+#include "engine/MathConstants.h"
 #include "engine/PickupCoupling.h"
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
@@ -13,8 +14,6 @@
 // library call per partial; these tests hold them to the library's values.
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 void expectRelative(double actual, double expected, double tolerance, const char* what, int32_t partial)
 {
     EXPECT_NEAR(actual, expected, tolerance * std::max(1e-6, std::abs(expected))) << what << " of partial " << partial;
@@ -114,7 +113,7 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
         engine->applySettings(settings);
         engine->prepare(row.sampleRate);
         const EngineSettings& s = engine->settings;
-        const StringVoice* voice = engine->startVoice(0, row.string, 0, 10, row.pitch, row.velocity);
+        const StringVoice* voice = engine->startVoice(0, row.string, 0, TechniqueCode::NormalPick, row.pitch, row.velocity);
         ASSERT_NE(voice, nullptr);
         ASSERT_GT(voice->modeCount, 10);
         const ModalBank& m = voice->modes;

@@ -1,4 +1,4 @@
-#include "engine/ArticulationMode.h"
+#include "engine/InstrumentVocabulary.h"
 #include "engine/PerformanceScheduler.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "engine/MathConstants.h"
 #include "engine/PickupCoupling.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST(PickupModeCoupling, NarrowWindowAndOutOfRangeTypesStayFinite)
     const double lengthMetres = 1e8;
     const double x = 0.1 * 25.5 * 0.0254;
     const double coupling = pickupModeCoupling(settings, 0, 0, 1, 100.0, lengthMetres, 100.0, 0.1);
-    EXPECT_NEAR(coupling, std::sin(3.14159265358979323846 * x / lengthMetres) * 0.73, 1e-20);
+    EXPECT_NEAR(coupling, std::sin(pi * x / lengthMetres) * 0.73, 1e-20);
 
     for (const int32_t type : { -5, 7, 1000 })
         EXPECT_TRUE(std::isfinite(pickupModeCoupling(settings, 0, type, 2, 200.0, 0.6477, 100.0, 0.1)))

@@ -1,3 +1,4 @@
+#include "engine/MathConstants.h"
 #include "engine/SlapModeKernel.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ std::unique_ptr<SlapModeBank> makeBank(uint32_t seed)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int32_t i = 0; i < modeCount; ++i)
     {
-        const double omega = 2.0 * 3.141592653589793 * 55.0 * (i + 1) * (1.0 + 0.001 * unit(random));
+        const double omega = 2.0 * pi * 55.0 * (i + 1) * (1.0 + 0.001 * unit(random));
         bank->displacement[i] = (unit(random) - 0.5) * 1e-3;
         bank->quadrature[i] = (unit(random) - 0.5) * 1e-3;
         bank->angularFrequency[i] = omega;

@@ -1,6 +1,7 @@
+#include "engine/MathConstants.h"
 #include "engine/StringEngine.h"
-#include "harness/FourStringBass.h"
 #include "engine/StringPhysics.h"
+#include "harness/FourStringBass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 
 namespace
 {
-constexpr int32_t mutedSlap = 7;
-constexpr int32_t forceSlap = 8;
-constexpr int32_t forcePop = 9;
-constexpr double pi = 3.14159265358979323846;
 
 EngineSettings bassSettings()
 {
@@ -71,13 +68,13 @@ TEST_F(SlapModel, StaysBoundedAndDecaysWhileHeld)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        for (int32_t technique : { mutedSlap, forceSlap, forcePop })
+        for (TechniqueCode technique : { TechniqueCode::MutedSlap, TechniqueCode::ForceSlap, TechniqueCode::ForcePop })
         {
             for (int32_t string = 0; string < 4; ++string)
             {
                 for (int32_t fret : { 0, 5, 12, 24 })
                 {
-                    SCOPED_TRACE("rate " + std::to_string(rate) + " technique " + std::to_string(technique)
+                    SCOPED_TRACE("rate " + std::to_string(rate) + " technique " + std::to_string(techniqueNumber(technique))
                                  + " string " + std::to_string(string) + " fret " + std::to_string(fret));
                     prepareBass(rate);
                     const int32_t open = openStringNote(engine->settings, string);
@@ -109,9 +106,9 @@ TEST_F(SlapModel, WithoutVariationTheSameSlapAfterAResetSoundsTheSame)
     EngineSettings settings = bassSettings();
     settings.variation = 0.0f;
     settings.seedLock = false; // the stream comes from the generators, which the reset re-seeds
-    for (int32_t technique : { forceSlap, forcePop })
+    for (TechniqueCode technique : { TechniqueCode::ForceSlap, TechniqueCode::ForcePop })
     {
-        SCOPED_TRACE(technique);
+        SCOPED_TRACE(techniqueNumber(technique));
         prepareBass(48000.0, settings);
         std::vector<float> first(9600);
         std::vector<float> second(9600);
@@ -128,7 +125,7 @@ TEST_F(SlapModel, WithoutVariationTheSameSlapAfterAResetSoundsTheSame)
 TEST_F(SlapModel, TheThumbDeliversItsStrikeWithinTheEnergyCap)
 {
     prepareBass(48000.0);
-    StringVoice* voice = engine->startVoice(0, 0, 0, forceSlap, 33.0, 1.0f);
+    StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 1.0f);
     ASSERT_EQ(voice->slap.strikeSamples, 85);
     renderVoice(*engine, *voice, 85);
     const double delivered = voice->slap.strikeEnergy;
@@ -141,7 +138,7 @@ TEST_F(SlapModel, TheThumbDeliversItsStrikeWithinTheEnergyCap)
 TEST_F(SlapModel, FretContactsRattleOnlyWhileHeldAndFretted)
 {
     prepareBass(48000.0);
-    StringVoice* held = engine->startVoice(0, 0, 0, forcePop, 28.0, 1.0f);
+    StringVoice* held = engine->startVoice(0, 0, 0, TechniqueCode::ForcePop, 28.0, 1.0f);
     ASSERT_GT(held->slap.fretContactCount, 0);
     renderVoice(*engine, *held, 4800);
     EXPECT_GT(held->slap.fretHits, 0);
@@ -156,7 +153,7 @@ TEST_F(SlapModel, FretContactsRattleOnlyWhileHeldAndFretted)
     EngineSettings fretless = bassSettings();
     fretless.fretless = true;
     prepareBass(48000.0, fretless);
-    StringVoice* smooth = engine->startVoice(0, 0, 0, forcePop, 28.0, 1.0f);
+    StringVoice* smooth = engine->startVoice(0, 0, 0, TechniqueCode::ForcePop, 28.0, 1.0f);
     EXPECT_EQ(smooth->slap.fretContactCount, 0);
     renderVoice(*engine, *smooth, 4800);
     EXPECT_EQ(smooth->slap.fretHits, 0);
@@ -168,7 +165,7 @@ TEST_F(SlapModel, ContactTestsRunAtMost48000TimesASecond)
     {
         SCOPED_TRACE(rate);
         prepareBass(rate);
-        StringVoice* voice = engine->startVoice(0, 0, 0, forcePop, 28.0, 1.0f);
+        StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::ForcePop, 28.0, 1.0f);
         ASSERT_GT(voice->slap.fretContactCount, 1);
         // The cursor advances once per test.
         const auto samples = static_cast<int32_t>(rate / 100.0);
@@ -189,7 +186,7 @@ TEST_F(SlapModel, ContactTestsRunAtMost48000TimesASecond)
 TEST_F(SlapModel, PitchChangesKeepTheStringMoving)
 {
     prepareBass(48000.0);
-    StringVoice* voice = engine->startVoice(0, 1, 0, forceSlap, 38.0, 0.9f);
+    StringVoice* voice = engine->startVoice(0, 1, 0, TechniqueCode::ForceSlap, 38.0, 0.9f);
     renderVoice(*engine, *voice, 500);
     const SlapModeBank& m = voice->slap.modes;
     const int32_t count = voice->slap.modeCount;
@@ -224,12 +221,12 @@ TEST_F(SlapModel, PitchChangesKeepTheStringMoving)
 TEST_F(SlapModel, AStruckAgainStringCarriesItsVibration)
 {
     prepareBass(48000.0);
-    StringVoice* ringing = engine->startVoice(0, 2, 0, forcePop, 45.0, 0.8f);
+    StringVoice* ringing = engine->startVoice(0, 2, 0, TechniqueCode::ForcePop, 45.0, 0.8f);
     renderVoice(*engine, *ringing, 2000);
     *engine->scratchVoice = *ringing;
     const StringVoice& old = *engine->scratchVoice;
     engine->removeActiveVoice(0);
-    StringVoice* fresh = engine->startVoice(0, 2, 0, forcePop, 45.0, 0.8f);
+    StringVoice* fresh = engine->startVoice(0, 2, 0, TechniqueCode::ForcePop, 45.0, 0.8f);
     ASSERT_EQ(fresh, &engine->voices[0]);
     const StringVoice started = *fresh;
 

@@ -1,8 +1,8 @@
-#include "engine/SourceKey.h"
-#include "harness/FourStringBass.h"
-#include "engine/StringAllocationMode.h"
+#include "engine/InstrumentVocabulary.h"
+#include "engine/MathConstants.h"
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
+#include "harness/FourStringBass.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr int32_t slideOut = 6;
-constexpr int32_t forceSlap = 8;
-constexpr int32_t normalPick = 10;
 constexpr double rate = 48000.0;
 
 // Standard six-string guitar: open notes 40 45 50 55 59 64.
@@ -31,7 +28,7 @@ protected:
         ++engine->heldCount[channel][note];
         engine->noteVelocity[channel][note] = velocity;
         engine->noteOnStamp[channel][note] = ++engine->noteCounter;
-        return engine->startVoice(channel, string, 0, normalPick, note, velocity);
+        return engine->startVoice(channel, string, 0, TechniqueCode::NormalPick, note, velocity);
     }
 
     void legatoPress(StringVoice& source, int32_t note, bool slide, float velocity = 0.8f)
@@ -170,7 +167,7 @@ TEST_F(Legato, NewestQualifyingVoiceWinsAndOthersAreSkipped)
     press(45, 1);                                   // slot 0
     press(52, 2);                                   // slot 1, newest held MIDI voice
     press(55, 3, 0.8f, 1);                          // slot 2, other channel
-    engine->startVoice(0, 4, SourceKey::forGesture(3), normalPick, 60.0, 0.8f); // slot 3, a gesture
+    engine->startVoice(0, 4, SourceKey::forGesture(3), TechniqueCode::NormalPick, 60.0, 0.8f); // slot 3, a gesture
     engine->sampleClock += 1000;
     EXPECT_EQ(engine->findLegatoSource(50, 0, -1, 0, false), 1);
     engine->voices[1].releasing = true;
@@ -210,7 +207,7 @@ TEST_F(Legato, ReleaseHandsTheVoiceBackToTheLatestHeldNote)
 // on the open string it has nowhere to go.
 TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
 {
-    StringVoice* voice = engine->startVoice(0, 0, 0, slideOut, 47.0, 0.8f); // string 0, fret 7
+    StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::SlideOut, 47.0, 0.8f); // string 0, fret 7
     const int32_t slides = countBursts(ContactNoiseType::SlideContact);
     engine->startSlide(*voice, false, -5.0, 0.1);
     EXPECT_EQ(voice->glideRemaining, 4800);
@@ -233,7 +230,7 @@ TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
     const StringTuning end = computeStringGauge(engine->settings, 0, 2.0);
     EXPECT_NEAR(voice->modes.frequency[0], end.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
-    StringVoice* open = engine->startVoice(0, 1, 0, slideOut, 45.0, 0.8f);
+    StringVoice* open = engine->startVoice(0, 1, 0, TechniqueCode::SlideOut, 45.0, 0.8f);
     const double openHz = open->modes.frequency[0];
     engine->startSlide(*open, false, -5.0, 0.1);
     advance(*open, 4800);
@@ -266,7 +263,7 @@ TEST_F(Legato, FretlessSlideGlidesContinuously)
 TEST_F(Legato, FrettedDragStepsFretByFret)
 {
     const uint64_t key = SourceKey::forGesture(1);
-    StringVoice* voice = engine->startVoice(0, 1, key, normalPick, 48.0, 0.8f); // fret 3
+    StringVoice* voice = engine->startVoice(0, 1, key, TechniqueCode::NormalPick, 48.0, 0.8f); // fret 3
     const int32_t clicks = countBursts(ContactNoiseType::FretContact);
     engine->dragFretted(*voice, 7.0);
     EXPECT_EQ(voice->targetFret, 7);
@@ -313,7 +310,7 @@ TEST_F(Legato, FretlessDragGlidesToTheFingerPosition)
     EngineSettings fretless;
     fretless.fretless = true;
     engine->applySettings(fretless);
-    StringVoice* voice = engine->startVoice(0, 1, SourceKey::forGesture(1), normalPick, 48.0, 0.8f);
+    StringVoice* voice = engine->startVoice(0, 1, SourceKey::forGesture(1), TechniqueCode::NormalPick, 48.0, 0.8f);
     engine->dragFretless(*voice, 5.5);
     EXPECT_DOUBLE_EQ(voice->pitch, 50.5);
     EXPECT_EQ(voice->glideRemaining, 384);
@@ -342,14 +339,14 @@ TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
     engine->applySettings(bass);
     ++engine->heldCount[0][33];
     engine->noteOnStamp[0][33] = ++engine->noteCounter;
-    StringVoice* voice = engine->startVoice(0, 0, 0, forceSlap, 33.0, 0.9f);
+    StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 0.9f);
     std::vector<float> out(960);
     engine->render(out.data(), nullptr, 960);
     legatoPress(*voice, 36, false);
     EXPECT_FALSE(voice->slap.contactEnabled);
     engine->render(out.data(), nullptr, 960);
     const StringTuning tuning = tuneBassString(engine->settings, 0, 0, 36.0);
-    EXPECT_NEAR(voice->slap.modes.angularFrequency[0], 2.0 * 3.14159265358979323846 * tuning.fundamental,
+    EXPECT_NEAR(voice->slap.modes.angularFrequency[0], 2.0 * pi * tuning.fundamental,
                 1e-6 * tuning.fundamental);
     EXPECT_GT(voice->energy, 1e-3) << "the string keeps ringing";
     EXPECT_EQ(voice->modeCount, 0);
@@ -359,7 +356,7 @@ TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
 // its pitch 5 frets down.
 TEST_F(Legato, ReleasedSlideOutEndsAfterItsFade)
 {
-    StringVoice* voice = engine->startVoice(0, 1, 0, slideOut, 55.0, 0.9f); // string 1, fret 10
+    StringVoice* voice = engine->startVoice(0, 1, 0, TechniqueCode::SlideOut, 55.0, 0.9f); // string 1, fret 10
     std::vector<float> out(5760);
     engine->render(out.data(), nullptr, 480);
     engine->releaseVoice(*voice);

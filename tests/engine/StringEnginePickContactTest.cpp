@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr uint64_t strumKey = (uint64_t { 1 } << 62) | 3;
+constexpr uint64_t strumKey = SourceKey::forStrum(3);
 constexpr double rate = 48000.0;
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
@@ -53,7 +53,7 @@ TEST_F(StringEnginePickContact, MakesAShapedBurstAsLongAsTheLeadUpTo80Ms)
     {
         SCOPED_TRACE(row.lead);
         engine->resetVoices();
-        engine->triggerPickContact(57, 3, row.lead, -1, false, 0.8f, 77, false, 10);
+        engine->triggerPickContact(57, 3, row.lead, -1, false, 0.8f, 77, false, TechniqueCode::NormalPick);
         const ContactNoiseBurst* burst = onlyBurst();
         ASSERT_NE(burst, nullptr);
         EXPECT_EQ(burst->type, ContactNoiseType::PreContact);
@@ -76,21 +76,21 @@ TEST_F(StringEnginePickContact, NothingForMissingLeadVelocityNoiseOrOutOfRangeIn
         int32_t lead;
         float velocity;
         int32_t string;
-        int32_t technique;
+        TechniqueCode technique;
     } rows[] = {
-        { "no lead", 57, 1, 0, 0.8f, -1, 10 },
-        { "velocity 0", 57, 1, 960, 0.0f, -1, 10 },
-        { "negative velocity", 57, 1, 960, -0.5f, -1, 10 },
-        { "NaN velocity", 57, 1, 960, notANumber, -1, 10 },
-        { "infinite velocity", 57, 1, 960, std::numeric_limits<float>::infinity(), -1, 10 },
-        { "note 128", 128, 1, 960, 0.8f, -1, 10 },
-        { "note -1", -1, 1, 960, 0.8f, -1, 10 },
-        { "channel 0", 57, 0, 960, 0.8f, -1, 10 },
-        { "channel 17", 57, 17, 960, 0.8f, -1, 10 },
-        { "no string plays it", 30, 1, 960, 0.8f, -1, 10 },
-        { "hint string too high for the note", 41, 1, 960, 0.8f, 3, 10 },
-        { "legato", 57, 1, 960, 0.8f, -1, 4 },
-        { "slide in", 57, 1, 960, 0.8f, -1, 5 },
+        { "no lead", 57, 1, 0, 0.8f, -1, TechniqueCode::NormalPick },
+        { "velocity 0", 57, 1, 960, 0.0f, -1, TechniqueCode::NormalPick },
+        { "negative velocity", 57, 1, 960, -0.5f, -1, TechniqueCode::NormalPick },
+        { "NaN velocity", 57, 1, 960, notANumber, -1, TechniqueCode::NormalPick },
+        { "infinite velocity", 57, 1, 960, std::numeric_limits<float>::infinity(), -1, TechniqueCode::NormalPick },
+        { "note 128", 128, 1, 960, 0.8f, -1, TechniqueCode::NormalPick },
+        { "note -1", -1, 1, 960, 0.8f, -1, TechniqueCode::NormalPick },
+        { "channel 0", 57, 0, 960, 0.8f, -1, TechniqueCode::NormalPick },
+        { "channel 17", 57, 17, 960, 0.8f, -1, TechniqueCode::NormalPick },
+        { "no string plays it", 30, 1, 960, 0.8f, -1, TechniqueCode::NormalPick },
+        { "hint string too high for the note", 41, 1, 960, 0.8f, 3, TechniqueCode::NormalPick },
+        { "legato", 57, 1, 960, 0.8f, -1, TechniqueCode::LegatoSlide },
+        { "slide in", 57, 1, 960, 0.8f, -1, TechniqueCode::SlideIn },
     };
     for (const auto& row : rows)
     {
@@ -103,7 +103,7 @@ TEST_F(StringEnginePickContact, NothingForMissingLeadVelocityNoiseOrOutOfRangeIn
     EngineSettings silent;
     silent.pickNoise = 0.0f;
     engine->applySettings(silent);
-    engine->triggerPickContact(57, 1, 960, -1, false, 0.8f, 1, false, 10);
+    engine->triggerPickContact(57, 1, 960, -1, false, 0.8f, 1, false, TechniqueCode::NormalPick);
     EXPECT_EQ(burstCount(), 0);
 }
 
@@ -119,19 +119,19 @@ TEST_F(StringEnginePickContact, AutomaticTechniqueFollowsSplitAndVelocityThresho
         int32_t pop;
         int32_t note;
         float velocity;
-        int32_t technique;
+        TechniqueCode technique;
     } rows[] = {
-        { "articulation off", false, 1, 48, 90, 115, 40, 1.0f, 10 },
-        { "split: below slaps", true, 1, 48, 90, 115, 47, 0.5f, 8 },
-        { "split: at pops", true, 1, 48, 90, 115, 48, 0.5f, 9 },
-        { "split: negative pops all", true, 1, -5, 90, 115, 0, 0.5f, 9 },
-        { "velocity: below both", true, 0, 48, 90, 115, 60, 80.0f / 127.0f, 10 },
-        { "velocity: between slaps", true, 0, 48, 90, 115, 60, 100.0f / 127.0f, 8 },
-        { "velocity: above both pops", true, 0, 48, 90, 115, 60, 120.0f / 127.0f, 9 },
-        { "velocity: higher slap threshold wins", true, 0, 48, 100, 80, 60, 110.0f / 127.0f, 8 },
-        { "velocity: between pops", true, 0, 48, 100, 80, 60, 90.0f / 127.0f, 9 },
-        { "velocity: 128 switches both off", true, 0, 48, 128, 128, 60, 1.0f, 10 },
-        { "velocity: NaN plays normally", true, 0, 48, 90, 115, 60, notANumber, 10 },
+        { "articulation off", false, 1, 48, 90, 115, 40, 1.0f, TechniqueCode::NormalPick },
+        { "split: below slaps", true, 1, 48, 90, 115, 47, 0.5f, TechniqueCode::ForceSlap },
+        { "split: at pops", true, 1, 48, 90, 115, 48, 0.5f, TechniqueCode::ForcePop },
+        { "split: negative pops all", true, 1, -5, 90, 115, 0, 0.5f, TechniqueCode::ForcePop },
+        { "velocity: below both", true, 0, 48, 90, 115, 60, 80.0f / 127.0f, TechniqueCode::NormalPick },
+        { "velocity: between slaps", true, 0, 48, 90, 115, 60, 100.0f / 127.0f, TechniqueCode::ForceSlap },
+        { "velocity: above both pops", true, 0, 48, 90, 115, 60, 120.0f / 127.0f, TechniqueCode::ForcePop },
+        { "velocity: higher slap threshold wins", true, 0, 48, 100, 80, 60, 110.0f / 127.0f, TechniqueCode::ForceSlap },
+        { "velocity: between pops", true, 0, 48, 100, 80, 60, 90.0f / 127.0f, TechniqueCode::ForcePop },
+        { "velocity: 128 switches both off", true, 0, 48, 128, 128, 60, 1.0f, TechniqueCode::NormalPick },
+        { "velocity: NaN plays normally", true, 0, 48, 90, 115, 60, notANumber, TechniqueCode::NormalPick },
     };
     for (const auto& row : rows)
     {
@@ -149,16 +149,16 @@ TEST_F(StringEnginePickContact, AutomaticTechniqueFollowsSplitAndVelocityThresho
 
 TEST_F(StringEnginePickContact, SlapTechniquesScrapeQuieter)
 {
-    const auto amplitudeFor = [&](int32_t technique) {
+    const auto amplitudeFor = [&](TechniqueCode technique) {
         engine->resetVoices();
         engine->triggerPickContact(45, 1, 960, -1, false, 1.0f, 1, false, technique);
         const ContactNoiseBurst* burst = onlyBurst();
         return burst != nullptr ? burst->amplitude : -1.0;
     };
-    const double picked = amplitudeFor(10);
-    EXPECT_NEAR(amplitudeFor(8) / picked, 0.045 / 0.115, 1e-12);
-    EXPECT_NEAR(amplitudeFor(7) / picked, 0.045 / 0.115, 1e-12);
-    EXPECT_EQ(amplitudeFor(9), picked);
+    const double picked = amplitudeFor(TechniqueCode::NormalPick);
+    EXPECT_NEAR(amplitudeFor(TechniqueCode::ForceSlap) / picked, 0.045 / 0.115, 1e-12);
+    EXPECT_NEAR(amplitudeFor(TechniqueCode::MutedSlap) / picked, 0.045 / 0.115, 1e-12);
+    EXPECT_EQ(amplitudeFor(TechniqueCode::ForcePop), picked);
 }
 
 TEST_F(StringEnginePickContact, ScrapesTheStringTheNoteWillTake)
@@ -166,7 +166,7 @@ TEST_F(StringEnginePickContact, ScrapesTheStringTheNoteWillTake)
     // With the seed lock the burst's seed names its string: compare against string hints.
     const auto seedFor = [&](int32_t string, uint64_t key) {
         engine->resetVoices();
-        engine->triggerPickContact(64, 1, 960, string, false, 0.7f, key, false, 10);
+        engine->triggerPickContact(64, 1, 960, string, false, 0.7f, key, false, TechniqueCode::NormalPick);
         const ContactNoiseBurst* burst = onlyBurst();
         return burst != nullptr ? burst->seed : 0u;
     };
@@ -186,8 +186,8 @@ TEST_F(StringEnginePickContact, ScrapesTheStringTheNoteWillTake)
     unlocked.seedLock = false;
     engine->applySettings(unlocked);
     engine->resetVoices();
-    engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, 10);
-    engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, 10);
+    engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, TechniqueCode::NormalPick);
+    engine->triggerPickContact(64, 1, 960, -1, false, 0.7f, 1, false, TechniqueCode::NormalPick);
     EXPECT_NE(engine->bursts[0].seed, engine->bursts[1].seed);
 }
 
@@ -202,16 +202,16 @@ TEST_F(StringEnginePickContact, FoundLegatoNoteMakesNoPreContact)
         int32_t channel;
         int32_t string;
         int32_t lead;
-        int32_t technique;
+        TechniqueCode technique;
         bool scrapes;
     } rows[] = {
-        { "hinted hammer-on on the held string", true, 1, 2, 960, 10, false },
-        { "hinted, any string", true, 1, -1, 960, 0, false },
-        { "no hint", false, 1, 2, 960, 10, true },
-        { "held note on another channel", true, 2, 2, 960, 10, true },
-        { "key switch to another string", true, 1, 1, 960, 10, true },
-        { "source not settled when the note sounds", true, 1, 2, 100, 10, true },
-        { "slapped", true, 1, 2, 960, 8, true },
+        { "hinted hammer-on on the held string", true, 1, 2, 960, TechniqueCode::NormalPick, false },
+        { "hinted, any string", true, 1, -1, 960, TechniqueCode::Unresolved, false },
+        { "no hint", false, 1, 2, 960, TechniqueCode::NormalPick, true },
+        { "held note on another channel", true, 2, 2, 960, TechniqueCode::NormalPick, true },
+        { "key switch to another string", true, 1, 1, 960, TechniqueCode::NormalPick, true },
+        { "source not settled when the note sounds", true, 1, 2, 100, TechniqueCode::NormalPick, true },
+        { "slapped", true, 1, 2, 960, TechniqueCode::ForceSlap, true },
     };
     EngineSettings manual;
     manual.allocationMode = 1;
@@ -221,7 +221,7 @@ TEST_F(StringEnginePickContact, FoundLegatoNoteMakesNoPreContact)
     {
         SCOPED_TRACE(row.name);
         engine->resetVoices();
-        engine->startVoice(0, 2, 0, 10, 52.0, 0.8f);
+        engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 52.0, 0.8f);
         for (auto& burst : engine->bursts)
             burst.remaining = 0; // only the coming note's bursts count
         engine->triggerPickContact(54, row.channel, row.lead, row.string, row.hint, 0.8f, 2, false, row.technique);

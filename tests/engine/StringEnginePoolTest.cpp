@@ -1,4 +1,5 @@
 #include "StringEngineTestSupport.h"
+#include "engine/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 
 namespace
 {
-constexpr uint64_t fretboardKey = uint64_t { 1 } << 63;
-constexpr uint64_t strumKey = (uint64_t { 1 } << 62) | 5u;
+constexpr uint64_t fretboardKey = SourceKey::gestureBit;
+constexpr uint64_t strumKey = SourceKey::forStrum(5);
 
 class StringEnginePool : public ::testing::Test
 {
@@ -395,7 +396,7 @@ TEST_F(StringEnginePool, OutputStageWritesBothChannelsAndLimitsSoftly)
 
     // A slap-model tail reaches the output without the tone filters, so it sets the level
     // before the limiter exactly.
-    const double dcCoeff = 1.0 - std::exp(-2.0 * 3.141592653589793 * 8.0 / 48000.0);
+    const double dcCoeff = 1.0 - std::exp(-2.0 * pi * 8.0 / 48000.0);
     const struct
     {
         double level;

@@ -17,7 +17,7 @@ TEST(StringEngineRealtime, AudioThreadOperationsNeverAllocate)
     const AllocationCounter counter;
     for (int32_t i = 0; i < 300; ++i)
     {
-        const int32_t technique = 1 + i % 10;
+        const auto technique = static_cast<TechniqueCode>(1 + i % 10);
         StringVoice* voice = engine->startVoice(i % 16, i % 7 - 1, 0, technique, 40.0 + i % 30, 0.9f);
         if (voice != nullptr)
             voice->bridgeOut = 0.01; // sounding, so steals copy it into the overflow slots

@@ -1,4 +1,5 @@
 #include "StringEngineTestSupport.h"
+#include "engine/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,9 @@
 
 namespace
 {
-constexpr uint64_t strumKey = (uint64_t { 1 } << 62) | 5;
-constexpr uint64_t gestureKey = (uint64_t { 1 } << 63) | 9;
-constexpr int32_t normalPick = 10;
-constexpr int32_t slideOut = 6;
-constexpr int32_t forceSlap = 8;
+constexpr uint64_t strumKey = SourceKey::forStrum(5);
+constexpr uint64_t gestureKey = SourceKey::forGesture(9);
 constexpr double rate = 48000.0;
-constexpr double ln1000 = 6.907755278982137;
 
 class StringEngineRelease : public ::testing::Test
 {
@@ -22,7 +19,7 @@ protected:
     void SetUp() override { engine->prepare(rate); } // standard six-string guitar: 40 45 50 55 59 64
 
     // A MIDI note as the note-on dispatch leaves it: counted as held, then started.
-    StringVoice& press(int32_t channelIndex, int32_t string, int32_t note, int32_t technique = normalPick)
+    StringVoice& press(int32_t channelIndex, int32_t string, int32_t note, TechniqueCode technique = TechniqueCode::NormalPick)
     {
         ++engine->heldCount[channelIndex][note];
         return *engine->startVoice(channelIndex, string, 0, technique, note, 0.8f);
@@ -62,7 +59,7 @@ TEST_F(StringEngineRelease, NoteOffReleasesOnlyWhenEveryPressOfTheKeyIsUp)
     EXPECT_EQ(engine->heldCount[0][57], 0);
 
     // A count already at 0 does not stop the release of a voice still held.
-    StringVoice& other = *engine->startVoice(0, 4, 0, normalPick, 62.0, 0.8f);
+    StringVoice& other = *engine->startVoice(0, 4, 0, TechniqueCode::NormalPick, 62.0, 0.8f);
     engine->noteOff(62, 1);
     EXPECT_TRUE(other.releasing);
 }
@@ -71,9 +68,9 @@ TEST_F(StringEngineRelease, NoteOffTouchesOnlyHeldMidiVoicesOfItsChannelAndNote)
 {
     StringVoice& target = press(2, 0, 45);
     StringVoice& otherChannel = press(3, 1, 45);
-    StringVoice& strum = *engine->startVoice(2, 2, strumKey, normalPick, 45.0 + 5.0, 0.8f);
+    StringVoice& strum = *engine->startVoice(2, 2, strumKey, TechniqueCode::NormalPick, 45.0 + 5.0, 0.8f);
     strum.note = 45; // a strum voice of the same note and channel
-    StringVoice& gesture = *engine->startVoice(2, 3, gestureKey, normalPick, 55.0, 0.8f);
+    StringVoice& gesture = *engine->startVoice(2, 3, gestureKey, TechniqueCode::NormalPick, 55.0, 0.8f);
     gesture.note = 45;
 
     engine->noteOff(45, 3);
@@ -162,7 +159,7 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
 TEST_F(StringEngineRelease, SlideOutGlidesDownAndFadesWithoutMuteNoise)
 {
     useSettings([](EngineSettings& s) { s.release = 0.02f; });
-    StringVoice& voice = press(0, 1, 52, slideOut);
+    StringVoice& voice = press(0, 1, 52, TechniqueCode::SlideOut);
     const double firstPartial = voice.modes.frequency[0];
     engine->releaseVoice(voice);
 
@@ -184,7 +181,7 @@ TEST_F(StringEngineRelease, SlapModelReleaseDampsTheModelAndEndsItsContacts)
         s.stringCount = 4;
         s.release = 0.3f;
     });
-    StringVoice& voice = press(0, 0, 33, forceSlap);
+    StringVoice& voice = press(0, 0, 33, TechniqueCode::ForceSlap);
     ASSERT_TRUE(voice.slapModel);
     ASSERT_TRUE(voice.slap.contactEnabled);
     engine->releaseVoice(voice);
@@ -195,8 +192,8 @@ TEST_F(StringEngineRelease, SlapModelReleaseDampsTheModelAndEndsItsContacts)
 TEST_F(StringEngineRelease, PitchBendMovesKeyboardVoicesFromTheirUnbentPartials)
 {
     StringVoice& bent = press(0, 2, 57);
-    StringVoice& strum = *engine->startVoice(0, 4, strumKey, normalPick, 62.0, 0.8f);
-    StringVoice& gesture = *engine->startVoice(0, 3, gestureKey, normalPick, 55.0, 0.8f);
+    StringVoice& strum = *engine->startVoice(0, 4, strumKey, TechniqueCode::NormalPick, 62.0, 0.8f);
+    StringVoice& gesture = *engine->startVoice(0, 3, gestureKey, TechniqueCode::NormalPick, 55.0, 0.8f);
     StringVoice& otherChannel = press(1, 1, 47);
     const StringVoice unbent = bent;
     const double gestureCos = gesture.modes.rotCos[0];
@@ -220,7 +217,7 @@ TEST_F(StringEngineRelease, PitchBendMovesKeyboardVoicesFromTheirUnbentPartials)
         engine->setPitchBend(1, row.semitones);
         EXPECT_EQ(engine->pitchBend[0], static_cast<float>(row.applied));
         const double expected = std::min(unbent.modes.frequency[0] * std::exp2(row.applied / 12.0), 0.465 * rate);
-        EXPECT_NEAR(angle(bent), 2.0 * 3.14159265358979323846 * expected / rate, 1e-12);
+        EXPECT_NEAR(angle(bent), 2.0 * pi * expected / rate, 1e-12);
         EXPECT_GT(std::abs(angle(strum)), 0.0);
         EXPECT_EQ(bent.modes.frequency[0], unbent.modes.frequency[0]) << "frequency itself never changes";
         EXPECT_EQ(gesture.modes.rotCos[0], gestureCos) << "fretboard voices are never bent";
@@ -241,7 +238,7 @@ TEST_F(StringEngineRelease, PitchBendRetunesSlapModelModes)
         s.guitarRange = 2;
         s.stringCount = 4;
     });
-    StringVoice& voice = press(0, 0, 33, forceSlap);
+    StringVoice& voice = press(0, 0, 33, TechniqueCode::ForceSlap);
     ASSERT_TRUE(voice.slapModel);
     const double base = voice.slap.modes.baseAngularFrequency[0];
     engine->setPitchBend(1, 12.0f);

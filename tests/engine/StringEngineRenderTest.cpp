@@ -13,7 +13,6 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int32_t normalPick = 10;
 
 class StringEngineRender : public ::testing::Test
 {
@@ -58,7 +57,7 @@ TEST_F(StringEngineRender, PluckedNoteSoundsAndEndsByItsOwnDecay)
     EngineSettings settings;
     settings.decay = 0.3f;
     configure(settings);
-    StringVoice* voice = engine->startVoice(0, 2, 0, normalPick, 50.0, 0.7f);
+    StringVoice* voice = engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 50.0, 0.7f);
     ASSERT_NE(voice, nullptr);
 
     const std::vector<float> out = renderSamples(static_cast<int32_t>(8 * sampleRate));
@@ -97,9 +96,9 @@ TEST_F(StringEngineRender, StolenVoiceFadesFiveMillisecondsThenLeaves)
     EngineSettings settings;
     settings.voices = 1;
     configure(settings);
-    engine->startVoice(0, 0, 0, normalPick, 40.0, 0.7f);
+    engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 40.0, 0.7f);
     renderSamples(960);
-    engine->startVoice(0, 3, 0, normalPick, 55.0, 0.7f);
+    engine->startVoice(0, 3, 0, TechniqueCode::NormalPick, 55.0, 0.7f);
     ASSERT_TRUE(slotActive(*engine, 128));
     const StringVoice& fading = engine->voices[128];
     EXPECT_EQ(fading.fadeRemaining, 240);
@@ -120,7 +119,7 @@ TEST_F(StringEngineRender, FretBuzzImpactsAreSpacedLimitedAndNoisy)
     settings.ordinaryPassiveContact = false;
     settings.fretNoise = 1.0f;
     configure(settings);
-    StringVoice* voice = engine->startVoice(0, 0, 0, normalPick, 40.0, 1.0f);
+    StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 40.0, 1.0f);
     ASSERT_NE(voice, nullptr);
     ASSERT_FALSE(voice->passiveContact);
     voice->buzzLimit = 5;
@@ -152,7 +151,7 @@ TEST_F(StringEngineRender, PassivePickContactEngagesWithNoiseAndLetsGo)
     EngineSettings settings;
     settings.fretNoise = 1.0f;
     configure(settings);
-    StringVoice* voice = engine->startVoice(0, 0, 0, normalPick, 40.0, 1.0f);
+    StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 40.0, 1.0f);
     ASSERT_NE(voice, nullptr);
     ASSERT_TRUE(voice->passiveContact);
 
@@ -183,7 +182,7 @@ TEST_F(StringEngineRender, OutputIsIndependentOfBlockSplitsAndRepeatsAfterReset)
     const auto play = [&](const std::vector<int32_t>& blockSizes) {
         engine->resetVoices();
         for (int32_t s = 0; s < 6; ++s)
-            engine->startVoice(0, s, 0, normalPick, 40.0 + 5 * s - (s > 3 ? 1 : 0), 0.6f + 0.08f * s);
+            engine->startVoice(0, s, 0, TechniqueCode::NormalPick, 40.0 + 5 * s - (s > 3 ? 1 : 0), 0.6f + 0.08f * s);
         std::vector<float> out(total);
         int32_t done = 0;
         size_t block = 0;
@@ -194,7 +193,7 @@ TEST_F(StringEngineRender, OutputIsIndependentOfBlockSplitsAndRepeatsAfterReset)
             engine->render(out.data() + done, nullptr, n);
             done += n;
             if (done == laterNoteAt)
-                engine->startVoice(1, 1, 0, normalPick, 47.0, 1.0f);
+                engine->startVoice(1, 1, 0, TechniqueCode::NormalPick, 47.0, 1.0f);
         }
         return out;
     };
@@ -215,7 +214,7 @@ TEST_F(StringEngineRender, WideKernelsSoundLikeTheGenericOne)
         engine->useModalKernel(isa);
         engine->resetVoices();
         for (int32_t s = 0; s < 6; ++s)
-            engine->startVoice(0, s, 0, normalPick, 45.0 + 4 * s, 0.7f); // soft: no contact
+            engine->startVoice(0, s, 0, TechniqueCode::NormalPick, 45.0 + 4 * s, 0.7f); // soft: no contact
         return renderSamples(static_cast<int32_t>(0.5 * sampleRate));
     };
     const std::vector<float> generic = play(ModalKernelIsa::Generic);

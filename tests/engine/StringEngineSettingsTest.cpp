@@ -1,6 +1,7 @@
 #include "StringEngineTestSupport.h"
 
 #include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,7 @@ TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapModelVoices)
     StringVoice& slap = placeVoice(*engine, 1, TestVoice {}.onString(1));
     slap.slapModel = true;
     slap.slap.modeCount = 4;
-    slap.slap.modes.angularFrequency[0] = 2.0 * 3.141592653589793 * 110.0;
+    slap.slap.modes.angularFrequency[0] = 2.0 * pi * 110.0;
     slap.slap.modes.finalDampingRate[0] = untouched;
 
     EngineSettings incoming;

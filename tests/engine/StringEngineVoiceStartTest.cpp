@@ -10,8 +10,7 @@
 
 namespace
 {
-constexpr uint64_t fretboardKey = uint64_t { 1 } << 63;
-constexpr int32_t normalPick = 10;
+constexpr uint64_t fretboardKey = SourceKey::gestureBit;
 
 class StringEngineVoiceStart : public ::testing::Test
 {
@@ -33,7 +32,7 @@ protected:
 TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
 {
     engine->noteCounter = 41;
-    StringVoice* fretted = engine->startVoice(3, 2, 0, normalPick, 52.3, 0.7f);
+    StringVoice* fretted = engine->startVoice(3, 2, 0, TechniqueCode::NormalPick, 52.3, 0.7f);
     ASSERT_NE(fretted, nullptr);
     EXPECT_EQ(fretted, &engine->voices[0]);
     EXPECT_TRUE(fretted->active);
@@ -56,7 +55,7 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
 
     // A free voice above every string borrows the top string's physics; a gesture key leaves
     // the MIDI note table alone.
-    StringVoice* freeVoice = engine->startVoice(0, -1, fretboardKey, normalPick, 100.0, 0.5f);
+    StringVoice* freeVoice = engine->startVoice(0, -1, fretboardKey, TechniqueCode::NormalPick, 100.0, 0.5f);
     ASSERT_NE(freeVoice, nullptr);
     EXPECT_EQ(freeVoice, &engine->voices[1]);
     EXPECT_EQ(freeVoice->modelString, 5);
@@ -64,13 +63,13 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_EQ(freeVoice->fretPosition, -1.0);
     EXPECT_EQ(freeVoice->serial, 2u);
     EXPECT_EQ(engine->noteVoiceSerial[0][100], 0u);
-    EXPECT_EQ(engine->startVoice(0, -1, 0, normalPick, 20.0, 0.5f)->modelString, 0) << "below every string";
+    EXPECT_EQ(engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, 20.0, 0.5f)->modelString, 0) << "below every string";
 }
 
 TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
 {
     // The render loop may run whole lane groups past modeCount; those partials must add nothing.
-    StringVoice* voice = engine->startVoice(0, 5, 0, normalPick, 76.0, 1.0f);
+    StringVoice* voice = engine->startVoice(0, 5, 0, TechniqueCode::NormalPick, 76.0, 1.0f);
     ASSERT_GT(voice->modeCount, 0);
     ASSERT_LT(voice->modeCount, maxModesPerVoice);
     const ModalBank& m = voice->modes;
@@ -103,22 +102,22 @@ TEST_F(StringEngineVoiceStart, IgnoresStartsItCannotIndexOrConvert)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(engine->startVoice(row.channel, 0, 0, normalPick, row.pitch, row.velocity), nullptr);
+        EXPECT_EQ(engine->startVoice(row.channel, 0, 0, TechniqueCode::NormalPick, row.pitch, row.velocity), nullptr);
         EXPECT_EQ(engine->activeCount, 0);
         EXPECT_EQ(engine->voiceCounter, 0u);
     }
 
-    StringVoice* high = engine->startVoice(0, -1, 0, 99, 1.0e12, 0.5f);
+    StringVoice* high = engine->startVoice(0, -1, 0, static_cast<TechniqueCode>(99), 1.0e12, 0.5f);
     ASSERT_NE(high, nullptr);
     EXPECT_EQ(high->note, 127) << "pitch clamps before it becomes a note";
-    EXPECT_EQ(high->technique, normalPick) << "unknown techniques play as a normal pick";
+    EXPECT_EQ(high->technique, TechniqueCode::NormalPick) << "unknown techniques play as a normal pick";
 }
 
 TEST_F(StringEngineVoiceStart, SecondNoteOnAStringChokesTheFirst)
 {
-    StringVoice* first = engine->startVoice(0, 1, 0, normalPick, 47.0, 0.8f);
-    StringVoice* other = engine->startVoice(0, 3, 0, normalPick, 57.0, 0.8f);
-    engine->startVoice(0, 1, 0, normalPick, 49.0, 0.8f);
+    StringVoice* first = engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 47.0, 0.8f);
+    StringVoice* other = engine->startVoice(0, 3, 0, TechniqueCode::NormalPick, 57.0, 0.8f);
+    engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 49.0, 0.8f);
     EXPECT_TRUE(first->active);
     EXPECT_FALSE(first->held);
     EXPECT_TRUE(first->releasing);
@@ -132,9 +131,9 @@ TEST_F(StringEngineVoiceStart, AtTheLimitTheChokedVoiceIsStolenAndFadesInOverflo
     EngineSettings incoming;
     incoming.voices = 1;
     engine->applySettings(incoming);
-    engine->startVoice(0, 1, 0, normalPick, 47.0, 0.8f);
+    engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 47.0, 0.8f);
     engine->voices[0].bridgeOut = 0.1; // it has sounded
-    StringVoice* next = engine->startVoice(0, 1, 0, normalPick, 49.0, 0.8f);
+    StringVoice* next = engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 49.0, 0.8f);
 
     EXPECT_EQ(next, &engine->voices[0]);
     EXPECT_EQ(next->note, 49);
@@ -146,12 +145,12 @@ TEST_F(StringEngineVoiceStart, AtTheLimitTheChokedVoiceIsStolenAndFadesInOverflo
 
 TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStartOrder)
 {
-    StringVoice* first = engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f);
+    StringVoice* first = engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f);
     const StringVoice reference = *first;
 
     engine->resetVoices();
-    engine->startVoice(0, 4, 0, normalPick, 62.0, 0.9f); // one start earlier draws the pluck point
-    StringVoice* again = engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f);
+    engine->startVoice(0, 4, 0, TechniqueCode::NormalPick, 62.0, 0.9f); // one start earlier draws the pluck point
+    StringVoice* again = engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f);
     EXPECT_EQ(again->detuneCents, reference.detuneCents);
     EXPECT_EQ(again->twinRatio, reference.twinRatio);
     EXPECT_EQ(again->random, reference.random);
@@ -161,13 +160,13 @@ TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStar
     EXPECT_NE(again->pluckPosition, reference.pluckPosition);
 
     engine->resetVoices();
-    EXPECT_EQ(engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->pluckPosition, reference.pluckPosition);
+    EXPECT_EQ(engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f)->pluckPosition, reference.pluckPosition);
 
     EngineSettings unlocked;
     unlocked.seedLock = false;
     engine->applySettings(unlocked);
-    const double firstDetune = engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->detuneCents;
-    EXPECT_NE(engine->startVoice(0, 2, 0, normalPick, 55.0, 0.6f)->detuneCents, firstDetune);
+    const double firstDetune = engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f)->detuneCents;
+    EXPECT_NE(engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f)->detuneCents, firstDetune);
 }
 
 // A free voice sounds as the highest string reaching its note, so it must ring out like that
@@ -200,8 +199,8 @@ TEST_F(StringEngineVoiceStart, FreeVoiceDecaysLikeTheSameNoteOnItsString)
         freeEngine->applySettings(free);
         engine->resetVoices();
 
-        StringVoice* onString = engine->startVoice(0, row.string, 0, normalPick, row.note, 0.8f);
-        StringVoice* freeVoice = freeEngine->startVoice(0, -1, 0, normalPick, row.note, 0.8f);
+        StringVoice* onString = engine->startVoice(0, row.string, 0, TechniqueCode::NormalPick, row.note, 0.8f);
+        StringVoice* freeVoice = freeEngine->startVoice(0, -1, 0, TechniqueCode::NormalPick, row.note, 0.8f);
         ASSERT_EQ(freeVoice->modelString, row.string);
         expectSameLosses(*onString, *freeVoice);
 
@@ -214,7 +213,7 @@ TEST_F(StringEngineVoiceStart, FreeVoiceDecaysLikeTheSameNoteOnItsString)
 TEST_F(StringEngineVoiceStart, FundamentalAboveTheBandStartsASilentVoice)
 {
     engine->prepare(8000.0);
-    StringVoice* voice = engine->startVoice(0, -1, 0, normalPick, 120.0, 0.8f); // 8.4 kHz
+    StringVoice* voice = engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, 120.0, 0.8f); // 8.4 kHz
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->modeCount, 0);
     EXPECT_EQ(voice->energy, 0.0);
@@ -224,13 +223,16 @@ TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
 {
     const struct
     {
-        int32_t technique;
+        TechniqueCode technique;
         int32_t bursts;
         bool pickRelease;
-    } rows[] = { { normalPick, 2, true }, { 2, 2, true }, { 4, 0, false }, { 5, 0, false } };
+    } rows[] = { { TechniqueCode::NormalPick, 2, true },
+                 { TechniqueCode::MediumMute, 2, true },
+                 { TechniqueCode::LegatoSlide, 0, false },
+                 { TechniqueCode::SlideIn, 0, false } };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.technique);
+        SCOPED_TRACE(techniqueNumber(row.technique));
         engine->resetVoices();
         StringVoice* voice = engine->startVoice(0, 2, 0, row.technique, 57.0, 0.9f);
         EXPECT_EQ(countBursts(ContactNoiseType::PickAttack), row.bursts);
@@ -238,7 +240,7 @@ TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
     }
 
     engine->resetVoices();
-    StringVoice* voice = engine->startVoice(0, 2, 77, normalPick, 57.0, 0.9f);
+    StringVoice* voice = engine->startVoice(0, 2, 77, TechniqueCode::NormalPick, 57.0, 0.9f);
     int32_t pulses = 0;
     for (const auto& burst : engine->bursts)
     {
@@ -257,7 +259,7 @@ TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
 
 TEST_F(StringEngineVoiceStart, SlideInStartsFourSemitonesLowAndGlidesUp)
 {
-    StringVoice* voice = engine->startVoice(0, 1, 0, 5, 53.0, 0.7f); // fret 8 on the A string
+    StringVoice* voice = engine->startVoice(0, 1, 0, TechniqueCode::SlideIn, 53.0, 0.7f); // fret 8 on the A string
     ASSERT_GT(voice->modeCount, 0);
     EXPECT_EQ(voice->glideRemaining, 4320); // 0.09 s at 48 kHz
     EXPECT_TRUE(voice->slideActive);
@@ -271,7 +273,7 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
     EngineSettings bass = fourStringBassSettings();
     engine->applySettings(bass);
 
-    StringVoice* slap = engine->startVoice(0, 0, 0, 8, 33.0, 1.0f);
+    StringVoice* slap = engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 1.0f);
     ASSERT_NE(slap, nullptr);
     EXPECT_TRUE(slap->slapModel);
     EXPECT_EQ(slap->modeCount, 0) << "no ordinary partials";
@@ -281,7 +283,7 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
     EXPECT_EQ(slap->slap.popDepth, 0.0);
     EXPECT_EQ(countBursts(ContactNoiseType::PickAttack), 0);
 
-    StringVoice* pop = engine->startVoice(0, 3, 0, 9, 50.0, 1.0f);
+    StringVoice* pop = engine->startVoice(0, 3, 0, TechniqueCode::ForcePop, 50.0, 1.0f);
     EXPECT_EQ(pop->slap.strikeSamples, 0) << "a pop has no thumb pulse";
     EXPECT_GT(pop->slap.popDepth, 0.0);
     const SlapModeBank& modes = pop->slap.modes;
@@ -293,9 +295,9 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
     bass.variation = 0.0f;
     engine->applySettings(bass);
     engine->resetVoices();
-    const double impulse = engine->startVoice(0, 0, 0, 8, 33.0, 0.8f)->slap.strikeImpulse;
+    const double impulse = engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 0.8f)->slap.strikeImpulse;
     engine->resetVoices();
-    EXPECT_EQ(engine->startVoice(0, 0, 0, 8, 33.0, 0.8f)->slap.strikeImpulse, impulse);
+    EXPECT_EQ(engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 0.8f)->slap.strikeImpulse, impulse);
 }
 
 TEST_F(StringEngineVoiceStart, ContactNoisePoolRefusesEmptyRequestsAndRecyclesTheNearlyDone)

@@ -334,7 +334,7 @@ TEST(ModeDecay, MutedSlapDampsAtTheSlapPoint)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << "mode " << row.n);
-        const ModeDecay decay = computeModeDecay(settings, 48000.0, tuning, 1, 7, rng, row.n, row.angularFrequency);
+        const ModeDecay decay = computeModeDecay(settings, 48000.0, tuning, 1, TechniqueCode::MutedSlap, rng, row.n, row.angularFrequency);
         expectRelative(decay.decayRatePerSecond, row.decayRatePerSecond, 1e-9, "decay rate");
         expectRelative(decay.muteFactor, row.muteFactor, 1e-12, "mute factor");
     }
@@ -348,7 +348,7 @@ TEST(ModeDecay, OnlyMuteTechniquesDamp)
     {
         SCOPED_TRACE(testing::Message() << "technique " << technique);
         uint32_t rng = 1;
-        const double mute = computeModeDecay(settings, 48000.0, tuning, 0, technique, rng, 2, 600.0).muteFactor;
+        const double mute = computeModeDecay(settings, 48000.0, tuning, 0, static_cast<TechniqueCode>(technique), rng, 2, 600.0).muteFactor;
         const bool muted = (technique >= 1 && technique <= 3) || technique == 7;
         if (muted)
             EXPECT_LT(mute, 1.0);

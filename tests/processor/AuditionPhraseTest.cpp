@@ -14,7 +14,7 @@ constexpr double rate = 48000.0;
 constexpr uint64_t lookahead = 960; // the default 20 ms pre-pick lead at 48 kHz
 constexpr uint64_t phraseEnd = 216000 + lookahead; // 4.5 s after the request
 
-uint64_t auditionKey(uint64_t serial) { return serial | (uint64_t { 3 } << 62); }
+uint64_t auditionKey(uint64_t serial) { return serial | SourceKey::originBits; }
 
 struct HeldString
 {

@@ -1,3 +1,4 @@
+#include "engine/MathConstants.h"
 #include "processor/EffectChain.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ Result play(EffectSettings settings, bool skipping, int responseLength, int host
                 if (step.sound)
                 {
                     sample = static_cast<float>(0.3 * std::sin(phase) + 0.2 * std::sin(2.51 * phase));
-                    phase += 2.0 * 3.141592653589793 * 110.0 / rate;
+                    phase += 2.0 * pi * 110.0 / rate;
                 }
                 buffer.setSample(0, i, sample);
                 buffer.setSample(1, i, sample);

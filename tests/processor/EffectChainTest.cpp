@@ -1,3 +1,4 @@
+#include "engine/MathConstants.h"
 #include "harness/AllocationCounter.h"
 #include "processor/EffectChain.h"
 
@@ -18,7 +19,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 constexpr int chainDelay = EffectChain::alignmentDelaySamples;
-constexpr double twoPi = 6.283185307179586;
 
 struct Stereo
 {

@@ -1,4 +1,4 @@
-#include "engine/SourceKey.h"
+#include "engine/InstrumentVocabulary.h"
 #include "harness/FourStringBass.h"
 #include "processor/EventDispatch.h"
 

@@ -12,8 +12,8 @@ namespace
 using Kind = PerformanceEventKind;
 constexpr double rate = 48000.0;
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr uint64_t gestureBit = uint64_t { 1 } << 63;
-constexpr uint64_t strumBit = uint64_t { 1 } << 62;
+using SourceKey::gestureBit;
+using SourceKey::strumBit;
 
 // The dispatch over an engine and a scheduler the test can look into, one block at a time as
 // processBlock runs it.
@@ -203,8 +203,8 @@ TEST_F(DispatchFixture, SustainPedalHoldsReleasedKeyboardVoicesUntilItLifts)
 {
     handle(controller(Kind::Sustain, 1, 1.0f));
     handle(note(Kind::NoteOn, 1, 57));
-    StringVoice& strum = *engine->startVoice(0, 0, strumBit | 4, 10, 45.0, 0.8f);
-    StringVoice& gesture = *engine->startVoice(0, 4, gestureBit | 4, 10, 62.0, 0.8f);
+    StringVoice& strum = *engine->startVoice(0, 0, strumBit | 4, TechniqueCode::NormalPick, 45.0, 0.8f);
+    StringVoice& gesture = *engine->startVoice(0, 4, gestureBit | 4, TechniqueCode::NormalPick, 62.0, 0.8f);
     strum.held = gesture.held = false;
     handle(note(Kind::NoteOff, 1, 57));
     StringVoice& voice = only(57);

@@ -1,3 +1,4 @@
+#include "engine/MathConstants.h"
 #include "engine/StringPhysics.h"
 #include "harness/AllocationCounter.h"
 #include "harness/ProcessorHarness.h"
@@ -13,7 +14,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double pi = 3.14159265358979323846;
 using Script = std::vector<ProcessorHarness::TimedMidi>;
 using Harness = ProcessorHarness;
 

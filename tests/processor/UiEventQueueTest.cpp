@@ -101,7 +101,7 @@ TEST(UiEventQueue, PluckArgumentsAreCheckedAndClampedBeforeTheyAreWritten)
         EXPECT_EQ(event.string, row.string);
         EXPECT_EQ(event.fret, row.writtenFret);
         EXPECT_EQ(event.value, row.writtenVelocity);
-        EXPECT_EQ(event.sourceKey, row.id | (uint64_t { 1 } << 63));
+        EXPECT_EQ(event.sourceKey, row.id | SourceKey::gestureBit);
     }
 
     // The editor's id may use the top bits; the key keeps only the gesture mark there.
@@ -109,7 +109,7 @@ TEST(UiEventQueue, PluckArgumentsAreCheckedAndClampedBeforeTheyAreWritten)
     ASSERT_TRUE(processor.pushReleaseEvent(~uint64_t { 0 }));
     const auto written = takeWaiting(processor);
     ASSERT_EQ(written.size(), 2u);
-    EXPECT_EQ(written[0].event.sourceKey, (~uint64_t { 0 } >> 2) | (uint64_t { 1 } << 63));
+    EXPECT_EQ(written[0].event.sourceKey, SourceKey::forGesture(~uint64_t { 0 }));
     EXPECT_EQ(written[1].event.kind, Kind::FretboardRelease);
     EXPECT_EQ(written[1].event.sourceKey, written[0].event.sourceKey);
 }
@@ -162,7 +162,7 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
           [](ProcessorHarness& host) {
               host.processor().pushFretboardEvent(1, 0, 0.0f, 0.8f);
               host.processBlock(128);
-              ASSERT_NE(ProcessorProbe::scheduler(host.processor()).findPending(Kind::FretboardPluck, 1 | (uint64_t { 1 } << 63)), nullptr);
+              ASSERT_NE(ProcessorProbe::scheduler(host.processor()).findPending(Kind::FretboardPluck, SourceKey::forGesture(1)), nullptr);
               host.processor().stopUiSounds();
           },
           {} },
@@ -181,8 +181,8 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
         row.play(host);
         host.processBlock(128);
         auto& scheduler = ProcessorProbe::scheduler(host.processor());
-        EXPECT_EQ(scheduler.findPending(Kind::FretboardPluck, 1 | (uint64_t { 1 } << 63)), nullptr);
-        EXPECT_EQ(scheduler.findPending(Kind::FretboardPickContact, 1 | (uint64_t { 1 } << 63)), nullptr);
+        EXPECT_EQ(scheduler.findPending(Kind::FretboardPluck, SourceKey::forGesture(1)), nullptr);
+        EXPECT_EQ(scheduler.findPending(Kind::FretboardPickContact, SourceKey::forGesture(1)), nullptr);
 
         host.render(lookahead + 256, 128);
         std::vector<int> sounding;

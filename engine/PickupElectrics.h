@@ -1,16 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "engine/InstrumentVocabulary.h"
 
-// The magnetic pickup types, numbered as the "pickupTypeBridge" and "pickupTypeNeck" choices:
-// 0 single coil (S), 1 slanted single coil (T), 2 humbucker, 3 split coil (P),
-// 4 single coil (J), 5 humbucker (MM), 6 off.
-inline constexpr int32_t pickupTypeCount = 7;
-inline constexpr int32_t pickupTypeOff = 6;
-inline constexpr int32_t pickupTypeSlanted = 1;
-inline constexpr int32_t pickupTypeHumbucker = 2;
-inline constexpr int32_t pickupTypeSplit = 3;
-inline constexpr int32_t pickupTypeHumbuckerMM = 5;
+#include <cstdint>
 
 // Electrical values behind each type's tone filter (types 0..5).
 struct PickupTypeElectrics
