@@ -79,7 +79,7 @@ const juce::StringArray pickupItems{ "S / Single coil", "T / Single coil", "Humb
 constexpr int keyswitchBits = 6;
 constexpr uint64_t keyswitchMask = 0x3f;
 constexpr int highestKeyswitchNote = 39;
-constexpr int highestSeed = 999999;
+constexpr int highestSeed = highestValue(TVG_PARAMETER_SPEC("seed"));
 const char* const typeHint = " Double-click the value to type.";
 const char* const unitHint = "Accepts ms or s; a number without units uses the displayed unit.";
 
