@@ -1,5 +1,6 @@
 #include "editor/StringArtwork.h"
 #include "processor/TavoProcessor.h"
+#include "tests/harness/ProcessorProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ void BM_StringArtworkPaint128Voices(benchmark::State& state)
     processor.setParameterById("pickupTypeNeck", 1.0f);
     for (int slot = 0; slot < 128; ++slot)
     {
-        auto& voice = processor.voiceDisplay[static_cast<size_t>(slot)];
+        auto& voice = ProcessorProbe::published(processor).voiceDisplay[static_cast<size_t>(slot)];
         voice.note.store(40 + slot % 40);
         voice.string.store(slot % 8);
         voice.level.store(0.5f);

@@ -3,7 +3,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/UiFonts.h"
 #include "editor/ValueText.h"
-#include "processor/TavoProcessor.h"
+#include "processor/InstrumentServices.h"
 #include "ui/Translations.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ constexpr float arcSweepRadians = 4.7123895f;
 const juce::Colour trackColour{ 0xff515861 };
 } // namespace
 
-KragKnob::KragKnob(TavoProcessor& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id, const char* caption,
+KragKnob::KragKnob(InstrumentServices& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id, const char* caption,
                    const char* unitText, juce::Colour accentColour, juce::String tooltip)
     : processor(processorToUse), lookAndFeel(lookAndFeelToUse), parameterId(id), label(caption), unit(unitText),
       accent(accentColour)
@@ -44,9 +44,9 @@ KragKnob::KragKnob(TavoProcessor& processorToUse, KragLookAndFeel& lookAndFeelTo
     rotary.setMouseDragSensitivity(dragPixelsForWholeRange);
     rotary.setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
 
-    if (auto* parameter = processor.valueTreeState.getParameter(parameterId))
+    if (auto* parameter = processor.parameters().getParameter(parameterId))
     {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.valueTreeState,
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters(),
                                                                                              parameterId, rotary);
         rotary.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
     }
@@ -149,7 +149,7 @@ void KragKnob::paint(juce::Graphics& g)
     g.strokePath(track, stroke);
 
     float normalised = 0.0f;
-    if (auto* parameter = processor.valueTreeState.getParameter(parameterId))
+    if (auto* parameter = processor.parameters().getParameter(parameterId))
         normalised = juce::jlimit(0.0f, 1.0f, parameter->getValue());
     const float angle = arcStartRadians + normalised * arcSweepRadians;
     juce::Path value;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class TavoProcessor;
+class InstrumentServices;
 
 // A drawn rotary knob bound to one parameter: an arc for the value, a caption and a value text
 // under it. The mouse turns it through an invisible slider; a double-click on the value text
@@ -14,7 +14,7 @@ class TavoProcessor;
 class KragKnob : public juce::Component
 {
 public:
-    KragKnob(TavoProcessor& processor, KragLookAndFeel& lookAndFeel, const char* parameterId, const char* label,
+    KragKnob(InstrumentServices& processor, KragLookAndFeel& lookAndFeel, const char* parameterId, const char* label,
              const char* unit, juce::Colour accent, juce::String tooltip);
 
     // Caption in the current language and, unless the value is being typed, the value text.
@@ -40,7 +40,7 @@ private:
     void showValue(double value);
 
     InvisibleRotary rotary;
-    TavoProcessor& processor;
+    InstrumentServices& processor;
     KragLookAndFeel& lookAndFeel;
     juce::String parameterId;
     juce::String label;

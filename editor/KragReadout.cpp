@@ -3,7 +3,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/UiFonts.h"
 #include "editor/ValueText.h"
-#include "processor/TavoProcessor.h"
+#include "processor/InstrumentServices.h"
 #include "ui/Translations.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ float snapToRange(const juce::NormalisableRange<float>& range, float value)
 }
 } // namespace
 
-KragReadout::KragReadout(TavoProcessor& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id,
+KragReadout::KragReadout(InstrumentServices& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id,
                          const char* caption, bool offAllowed, juce::String unitText, juce::String tooltip)
     : processor(processorToUse), lookAndFeel(lookAndFeelToUse), parameterId(id), label(caption), unit(unitText),
       allowOff(offAllowed)
@@ -54,7 +54,7 @@ KragReadout::KragReadout(TavoProcessor& processorToUse, KragLookAndFeel& lookAnd
 
     valueLabel.onTextChange = [this] { commitReadoutText(); };
 
-    if (auto* parameter = processor.valueTreeState.getParameter(parameterId))
+    if (auto* parameter = processor.parameters().getParameter(parameterId))
     {
         attachment = std::make_unique<juce::ParameterAttachment>(
             *parameter, [this](float value) { handleReadoutParameterChanged(value); }, nullptr);
@@ -95,7 +95,7 @@ void KragReadout::handleReadoutParameterChanged(float value)
 void KragReadout::commitReadoutText()
 {
     auto text = valueLabel.getText().trim();
-    auto* parameter = processor.valueTreeState.getParameter(parameterId);
+    auto* parameter = processor.parameters().getParameter(parameterId);
     if (parameter != nullptr && attachment != nullptr)
     {
         double value = 0.0;

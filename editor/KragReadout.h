@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class TavoProcessor;
+class InstrumentServices;
 
 // A caption and a large number bound to one parameter, edited only by typing (MIDI velocities,
 // the split note, the strum settings). With `allowOff`, the value 128 is shown and typed as
@@ -14,7 +14,7 @@ class TavoProcessor;
 class KragReadout : public juce::Component
 {
 public:
-    KragReadout(TavoProcessor& processor, KragLookAndFeel& lookAndFeel, const char* parameterId, const char* label,
+    KragReadout(InstrumentServices& processor, KragLookAndFeel& lookAndFeel, const char* parameterId, const char* label,
                 bool allowOff, juce::String unit, juce::String tooltip);
 
     // The value text, unless it is being typed.
@@ -30,7 +30,7 @@ private:
     void commitReadoutText();
     void showValue(double value);
 
-    TavoProcessor& processor;
+    InstrumentServices& processor;
     KragLookAndFeel& lookAndFeel;
     juce::String parameterId;
     juce::String label;

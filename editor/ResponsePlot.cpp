@@ -3,7 +3,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/Style.h"
 #include "editor/ValueText.h"
-#include "processor/TavoProcessor.h"
+#include "processor/InstrumentServices.h"
 #include "ui/Translations.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ constexpr float plotTop = 22.0f;
 constexpr float sixtyDecibelsExponent = 6.907755f;
 } // namespace
 
-ResponsePlot::ResponsePlot(TavoProcessor& processorToUse, tg::ui::Style& styleToUse)
+ResponsePlot::ResponsePlot(InstrumentServices& processorToUse, tg::ui::Style& styleToUse)
     : processor(processorToUse), style(styleToUse)
 {
 }

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class TavoProcessor;
+class InstrumentServices;
 namespace tg::ui
 {
 class Style;
@@ -13,7 +13,7 @@ class Style;
 class ResponsePlot : public juce::Component
 {
 public:
-    ResponsePlot(TavoProcessor& processor, tg::ui::Style& style);
+    ResponsePlot(InstrumentServices& processor, tg::ui::Style& style);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -24,7 +24,7 @@ public:
     juce::Label caption;
 
 private:
-    TavoProcessor& processor;
+    InstrumentServices& processor;
     tg::ui::Style& style;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResponsePlot)

@@ -2,7 +2,7 @@
 
 #include "editor/PanelPalette.h"
 #include "engine/MathConstants.h"
-#include "processor/TavoProcessor.h"
+#include "processor/InstrumentServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +97,7 @@ struct StringArtwork::Layout
     bool isOn(int which) const { return type[which] != pickupOff; }
 };
 
-StringArtwork::StringArtwork(TavoProcessor& processorToUse) : processor(processorToUse)
+StringArtwork::StringArtwork(InstrumentServices& processorToUse) : processor(processorToUse)
 {
     setName("Guitar fretboard");
     setComponentID("tg-fretboard");
@@ -308,7 +308,7 @@ void StringArtwork::mouseDown(const juce::MouseEvent& e)
 
     if (hoverPickup != noPickup)
     {
-        auto* parameter = processor.valueTreeState.getParameter(pickupPositionIds[hoverPickup]);
+        auto* parameter = processor.parameters().getParameter(pickupPositionIds[hoverPickup]);
         if (parameter == nullptr)
             return;
         draggedPickup = hoverPickup;
@@ -496,7 +496,7 @@ void StringArtwork::paint(juce::Graphics& g)
         g.setColour(withAlpha(panelAccent, 217));
         for (int string = 0; string < std::min(n, maximumStrings); ++string)
         {
-            const int fret = processor.strumChordFrets[static_cast<size_t>(string)].load();
+            const int fret = processor.published().strumChordFrets[static_cast<size_t>(string)].load();
             if (fret >= 0 && fret <= static_cast<int>(maximumFret))
                 g.drawEllipse(juce::Rectangle<float>(12.0f, 12.0f)
                                   .withCentre({ fretX(static_cast<float>(fret)), stringY(string, n) }),
@@ -579,7 +579,7 @@ void StringArtwork::paintPickup(juce::Graphics& g, const Layout& layout, int whi
 void StringArtwork::paintVoices(juce::Graphics& g, const Layout& layout) const
 {
     // The fret position is continuous, so glides and slides move the dot smoothly.
-    for (const auto& voice : processor.voiceDisplay)
+    for (const auto& voice : processor.published().voiceDisplay)
     {
         const int string = voice.string.load(std::memory_order_relaxed);
         const float fret = voice.fretPosition.load(std::memory_order_relaxed);

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-class TavoProcessor;
+class InstrumentServices;
 
 // The drawn neck of the instrument: strings by gauge, frets at their true positions, inlays, the
 // two pickups of their chosen types and a dot for every sounding voice. It is also a surface to
@@ -43,7 +43,7 @@ public:
         pickupOff
     };
 
-    explicit StringArtwork(TavoProcessor& processor);
+    explicit StringArtwork(InstrumentServices& processor);
     ~StringArtwork() override;
 
     // Design-space geometry.
@@ -100,7 +100,7 @@ private:
     void dragPickup(float designX);
     void dragAudition(float designX);
 
-    TavoProcessor& processor;
+    InstrumentServices& processor;
     juce::RangedAudioParameter* draggedParameter = nullptr;
     uint64_t gestureId = 0;
     int32_t gestureSource = 0;

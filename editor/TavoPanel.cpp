@@ -3,7 +3,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/UiFonts.h"
 #include "processor/FactoryPresets.h"
-#include "processor/TavoProcessor.h"
+#include "processor/InstrumentServices.h"
 #include "ui/AboutBuildInfo.h"
 #include "ui/EmbeddedResources.h"
 #include "ui/FactoryCatalogue.h"
@@ -112,7 +112,7 @@ void setTooltipOf(juce::Component& c, const juce::String& text)
 }
 } // namespace
 
-TavoPanel::TavoPanel(TavoProcessor& processorToUse)
+TavoPanel::TavoPanel(InstrumentServices& processorToUse)
     : processor(processorToUse), artwork(processorToUse), responsePlot(processorToUse, lookAndFeel),
       presetBrowser(lookAndFeel), aboutPanel(lookAndFeel)
 {
@@ -197,7 +197,7 @@ TavoPanel::TavoPanel(TavoProcessor& processorToUse)
     addChildComponent(aboutPanel);
     aboutPanel.setName("About panel");
     aboutPanel.setBuildTexts(tg::ui::aboutVersionText(), tg::ui::aboutBuildText(),
-                             tg::ui::aboutPlatformText(processor.wrapperType));
+                             tg::ui::aboutPlatformText(processor.hostWrapperType()));
     aboutPanel.repaint();
     aboutPanel.onClose = [this] { handleAboutClosed(); };
     aboutPanel.onLanguageChanged = [this](tg::ui::UiLanguage) { refreshLanguage(); };
@@ -214,7 +214,7 @@ TavoPanel::~TavoPanel()
     processor.stopUiSounds();
     // Closing the editor with the browser open cancels the browser's preview.
     if (stateSnapshot.getSize() > 0)
-        processor.setStateInformation(stateSnapshot.getData(), static_cast<int>(stateSnapshot.getSize()));
+        processor.restoreState(stateSnapshot);
     processor.endStatePreview();
     setLookAndFeel(nullptr);
 }
@@ -236,7 +236,7 @@ int TavoPanel::stringCount() const
 
 void TavoPanel::buildControls()
 {
-    auto& state = processor.valueTreeState;
+    auto& state = processor.parameters();
     auto attachCombo = [&state](const char* id, KragChoice& box) {
         return std::make_unique<ComboBoxAttachment>(state, id, box);
     };
@@ -454,7 +454,7 @@ void TavoPanel::buildStringSlot(int slot)
     wound.setClickingTogglesState(true);
     wound.setTooltip("Wound or plain construction for this string.");
     woundAttachments[index] =
-        std::make_unique<ButtonAttachment>(processor.valueTreeState, "wound" + juce::String(slot), wound);
+        std::make_unique<ButtonAttachment>(processor.parameters(), "wound" + juce::String(slot), wound);
     wound.onClick = [this] {
         syncGuitarState();
         updateWoundButtonLabels();
@@ -470,7 +470,7 @@ void TavoPanel::buildStringSlot(int slot)
     editor.setSelectAllWhenFocused(true);
     editor.setTooltip("MIDI 0-39 selects a string for the next note. In Keyswitch mode, string assignments take "
                       "priority over technique keys 8-17.");
-    const uint64_t word = processor.packedKeySwitches.load();
+    const uint64_t word = processor.published().packedKeySwitches.load();
     keyswitchShownText[index] = juce::String(keyAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);
@@ -497,7 +497,7 @@ void TavoPanel::buildFxSections()
         toggle.setComponentID("tg-" + juce::String(fxEnableIds[section]) + "-control");
         toggle.setTooltip(name);
         fxEnableAttachments[static_cast<size_t>(section)] =
-            std::make_unique<ButtonAttachment>(processor.valueTreeState, fxEnableIds[section], toggle);
+            std::make_unique<ButtonAttachment>(processor.parameters(), fxEnableIds[section], toggle);
     }
 }
 
@@ -582,7 +582,7 @@ void TavoPanel::handleFactoryPresetClicked()
 
     // Open on the current preset, scrolled to it at once.
     auto& browser = presetBrowser;
-    browser.currentPresetIndex = processor.presetIndex.load();
+    browser.currentPresetIndex = processor.published().presetIndex.load();
     browser.selectedCategory = 0;
     browser.selectedPreset = 0;
     for (size_t c = 0; c < browser.categories.size(); ++c)
@@ -633,7 +633,7 @@ void TavoPanel::closeBrowser()
 void TavoPanel::handlePresetChosen(int index)
 {
     processor.stopUiSounds();
-    if (index != processor.presetIndex.load())
+    if (index != processor.published().presetIndex.load())
         processor.applyFactoryPreset(index);
     closeBrowser();
 }
@@ -643,13 +643,13 @@ void TavoPanel::handleBrowserCancelled()
     processor.stopUiSounds();
     // Everything the browser loaded is undone, edits made before opening included.
     if (stateSnapshot.getSize() > 0)
-        processor.setStateInformation(stateSnapshot.getData(), static_cast<int>(stateSnapshot.getSize()));
+        processor.restoreState(stateSnapshot);
     closeBrowser();
 }
 
 void TavoPanel::handleAuditionToggled(int index)
 {
-    if (processor.auditionActive.load())
+    if (processor.published().auditionActive.load())
         processor.stopUiSounds();
     else
         processor.startAudition(index);
@@ -772,7 +772,7 @@ void TavoPanel::onCabinetIrChosen(const juce::File& file)
     else
         message = processor.loadCabinetImpulseResponse(bytes, file.getFileNameWithoutExtension());
     if (message.isEmpty())
-        processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged(true));
+        processor.notifyHostOfStateChange(false);
     else
         showFileMessage("Cabinet IR", message);
     repaint();
@@ -782,7 +782,7 @@ void TavoPanel::onCabinetIrChosen(const juce::File& file)
 
 void TavoPanel::refreshKeyswitchEditors(bool force)
 {
-    const uint64_t word = processor.packedKeySwitches.load();
+    const uint64_t word = processor.published().packedKeySwitches.load();
     for (int slot = 0; slot < stringSlots; ++slot)
     {
         const auto index = static_cast<size_t>(slot);
@@ -807,7 +807,7 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
     // the host has since replaced (automation, program change, state restore) is dropped rather
     // than swapping slots of the new one.
     const bool edited = typed != keyswitchShownText[index];
-    const bool stale = processor.packedKeySwitches.load() != keyswitchShownWord[index];
+    const bool stale = processor.published().packedKeySwitches.load() != keyswitchShownWord[index];
     if ((!onReturn && !edited) || stale)
     {
         refreshKeyswitchEditors(true);
@@ -815,7 +815,7 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
     }
 
     const int key = juce::jlimit(0, highestKeyswitchNote, std::atoi(typed.toRawUTF8()));
-    uint64_t current = processor.packedKeySwitches.load();
+    uint64_t current = processor.published().packedKeySwitches.load();
     while (keyAt(current, slot) != key)
     {
         uint64_t wanted = withKey(current, slot, key);
@@ -825,10 +825,10 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
                 wanted = withKey(wanted, other, keyAt(current, slot));
                 break;
             }
-        if (processor.packedKeySwitches.compare_exchange_weak(current, wanted))
+        if (processor.keySwitchWord().compare_exchange_weak(current, wanted))
             break;
     }
-    const uint64_t word = processor.packedKeySwitches.load();
+    const uint64_t word = processor.published().packedKeySwitches.load();
     keyswitchShownText[index] = juce::String(keyAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TavoProcessor;
+class InstrumentServices;
 
 enum class PanelPage : int32_t
 {
@@ -53,7 +53,7 @@ enum class FxSection : int32_t
 class TavoPanel : public juce::Component, public juce::Timer
 {
 public:
-    explicit TavoPanel(TavoProcessor& processor);
+    explicit TavoPanel(InstrumentServices& processor);
     ~TavoPanel() override;
 
     void paint(juce::Graphics& g) override;
@@ -140,7 +140,7 @@ private:
                  juce::Colour colour, juce::Justification justification);
     juce::String presetNameToShow() const;
 
-    TavoProcessor& processor;
+    InstrumentServices& processor;
 
 public:
     KragLookAndFeel lookAndFeel;

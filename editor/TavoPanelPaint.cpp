@@ -4,7 +4,7 @@
 #include "editor/UiFonts.h"
 #include "processor/FactoryPresets.h"
 #include "ui/FactoryCatalogue.h"
-#include "processor/TavoProcessor.h"
+#include "processor/InstrumentServices.h"
 
 #include <cmath>
 
@@ -56,7 +56,7 @@ void TavoPanel::paintCard(juce::Graphics& g, float x, float y, float w, float h,
 
 juce::String TavoPanel::presetNameToShow() const
 {
-    if (const int index = processor.presetIndex.load(); index >= 0)
+    if (const int index = processor.published().presetIndex.load(); index >= 0)
         for (const auto& category : tg::ui::buildFactoryCatalogue())
             for (const auto& preset : category.presets)
                 if (preset.index == index)
@@ -172,7 +172,7 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
                 30.0f + static_cast<float>(i) * column, 373, column - 10.0f, 20, 12, panelMutedText, centre);
     caption(g, "MIDI 8-17", 730, 477, 240, 20, 12, panelMutedText, right);
 
-    const uint64_t word = processor.packedKeySwitches.load();
+    const uint64_t word = processor.published().packedKeySwitches.load();
     const bool keyswitchMode = parameter("allocationMode") == 1.0f;
     const auto faded = panelMutedText.withAlpha(juce::uint8(0x66));
     for (int k = 0; k < 10; ++k)
@@ -202,14 +202,14 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
         case FxSection::Output:
         {
             caption(g, "Peak", 240, 391, 210, 18, 12, panelMutedText, left);
-            const float peak = processor.peakLevel.load();
+            const float peak = processor.published().peakLevel.load();
             const float decibels = 20.0f * std::log10(peak);
             const juce::String peakText =
                 peak > 0.0f && decibels > -59.9f ? juce::String(decibels, 1) + " dB" : juce::String("-inf dB");
             caption(g, peakText, 240, 417, 220, 24, 18, panelText, left);
             caption(g, "Voices", 240, 485, 210, 18, 12, panelMutedText, left);
             const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter("polyphony")));
-            caption(g, juce::String(processor.activeVoiceCount.load()) + " / " + juce::String(limit), 240, 511, 220,
+            caption(g, juce::String(processor.published().activeVoiceCount.load()) + " / " + juce::String(limit), 240, 511, 220,
                     24, 18, panelText, left);
             break;
         }
@@ -225,8 +225,8 @@ void TavoPanel::timerCallback()
         presetBrowser.currentPresetEdited = edited;
         presetBrowser.repaint();
     }
-    const bool auditioning = processor.auditionActive.load();
-    const float progress = processor.auditionProgress.load();
+    const bool auditioning = processor.published().auditionActive.load();
+    const float progress = processor.published().auditionProgress.load();
     if (auditioning != presetBrowser.auditionActive || !(progress == presetBrowser.auditionProgress))
     {
         presetBrowser.auditionActive = auditioning;

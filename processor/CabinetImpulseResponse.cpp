@@ -1,54 +1,10 @@
 #include "processor/CabinetImpulseResponse.h"
 
-#include "processor/PresetBaseline.h"
-#include "processor/TavoProcessor.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #if TVG_HAS_RESOURCES
     #include "TAVOFonts.h"
 #endif
 
-#include <cmath>
-#include <memory>
-
-namespace
-{
-constexpr double minimumImpulseRateHz = 8000.0;
-constexpr double maximumImpulseRateHz = 192000.0;
-constexpr double maximumImpulseSeconds = 2.0;
-
-const char* const sizeMessage = "IR must be a WAV or AIFF file of at most 8 MiB.";
-const char* const decodeMessage = "Cannot decode the WAV or AIFF impulse response.";
-const char* const shapeMessage = "IR must contain 1 or 2 channels, 8\xe2\x80\x93" "192 kHz, and no more than 2 seconds.";
-const char* const incompleteMessage = "The impulse response audio is incomplete.";
-const char* const nonFiniteMessage = "The impulse response contains non-finite samples.";
-
-// JUCE's readers pad a truncated file with zeros and still report success. Reading through
-// this stream notices when the file ends before the frames its header promised.
-class ShortReadDetector : public juce::InputStream
-{
-public:
-    explicit ShortReadDetector(const juce::MemoryBlock& bytes) : source(bytes, false) {}
-
-    bool hitEnd = false;
-
-    juce::int64 getTotalLength() override { return source.getTotalLength(); }
-    bool isExhausted() override { return source.isExhausted(); }
-    juce::int64 getPosition() override { return source.getPosition(); }
-    bool setPosition(juce::int64 newPosition) override { return source.setPosition(newPosition); }
-    int read(void* destBuffer, int maxBytesToRead) override
-    {
-        const int bytesRead = source.read(destBuffer, maxBytesToRead);
-        if (bytesRead < maxBytesToRead)
-            hitEnd = true;
-        return bytesRead;
-    }
-
-private:
-    juce::MemoryInputStream source;
-};
-} // namespace
+#include <cstdint>
 
 juce::MemoryBlock builtInCabinetBytes()
 {
@@ -59,61 +15,30 @@ juce::MemoryBlock builtInCabinetBytes()
 #endif
 }
 
-// Decoding, checking and copying all happen here on the message thread; the audio thread only
-// receives a finished record through the effect chain's pending slot.
-juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name)
+bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
 {
-    const juce::ScopedLock lock(stateMutex);
+    const int dot = text.indexOfChar('.');
+    if (dot < 1)
+        return false;
 
-    if (fileBytes.isEmpty() || fileBytes.getSize() > maxCabinetFileBytes)
-        return juce::String::fromUTF8(sizeMessage);
-
-    // A reader that opens takes ownership of its stream; until then the stream is ours.
-    auto ownedStream = std::make_unique<ShortReadDetector>(fileBytes);
-    juce::WavAudioFormat wavFormat;
-    juce::AiffAudioFormat aiffFormat;
-    std::unique_ptr<juce::AudioFormatReader> reader(wavFormat.createReaderFor(ownedStream.get(), false));
-    if (reader == nullptr)
+    uint64_t declaredBytes = 0;
+    for (int i = 0; i < dot; ++i)
     {
-        ownedStream->setPosition(0);
-        reader.reset(aiffFormat.createReaderFor(ownedStream.get(), false));
-    }
-    if (reader == nullptr)
-        return juce::String::fromUTF8(decodeMessage);
-    auto& stream = *ownedStream.release();
-
-    const double rate = reader->sampleRate;
-    const auto channels = static_cast<int>(reader->numChannels);
-    const juce::int64 frames = reader->lengthInSamples;
-    if (! std::isfinite(rate) || rate < minimumImpulseRateHz || rate > maximumImpulseRateHz || channels < 1
-        || channels > 2 || frames < 1 || static_cast<double>(frames) > maximumImpulseSeconds * rate)
-        return juce::String::fromUTF8(shapeMessage);
-
-    auto record = std::make_unique<PendingImpulseResponse>();
-    record->buffer.setSize(channels, static_cast<int>(frames));
-    record->sampleRate = rate;
-    stream.hitEnd = false;
-    if (! reader->read(record->buffer.getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)) || stream.hitEnd)
-        return juce::String::fromUTF8(incompleteMessage);
-
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const float* samples = record->buffer.getReadPointer(channel);
-        for (int i = 0; i < static_cast<int>(frames); ++i)
-            if (! std::isfinite(samples[i]))
-                return juce::String::fromUTF8(nonFiniteMessage);
+        const auto c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        declaredBytes = declaredBytes * 10 + static_cast<uint64_t>(c - '0');
+        if (declaredBytes > maxCabinetFileBytes)
+            return false;
     }
 
-    effectChain->handOverImpulseResponse(record.release());
+    const auto expectedCharacters = (declaredBytes * 8 + 5) / 6;
+    if (static_cast<uint64_t>(text.length() - dot - 1) != expectedCharacters)
+        return false;
 
-    cabinetData = fileBytes;
-    cabinetName = name.substring(0, maxCabinetNameCharacters);
-    cabinetHash = makeCabinetHash(cabinetData.getData(), cabinetData.getSize(), cabinetName);
-    return {};
-}
-
-void TavoProcessor::loadDefaultCabinet()
-{
-    if (loadCabinetImpulseResponse(builtInCabinetBytes(), builtInCabinetName).isEmpty())
-        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
+    juce::MemoryBlock decoded;
+    if (! decoded.fromBase64Encoding(text) || decoded.getSize() != declaredBytes)
+        return false;
+    bytes.swapWith(decoded);
+    return true;
 }

@@ -147,7 +147,7 @@ int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
 // edits) reports no program: every choice, the edited preset's own included, then applies.
 int TavoProcessor::getCurrentProgram()
 {
-    const int index = presetIndex.load();
+    const int index = publishedState.presetIndex.load();
     return index >= 0 && ! isPresetEdited() ? index : -1;
 }
 
@@ -187,7 +187,7 @@ void TavoProcessor::applyFactoryPreset(int index)
     if (c == vintageSlapPreset)
         writeAll(vintageStrings, std::size(vintageStrings));
 
-    presetIndex.exchange(c);
+    publishedState.presetIndex.exchange(c);
     presetName = factoryPresetNames[static_cast<size_t>(c)];
     capturePresetBaseline();
     resetRequested.store(true);

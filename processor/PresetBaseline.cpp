@@ -45,10 +45,10 @@ void TavoProcessor::capturePresetBaseline()
     const juce::ScopedLock lock(stateMutex);
     for (int i = 0; i < parameterCount; ++i)
         presetBaselineValues[static_cast<size_t>(i)] = rawValue(i);
-    const uint64_t word = packedKeySwitches.load();
+    const uint64_t word = publishedState.packedKeySwitches.load();
     for (int slot = 0; slot < 8; ++slot)
         presetBaselineKeySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>((word >> (6 * slot)) & 63u);
-    presetBaselineCabinetHash = cabinetHash;
+    presetBaselineCabinetHash = cabinet.hash();
 }
 
 void TavoProcessor::adoptSavedPreset(const std::array<float, parameterCount>& values,
@@ -59,7 +59,7 @@ void TavoProcessor::adoptSavedPreset(const std::array<float, parameterCount>& va
     presetBaselineValues = values;
     presetBaselineKeySwitches = keySwitches;
     presetBaselineCabinetHash = savedCabinetHash;
-    presetIndex.store(-1);
+    publishedState.presetIndex.store(-1);
     presetName = name;
 }
 
@@ -75,12 +75,12 @@ bool TavoProcessor::isPresetEdited() const
             return true;
     }
 
-    const uint64_t word = packedKeySwitches.load();
+    const uint64_t word = publishedState.packedKeySwitches.load();
     for (int slot = 0; slot < 8; ++slot)
         if (static_cast<int32_t>((word >> (6 * slot)) & 63u) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
             return true;
 
-    return cabinetHash != presetBaselineCabinetHash;
+    return cabinet.hash() != presetBaselineCabinetHash;
 }
 
 // Older baselines lack the parameters added since they were saved; those take the values the

@@ -126,34 +126,6 @@ juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const
 }
 } // namespace
 
-bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
-{
-    const int dot = text.indexOfChar('.');
-    if (dot < 1)
-        return false;
-
-    uint64_t declaredBytes = 0;
-    for (int i = 0; i < dot; ++i)
-    {
-        const auto c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        declaredBytes = declaredBytes * 10 + static_cast<uint64_t>(c - '0');
-        if (declaredBytes > maxCabinetFileBytes)
-            return false;
-    }
-
-    const auto expectedCharacters = (declaredBytes * 8 + 5) / 6;
-    if (static_cast<uint64_t>(text.length() - dot - 1) != expectedCharacters)
-        return false;
-
-    juce::MemoryBlock decoded;
-    if (! decoded.fromBase64Encoding(text) || decoded.getSize() != declaredBytes)
-        return false;
-    bytes.swapWith(decoded);
-    return true;
-}
-
 juce::ValueTree TavoProcessor::makePresetBaselineTree() const
 {
     juce::ValueTree baseline("PRESET_BASELINE");
@@ -191,7 +163,7 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
     const juce::ScopedLock lock(stateMutex);
 
     auto state = valueTreeState.copyState();
-    const auto packed = packedKeySwitches.load();
+    const auto packed = publishedState.packedKeySwitches.load();
 
     // A restored tree already holds the key switches and the version, in the order the state
     // migration wrote them. They are written afresh in the fixed order, so a restored state saves
@@ -204,10 +176,10 @@ void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData)
     state.setProperty("version", currentStateVersion, nullptr);
     // A state must always restore, and the loader refuses an empty cabinet: should the cabinet
     // fields ever be empty, the built-in cabinet is saved in their place.
-    const bool hasCabinet = cabinetData.getSize() > 0;
-    state.setProperty("cabinetName", hasCabinet ? cabinetName : juce::String(builtInCabinetName), nullptr);
-    state.setProperty("cabinetData", (hasCabinet ? cabinetData : builtInCabinetBytes()).toBase64Encoding(), nullptr);
-    state.setProperty("presetIndex", presetIndex.load(), nullptr);
+    const bool hasCabinet = cabinet.data().getSize() > 0;
+    state.setProperty("cabinetName", hasCabinet ? cabinet.name() : juce::String(builtInCabinetName), nullptr);
+    state.setProperty("cabinetData", (hasCabinet ? cabinet.data() : builtInCabinetBytes()).toBase64Encoding(), nullptr);
+    state.setProperty("presetIndex", publishedState.presetIndex.load(), nullptr);
     state.setProperty("presetName", presetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
         state.setProperty("keySwitch" + juce::String(slot), static_cast<int>((packed >> (6 * slot)) & 63u), nullptr);
@@ -245,6 +217,16 @@ void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
 
     applyState(juce::ValueTree::fromXml(*xml));
+}
+
+void TavoProcessor::restoreState(const juce::MemoryBlock& stateBytes)
+{
+    setStateInformation(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
+}
+
+juce::ValueTree TavoProcessor::migrateState(const juce::ValueTree& state, bool requireCurrentVersion) const
+{
+    return buildParameterState(*this, state, requireCurrentVersion);
 }
 
 juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
@@ -285,7 +267,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
         const auto note = static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
         packed |= (note & 63u) << (6 * slot);
     }
-    packedKeySwitches.exchange(packed);
+    publishedState.packedKeySwitches.exchange(packed);
 
     valueTreeState.replaceState(normalised);
     // replaceState skips a parameter whose value in its own units is unchanged, so a switch the
@@ -295,7 +277,7 @@ juce::Result TavoProcessor::applyState(const juce::ValueTree& state)
             if (const float restored = parameter->convertTo0to1(rawValue(static_cast<int>(i))); parameter->getValue() != restored)
                 parameter->setValueNotifyingHost(restored);
 
-    presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
+    publishedState.presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
     presetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
     if (presetName.isEmpty())
         presetName = restoredPresetName;

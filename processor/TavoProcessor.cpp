@@ -1,5 +1,6 @@
 #include "processor/TavoProcessor.h"
 
+#include "processor/CabinetImpulseResponse.h"
 #include "processor/EditorFactory.h"
 #include "processor/ParameterRounding.h"
 
@@ -17,11 +18,6 @@ TavoProcessor::TavoProcessor()
     for (size_t i = 0; i < rawParameterValues.size(); ++i)
         rawParameterValues[i] = valueTreeState.getRawParameterValue(parameterIds[i]);
 
-    packedKeySwitches.exchange(defaultKeySwitches);
-
-    for (auto& fret : strumChordFrets)
-        fret.exchange(-1);
-
     loadDefaultCabinet();
     capturePresetBaseline();
 }
@@ -34,17 +30,26 @@ float TavoProcessor::rawValue(int index) const
     return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
 }
 
-int TavoProcessor::keySwitchNote(int slot) const
+void TavoProcessor::notifyHostOfStateChange(bool programChanged)
 {
-    if (slot < 0 || slot > 7)
-        return -1;
-    return static_cast<int>((packedKeySwitches.load() >> (6 * slot)) & 63u);
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(programChanged).withNonParameterStateChanged(true));
 }
 
 bool TavoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
         && layouts.getMainInputChannelSet().size() == 0;
+}
+
+juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name)
+{
+    return cabinet.load(fileBytes, name);
+}
+
+void TavoProcessor::loadDefaultCabinet()
+{
+    if (loadCabinetImpulseResponse(builtInCabinetBytes(), builtInCabinetName).isEmpty())
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged(true));
 }
 
 juce::AudioProcessorEditor* TavoProcessor::createEditor() { return createTavoEditor(*this); }
@@ -82,7 +87,7 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 
     transportWasPlaying = false;
     expectedPlayPositionValid = false;
-    peakLevel.store(0.0f);
+    publishedState.peakLevel.store(0.0f);
 }
 
 // Only a reset: every buffer stays allocated, so a block after this still plays at the old rate.

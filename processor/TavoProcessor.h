@@ -4,14 +4,16 @@
 #include "engine/InstrumentVocabulary.h"
 #include "engine/PerformanceScheduler.h"
 #include "engine/StringEngine.h"
+#include "processor/CabinetLoader.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
+#include "processor/InstrumentServices.h"
 #include "processor/LatencyReporter.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterSettings.h"
+#include "processor/PublishedState.h"
 #include "processor/ResetFade.h"
 #include "processor/UiEventQueue.h"
-#include "processor/VoiceDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,7 +24,7 @@
 
 // The instrument: owns the engine, the scheduler, the effect chain and the 90 parameters, and
 // publishes what the editor draws.
-class TavoProcessor : public juce::AudioProcessor
+class TavoProcessor : public juce::AudioProcessor, public InstrumentServices
 {
 public:
     TavoProcessor();
@@ -45,71 +47,54 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
-    // The state as it is now, even while a preview runs: what a ".tvg" file saves.
-    void getCurrentStateInformation(juce::MemoryBlock& destData);
-
-    // While the preset browser previews presets, a host or the standalone saving (it saves before
-    // the window closes) gets the state from before the browser opened, never the preview.
-    // Message thread.
-    void beginStatePreview(const juce::MemoryBlock& stateBeforeOpening);
-    void endStatePreview();
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // InstrumentServices: the editor's calls, with their thread contracts where they are declared.
+    const PublishedState& published() const override { return publishedState; }
+    std::atomic<uint64_t>& keySwitchWord() override { return publishedState.packedKeySwitches; }
+    juce::AudioProcessorValueTreeState& parameters() override { return valueTreeState; }
+    void setParameterById(const char* id, float value) override { parameterSettings.setParameterById(id, value); }
+    float getParameterValue(const char* id) const override { return parameterSettings.getParameterValue(id); }
+    void applyFactoryPreset(int index) override;
+    void applyGuitarRange(GuitarRange range) override;
+    void applyGuitarModel(int model) override;
+    float stringGaugeAt(int index) const override;
+    juce::String loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name) override;
+    void loadDefaultCabinet() override;
+    juce::String getCabinetName() const override;
+    juce::String getPresetName() const override;
+    bool isPresetEdited() const override;
+    void getCurrentStateInformation(juce::MemoryBlock& destData) override;
+    void restoreState(const juce::MemoryBlock& stateBytes) override;
+    void beginStatePreview(const juce::MemoryBlock& stateBeforeOpening) override;
+    void endStatePreview() override;
+    juce::Result applyState(const juce::ValueTree& state) override;
+    juce::ValueTree migrateState(const juce::ValueTree& state, bool requireCurrentVersion) const override;
+    void adoptSavedPreset(const std::array<float, parameterCount>& values, const std::array<int32_t, 8>& keySwitches,
+                          const juce::String& savedCabinetHash, const juce::String& name) override;
+    void notifyHostOfStateChange(bool programChanged) override;
+    juce::AudioProcessor::WrapperType hostWrapperType() const override { return wrapperType; }
+    bool pushFretboardEvent(uint64_t gestureId, int string, float fret, float velocity) override;
+    bool pushDragEvent(uint64_t gestureId, float fret) override;
+    bool pushReleaseEvent(uint64_t gestureId) override;
+    void stopUiSounds() override;
+    void startAudition(int presetIndexToPlay) override;
 
     EngineSettings readEngineSettings() const { return parameterSettings.readEngineSettings(); }
     void writeEngineSettings(const EngineSettings& settings) { parameterSettings.writeEngineSettings(settings); }
     EffectSettings readEffectSettings() const { return parameterSettings.readEffectSettings(); }
 
-    // Cabinet impulse response, message thread. Returns an empty text on success, else the
-    // reason it was refused; a refusal changes nothing.
-    juce::String loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name);
-    void loadDefaultCabinet();
-
     // Preset baseline, message thread.
     void capturePresetBaseline();
     void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
-    bool isPresetEdited() const;
-    // After the state was saved as a preset file: the preset takes the file's name, leaves its
-    // factory index, and the saved values, key switches and cabinet become its baseline.
-    void adoptSavedPreset(const std::array<float, parameterCount>& values, const std::array<int32_t, 8>& keySwitches,
-                          const juce::String& savedCabinetHash, const juce::String& name);
 
-    // Editor services, message thread.
-    void setParameterById(const char* id, float value) { parameterSettings.setParameterById(id, value); }
-    float getParameterValue(const char* id) const { return parameterSettings.getParameterValue(id); }
-    juce::String getCabinetName() const;
-    // A copy of the stored preset name, taken under the state lock (message thread).
-    juce::String getPresetName() const;
-
-    // Key-switch note of string slot 0..7 (one atomic load), -1 for any other slot.
-    int keySwitchNote(int slot) const;
-
-    // Editor gestures and the audition, message thread only. A push that finds the gesture queue
-    // full stops every editor sound and returns false, so the caller ends its gesture.
-    bool pushFretboardEvent(uint64_t gestureId, int string, float fret, float velocity);
-    bool pushDragEvent(uint64_t gestureId, float fret);
-    bool pushReleaseEvent(uint64_t gestureId);
-    void stopUiSounds();
-    void startAudition(int presetIndexToPlay);
-
-    // Saved state and instrument setup, message thread.
-    juce::Result applyState(const juce::ValueTree& state);
-    void applyFactoryPreset(int index);
-    void applyGuitarRange(GuitarRange range);
-    void applyGuitarModel(int model);
-    float stringGaugeAt(int index) const;
-
-    static constexpr uint64_t defaultKeySwitches = 0x1C61440C2040ull;
+    static constexpr uint64_t defaultKeySwitches = PublishedState::defaultKeySwitches;
     static constexpr int fixedChainLatencySamples = 128;
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    // Published by the audio thread each block, read by the editor's timer.
-    std::atomic<float> peakLevel { 0.0f };
-    std::atomic<int32_t> activeVoiceCount { 0 };
     // Set by the message thread (restore, preset, guitar change); the next block takes it.
     std::atomic<bool> resetRequested { false };
-    std::array<VoiceDisplay, 128> voiceDisplay;
-    std::array<std::atomic<int32_t>, 8> strumChordFrets {};
 
 private:
     void resetPlaybackState();
@@ -138,12 +123,8 @@ private:
     ResetFade resetFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     std::array<std::atomic<float>*, parameterCount> rawParameterValues {};
+    PublishedState publishedState;
 
-public:
-    // Eight 6-bit key-switch notes; readers load the whole word, writers replace it whole.
-    std::atomic<uint64_t> packedKeySwitches { defaultKeySwitches };
-
-private:
     bool transportWasPlaying = false;
     bool expectedPlayPositionValid = false;
 
@@ -173,33 +154,21 @@ private:
     int32_t appliedUiGeneration = 0; // audio thread only
     std::array<uint64_t, 32> heldGestures {}; // audio thread only: gestures holding voices
 
-public:
     // 1 start the audition phrase, -1 stop it, 0 nothing pending: the message thread stores, the
     // audio thread exchanges it with 0.
     std::atomic<int32_t> auditionRequest { 0 };
-    // Written by both threads (the editor on start and stop, the audio thread as the phrase
-    // runs), read by the editor's timer; the last writer wins.
-    std::atomic<bool> auditionActive { false };
-    std::atomic<float> auditionProgress { 0.0f };
 
-private:
     // Audio thread only: scheduler sample times of the running phrase, and the serial that keys
     // its notes (never reset, so no two audition notes share a key).
     uint64_t auditionStartTime = 0;
     uint64_t auditionEndTime = 0;
     uint64_t auditionSerial = 0;
 
-public:
-    std::atomic<int32_t> presetIndex { 0 };
-
-private:
     juce::CriticalSection stateMutex;
+    CabinetLoader cabinet { stateMutex, *effectChain };
     juce::MemoryBlock stateBeforePreview; // empty when no preview runs
     juce::String presetName { "S / Clean Steel" };
     std::array<float, parameterCount> presetBaselineValues {};
-    juce::MemoryBlock cabinetData;
-    juce::String cabinetName;
-    juce::String cabinetHash;
     juce::String presetBaselineCabinetHash;
     std::array<int32_t, 8> presetBaselineKeySwitches { 0, 1, 2, 3, 4, 5, 6, 7 };
 

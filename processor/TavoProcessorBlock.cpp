@@ -147,7 +147,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     takeUiEvents();
 
-    MidiRouter router(scheduler, settings, packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
+    MidiRouter router(scheduler, settings, publishedState.packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
     if (! router.route(midi, numSamples))
         resetPlaybackState();
 
@@ -181,20 +181,20 @@ void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer,
     // The frets the strum keys of the last strum channel would play.
     const int strumChannelIndex = juce::jlimit(1, 16, lastStructuralSettings.lastStrumChannel) - 1;
     const auto& chord = scheduler.strumChords[strumChannelIndex].notes;
-    for (size_t s = 0; s < strumChordFrets.size(); ++s)
-        strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - scheduler.openNotes[s] : -1, std::memory_order_relaxed);
+    for (size_t s = 0; s < publishedState.strumChordFrets.size(); ++s)
+        publishedState.strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - scheduler.openNotes[s] : -1, std::memory_order_relaxed);
 
     // The meter falls by 8 % per block unless the block peaks higher.
     const float peak = juce::jmax(buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples));
-    peakLevel.store(juce::jmax(peakDecayPerBlock * peakLevel.load(std::memory_order_relaxed), peak), std::memory_order_relaxed);
-    activeVoiceCount.store(engine.activeVoicesBelow128(), std::memory_order_relaxed);
+    publishedState.peakLevel.store(juce::jmax(peakDecayPerBlock * publishedState.peakLevel.load(std::memory_order_relaxed), peak), std::memory_order_relaxed);
+    publishedState.activeVoiceCount.store(engine.activeVoicesBelow128(), std::memory_order_relaxed);
 
-    for (int slot = 0; slot < static_cast<int>(voiceDisplay.size()); ++slot)
+    for (int slot = 0; slot < static_cast<int>(publishedState.voiceDisplay.size()); ++slot)
     {
         VoiceDisplayValues values;
         if (! engine.describeVoice(slot, values))
             values = VoiceDisplayValues {};
-        auto& record = voiceDisplay[static_cast<size_t>(slot)];
+        auto& record = publishedState.voiceDisplay[static_cast<size_t>(slot)];
         record.note.store(values.note, std::memory_order_relaxed);
         record.string.store(values.string, std::memory_order_relaxed);
         record.fret.store(values.fret, std::memory_order_relaxed);
@@ -212,14 +212,14 @@ void TavoProcessor::resetPlaybackState()
         effectChain->reset();
     scheduler.reset();
 
-    activeVoiceCount.store(0, std::memory_order_relaxed);
-    for (auto& fret : strumChordFrets)
+    publishedState.activeVoiceCount.store(0, std::memory_order_relaxed);
+    for (auto& fret : publishedState.strumChordFrets)
         fret.store(-1, std::memory_order_relaxed);
 
     forgetUiSounds();
     lastStructuralSettings.lastStrumChannel = 1;
 
-    for (auto& record : voiceDisplay)
+    for (auto& record : publishedState.voiceDisplay)
     {
         record.note.store(-1, std::memory_order_relaxed);
         record.string.store(-1, std::memory_order_relaxed);

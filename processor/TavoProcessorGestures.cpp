@@ -98,18 +98,18 @@ void TavoProcessor::stopUiSounds()
 {
     uiGeneration.fetch_add(1);
     auditionRequest.store(-1);
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
+    publishedState.auditionActive.store(false);
+    publishedState.auditionProgress.store(0.0f);
 }
 
 // Auditions the chosen factory preset, loading it first when it is not the current one.
 void TavoProcessor::startAudition(int presetIndexToPlay)
 {
-    if (presetIndexToPlay != presetIndex.load())
+    if (presetIndexToPlay != publishedState.presetIndex.load())
         applyFactoryPreset(presetIndexToPlay);
     auditionRequest.store(1);
-    auditionProgress.store(0.0f);
-    auditionActive.store(true);
+    publishedState.auditionProgress.store(0.0f);
+    publishedState.auditionActive.store(true);
 }
 
 // ---- Audio thread ----------------------------------------------------------------------------
@@ -160,8 +160,8 @@ void TavoProcessor::cancelUiSounds()
     }
 
     auditionStartTime = auditionEndTime = 0;
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
+    publishedState.auditionActive.store(false);
+    publishedState.auditionProgress.store(0.0f);
 }
 
 // Both strums of the phrase, every pluck with its release. False when the event heap filled:
@@ -192,26 +192,26 @@ bool TavoProcessor::scheduleAuditionPhrase()
     auditionStartTime = scheduler.sampleClock;
     auditionEndTime = auditionStartTime + static_cast<uint64_t>(auditionLengthSeconds * sampleRate)
                     + static_cast<uint64_t>(std::max(0, scheduler.lookahead));
-    auditionActive.store(true);
+    publishedState.auditionActive.store(true);
     return true;
 }
 
 // After the block's samples: the share of the phrase played so far, and its end.
 void TavoProcessor::updateAuditionProgress()
 {
-    if (! auditionActive.load() || auditionStartTime >= auditionEndTime)
+    if (! publishedState.auditionActive.load() || auditionStartTime >= auditionEndTime)
         return;
     const uint64_t now = scheduler.sampleClock;
     if (now >= auditionEndTime)
     {
         auditionStartTime = auditionEndTime = 0;
-        auditionActive.store(false);
-        auditionProgress.store(0.0f);
+        publishedState.auditionActive.store(false);
+        publishedState.auditionProgress.store(0.0f);
         return;
     }
     const double played = static_cast<double>(now - auditionStartTime);
     const double length = static_cast<double>(auditionEndTime - auditionStartTime);
-    auditionProgress.store(static_cast<float>(std::min(1.0, played / length)));
+    publishedState.auditionProgress.store(static_cast<float>(std::min(1.0, played / length)));
 }
 
 // Part of every playback reset: queued gestures become stale, held ones are forgotten (their
@@ -221,6 +221,6 @@ void TavoProcessor::forgetUiSounds()
     appliedUiGeneration = uiGeneration.fetch_add(1) + 1;
     heldGestures.fill(0);
     auditionStartTime = auditionEndTime = 0;
-    auditionActive.store(false);
-    auditionProgress.store(0.0f);
+    publishedState.auditionActive.store(false);
+    publishedState.auditionProgress.store(0.0f);
 }

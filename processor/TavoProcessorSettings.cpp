@@ -3,7 +3,7 @@
 juce::String TavoProcessor::getCabinetName() const
 {
     const juce::ScopedLock lock(stateMutex);
-    return cabinetName;
+    return cabinet.name();
 }
 
 juce::String TavoProcessor::getPresetName() const

@@ -1,10 +1,10 @@
 #include "ui/PresetFile.h"
 
 #include "processor/CabinetImpulseResponse.h"
+#include "processor/InstrumentServices.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/PresetBaseline.h"
-#include "processor/TavoProcessor.h"
 #include "ui/GuardedJson.h"
 #include "ui/SafeFileWrite.h"
 
@@ -48,7 +48,7 @@ int parameterCountForStateVersion(int stateVersion)
                : 0;
 }
 
-juce::String writePresetFile(TavoProcessor& processor, const juce::File& file)
+juce::String writePresetFile(InstrumentServices& processor, const juce::File& file)
 {
     juce::MemoryBlock stateBytes;
     processor.getCurrentStateInformation(stateBytes);
@@ -56,7 +56,7 @@ juce::String writePresetFile(TavoProcessor& processor, const juce::File& file)
     if (xml == nullptr)
         return cannotCaptureMessage;
     const auto tree = juce::ValueTree::fromXml(*xml);
-    const auto normalised = buildParameterState(processor, tree, true);
+    const auto normalised = processor.migrateState(tree, true);
     juce::MemoryBlock cabinetBytes;
     if (!normalised.isValid() || !decodeCabinetData(tree.getProperty("cabinetData").toString(), cabinetBytes))
         return cannotCaptureMessage;
@@ -102,11 +102,11 @@ juce::String writePresetFile(TavoProcessor& processor, const juce::File& file)
 
     processor.adoptSavedPreset(baselineValues, baselineKeySwitches,
                                makeCabinetHash(cabinetBytes.getData(), cabinetBytes.getSize(), cabinetName), name);
-    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged(true));
+    processor.notifyHostOfStateChange(false);
     return {};
 }
 
-juce::String readPresetFile(TavoProcessor& processor, const juce::File& file)
+juce::String readPresetFile(InstrumentServices& processor, const juce::File& file)
 {
     juce::MemoryBlock bytes;
     if (!readFileWithin(file, maxPresetFileBytes, bytes))
@@ -141,7 +141,7 @@ juce::String readPresetFile(TavoProcessor& processor, const juce::File& file)
         if (!parameters->hasProperty(parameterIds[static_cast<size_t>(i)]))
             return missingDataMessage;
 
-    juce::ValueTree state(processor.valueTreeState.state.getType());
+    juce::ValueTree state(processor.parameters().state.getType());
     state.setProperty("version", stateVersion, nullptr);
     const auto& values = parameters->getProperties();
     for (int i = 0; i < values.size(); ++i)
@@ -164,12 +164,11 @@ juce::String readPresetFile(TavoProcessor& processor, const juce::File& file)
     const auto result = processor.applyState(state);
     if (result.failed())
         return result.getErrorMessage();
-    processor.updateHostDisplay(
-        juce::AudioProcessor::ChangeDetails().withProgramChanged(true).withNonParameterStateChanged(true));
+    processor.notifyHostOfStateChange(true);
     return {};
 }
 
-ChosenPresetFile handleChosenPresetFile(TavoProcessor& processor, const juce::File& chosen, bool save)
+ChosenPresetFile handleChosenPresetFile(InstrumentServices& processor, const juce::File& chosen, bool save)
 {
     if (chosen.getFullPathName().isEmpty())
         return { true, {} };

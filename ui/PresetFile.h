@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class TavoProcessor;
+class InstrumentServices;
 
 namespace tg::ui
 {
@@ -21,11 +21,11 @@ int parameterCountForStateVersion(int stateVersion);
 
 // Saves the instrument as a ".tvg" file. Empty when saved, else the message; a failed save
 // leaves the file, the preset's name and its baseline as they were.
-juce::String writePresetFile(TavoProcessor& processor, const juce::File& file);
+juce::String writePresetFile(InstrumentServices& processor, const juce::File& file);
 
 // Opens a ".tvg" file into the instrument. Empty when applied, else the message; a failed open
 // leaves the instrument as it was.
-juce::String readPresetFile(TavoProcessor& processor, const juce::File& file);
+juce::String readPresetFile(InstrumentServices& processor, const juce::File& file);
 
 // What the file chooser's answer came to.
 struct ChosenPresetFile
@@ -40,5 +40,5 @@ struct ChosenPresetFile
 // extension replaced by ".tvg"; when that differs from the chosen path (by the file system's own
 // rule, so "Song.TVG" and "Song.tvg" differ where case counts) and already exists, nothing is
 // written: the dialog only confirmed replacing the path the user picked.
-ChosenPresetFile handleChosenPresetFile(TavoProcessor& processor, const juce::File& chosen, bool save);
+ChosenPresetFile handleChosenPresetFile(InstrumentServices& processor, const juce::File& chosen, bool save);
 } // namespace tg::ui

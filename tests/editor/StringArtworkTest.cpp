@@ -1,6 +1,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/StringArtwork.h"
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
 #include "RenderProbe.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ struct SoundingVoice
 SoundingVoice soundingVoices(TavoProcessor& processor)
 {
     SoundingVoice found;
-    for (const auto& voice : processor.voiceDisplay)
+    for (const auto& voice : processor.published().voiceDisplay)
         if (voice.note.load() >= 0 && voice.level.load() >= 0.0001f)
         {
             ++found.count;
@@ -437,13 +438,13 @@ TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
         // One voice per string, held on the low strings, one of them mid-slide.
         for (int string = 0; string < instrument.strings; ++string)
         {
-            auto& voice = processor.voiceDisplay[static_cast<size_t>(string)];
+            auto& voice = ProcessorProbe::published(processor).voiceDisplay[static_cast<size_t>(string)];
             voice.note.store(40 + 5 * string);
             voice.string.store(string);
             voice.level.store(0.5f);
             voice.fretPosition.store(static_cast<float>((string * 5) % 13) + (string == 1 ? 0.5f : 0.0f));
             voice.held.store(string < instrument.strings / 2);
-            processor.strumChordFrets[static_cast<size_t>(string)].store(instrument.strum ? (string % 3) : -1);
+            ProcessorProbe::published(processor).strumChordFrets[static_cast<size_t>(string)].store(instrument.strum ? (string % 3) : -1);
         }
 
         StringArtwork artwork(processor);
@@ -463,7 +464,7 @@ TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
         // Every voice dot's centre is solid accent: cyan for a held note, yellow otherwise.
         for (int string = 0; string < instrument.strings; ++string)
         {
-            const auto& voice = processor.voiceDisplay[static_cast<size_t>(string)];
+            const auto& voice = processor.published().voiceDisplay[static_cast<size_t>(string)];
             const float x = StringArtwork::fretX(voice.fretPosition.load()) * scale;
             const float y = StringArtwork::stringY(string, instrument.strings) * scale;
             const auto expected = voice.held.load() ? PanelPalette::panelAccent : PanelPalette::panelAccentYellow;

@@ -330,7 +330,7 @@ TEST(TavoPanel, GuitarControlsFollowTheProcessorAtOnce)
 TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
 {
     PanelFixture f;
-    auto& word = f.processor.packedKeySwitches;
+    auto& word = f.processor.keySwitchWord();
     auto keyOf = [&](int slot) { return static_cast<int>((word.load() >> (6 * slot)) & 0x3f); };
     auto editor = [&](int slot) -> juce::TextEditor& { return f.panel.keyswitchEditors[static_cast<size_t>(slot)]; };
     auto type = [&](int slot, const juce::String& text, bool viaReturn) {
@@ -405,7 +405,7 @@ TEST(TavoPanel, SeedEntryKeepsToItsRange)
 TEST(TavoPanel, FocusLossNeverOverwritesAHostChangeWithStaleText)
 {
     PanelFixture f;
-    auto& word = f.processor.packedKeySwitches;
+    auto& word = f.processor.keySwitchWord();
     auto& slot0 = f.panel.keyswitchEditors[0];
     word.store(TavoProcessor::defaultKeySwitches);
     f.panel.refreshKeyswitchEditors(true);
@@ -542,7 +542,7 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
     for (int index : { 3, 7, 12 })
     {
         f.panel.presetBrowser.onPresetHighlighted(index);
-        EXPECT_EQ(f.processor.presetIndex.load(), index);
+        EXPECT_EQ(f.processor.published().presetIndex.load(), index);
     }
     f.panel.factoryPresetButton.onClick();
     EXPECT_FALSE(f.panel.presetBrowser.isVisible());
@@ -554,7 +554,7 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
     f.panel.factoryPresetButton.onClick();
     f.panel.presetBrowser.onPresetChosen(5);
     EXPECT_FALSE(f.panel.presetBrowser.isVisible());
-    EXPECT_EQ(f.processor.presetIndex.load(), 5);
+    EXPECT_EQ(f.processor.published().presetIndex.load(), 5);
     EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(-1));
     EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(19));
     EXPECT_TRUE(f.panel.presetBrowser.isPresetAvailable(18));

@@ -10,12 +10,15 @@
 // the editor gestures waiting or holding voices.
 struct ProcessorProbe
 {
+    // The published record, writable: drawing tests fake what the audio thread would publish.
+    static PublishedState& published(TavoProcessor& processor) { return processor.publishedState; }
     static int32_t resetCount(const TavoProcessor& processor) { return processor.uiGeneration.load(); }
     static float outputGain(const TavoProcessor& processor) { return processor.outputGain.getCurrentValue(); }
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.sampleClock; }
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.openNotes; }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
+    static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor) { return processor.auditionRequest; }
     static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.uiEventQueue; }
     static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.heldGestures; }
     // Pins the partial bank's kernel, so output compares bit for bit on any processor that has it.
@@ -25,8 +28,6 @@ struct ProcessorProbe
     static void dropCabinet(TavoProcessor& processor)
     {
         const juce::ScopedLock lock(processor.stateMutex);
-        processor.cabinetData.reset();
-        processor.cabinetName.clear();
-        processor.cabinetHash.clear();
+        processor.cabinet.clear();
     }
 };

@@ -31,10 +31,10 @@ bool allFinite(const juce::AudioBuffer<float>& buffer)
 // Puts non-empty values into everything a block publishes, so a test sees whether it published.
 void markPublishedValues(TavoProcessor& processor)
 {
-    processor.peakLevel.store(1.0f);
-    processor.activeVoiceCount.store(5);
-    processor.strumChordFrets[2].store(7);
-    auto& record = processor.voiceDisplay[3];
+    ProcessorProbe::published(processor).peakLevel.store(1.0f);
+    ProcessorProbe::published(processor).activeVoiceCount.store(5);
+    ProcessorProbe::published(processor).strumChordFrets[2].store(7);
+    auto& record = ProcessorProbe::published(processor).voiceDisplay[3];
     record.note.store(60);
     record.string.store(2);
     record.fret.store(5);
@@ -95,15 +95,15 @@ TEST(AudioBlock, HandlesEveryBufferShape)
                   c.renders ? static_cast<uint64_t>(c.numSamples) : 0u);
         if (c.renders)
         {
-            EXPECT_FLOAT_EQ(processor.peakLevel.load(), 0.92f);
-            EXPECT_EQ(processor.activeVoiceCount.load(), 0);
-            EXPECT_EQ(processor.strumChordFrets[2].load(), -1);
-            expectEmptyRecord(processor.voiceDisplay[3]);
+            EXPECT_FLOAT_EQ(processor.published().peakLevel.load(), 0.92f);
+            EXPECT_EQ(processor.published().activeVoiceCount.load(), 0);
+            EXPECT_EQ(processor.published().strumChordFrets[2].load(), -1);
+            expectEmptyRecord(processor.published().voiceDisplay[3]);
         }
         else
         {
-            EXPECT_EQ(processor.peakLevel.load(), 1.0f);
-            EXPECT_EQ(processor.voiceDisplay[3].note.load(), 60);
+            EXPECT_EQ(processor.published().peakLevel.load(), 1.0f);
+            EXPECT_EQ(processor.published().voiceDisplay[3].note.load(), 60);
         }
     }
 }
@@ -113,11 +113,11 @@ TEST(AudioBlock, PeakLevelDecaysPerBlock)
 {
     ProcessorHarness harness;
     auto& processor = harness.processor();
-    processor.peakLevel.store(1.0f);
+    ProcessorProbe::published(processor).peakLevel.store(1.0f);
     harness.processBlock(128);
-    EXPECT_FLOAT_EQ(processor.peakLevel.load(), 0.92f);
+    EXPECT_FLOAT_EQ(processor.published().peakLevel.load(), 0.92f);
     harness.processBlock(1);
-    EXPECT_FLOAT_EQ(processor.peakLevel.load(), 0.92f * 0.92f);
+    EXPECT_FLOAT_EQ(processor.published().peakLevel.load(), 0.92f * 0.92f);
 }
 
 // Before any prepareToPlay the stored structure is unknown: the first block resets and builds
@@ -239,7 +239,7 @@ TEST(AudioBlock, SurvivesNonFiniteAndOutOfRangeRawValues)
         const float gain = ProcessorProbe::outputGain(harness.processor());
         EXPECT_TRUE(std::isfinite(gain));
         EXPECT_LE(gain, std::pow(10.0f, 15.0f / 20.0f) * 1.0001f);
-        EXPECT_TRUE(std::isfinite(harness.processor().peakLevel.load()));
+        EXPECT_TRUE(std::isfinite(harness.processor().published().peakLevel.load()));
         if (prepared)
         {
             const int latency = harness.processor().getLatencySamples();

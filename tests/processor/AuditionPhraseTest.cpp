@@ -26,7 +26,7 @@ struct HeldString
 std::vector<HeldString> heldStrings(const TavoProcessor& processor)
 {
     std::vector<HeldString> held;
-    for (const auto& record : processor.voiceDisplay)
+    for (const auto& record : processor.published().voiceDisplay)
         if (record.note.load() >= 0 && record.held.load())
             held.push_back({ record.string.load(), record.fret.load() });
     std::sort(held.begin(), held.end(), [](auto a, auto b) { return a.string < b.string; });
@@ -73,7 +73,7 @@ TEST_P(AuditionPhrase, SchedulesTwoDownStrumsOfEMinor)
 
     auto& processor = host.processor();
     processor.startAudition(0);
-    EXPECT_TRUE(processor.auditionActive.load());
+    EXPECT_TRUE(processor.published().auditionActive.load());
     const uint64_t start = ProcessorProbe::sampleClock(processor);
     host.processBlock(128);
 
@@ -126,15 +126,15 @@ TEST(AuditionPhrasePlayback, PlaysBothStrumsAndReportsProgressUpToTheEnd)
         host.processBlock(host.blockSize());
         const uint64_t now = ProcessorProbe::sampleClock(processor);
         SCOPED_TRACE(now);
-        if (! processor.auditionActive.load())
+        if (! processor.published().auditionActive.load())
         {
             // The block that passes the end stops the audition.
             EXPECT_GE(now, phraseEnd);
             EXPECT_LT(now, phraseEnd + 480);
-            EXPECT_EQ(processor.auditionProgress.load(), 0.0f);
+            EXPECT_EQ(processor.published().auditionProgress.load(), 0.0f);
             break;
         }
-        const float progress = processor.auditionProgress.load();
+        const float progress = processor.published().auditionProgress.load();
         EXPECT_NEAR(progress, static_cast<double>(now) / phraseEnd, 1e-5);
         EXPECT_GE(progress, lastProgress);
         lastProgress = progress;
@@ -156,8 +156,8 @@ TEST(AuditionPhrasePlayback, PlaysBothStrumsAndReportsProgressUpToTheEnd)
     EXPECT_TRUE(heldStrings(processor).empty());
 
     host.render(4800, 480);
-    EXPECT_FALSE(processor.auditionActive.load());
-    EXPECT_EQ(processor.auditionProgress.load(), 0.0f);
+    EXPECT_FALSE(processor.published().auditionActive.load());
+    EXPECT_EQ(processor.published().auditionProgress.load(), 0.0f);
 }
 
 TEST(AuditionPhrasePlayback, NewRequestRestartsAndResetEndsIt)
@@ -180,17 +180,17 @@ TEST(AuditionPhrasePlayback, NewRequestRestartsAndResetEndsIt)
     }
     EXPECT_NE(scheduler.findPending(Kind::FretboardPluck, auditionKey(24)), nullptr);
     EXPECT_TRUE(heldStrings(processor).empty());
-    EXPECT_TRUE(processor.auditionActive.load());
-    EXPECT_LT(processor.auditionProgress.load(), 0.01f);
+    EXPECT_TRUE(processor.published().auditionActive.load());
+    EXPECT_LT(processor.published().auditionProgress.load(), 0.01f);
 
     // A reset abandons the phrase without a new request.
     playUntil(host, ProcessorProbe::sampleClock(processor) + 48000);
     processor.resetRequested.store(true);
     host.processBlock(480);
-    EXPECT_FALSE(processor.auditionActive.load());
-    EXPECT_EQ(processor.auditionProgress.load(), 0.0f);
+    EXPECT_FALSE(processor.published().auditionActive.load());
+    EXPECT_EQ(processor.published().auditionProgress.load(), 0.0f);
     host.render(48000, 480);
-    EXPECT_FALSE(processor.auditionActive.load());
+    EXPECT_FALSE(processor.published().auditionActive.load());
     EXPECT_TRUE(heldStrings(processor).empty());
 }
 
@@ -199,11 +199,11 @@ TEST(AuditionPhrasePlayback, AnotherPresetIsLoadedBeforeItsPhrasePlays)
 {
     ProcessorHarness host(rate, 480);
     auto& processor = host.processor();
-    ASSERT_EQ(processor.presetIndex.load(), 0);
+    ASSERT_EQ(processor.published().presetIndex.load(), 0);
     processor.startAudition(1);
-    EXPECT_EQ(processor.presetIndex.load(), 1);
+    EXPECT_EQ(processor.published().presetIndex.load(), 1);
 
     host.processBlock(480);
-    EXPECT_TRUE(processor.auditionActive.load());
+    EXPECT_TRUE(processor.published().auditionActive.load());
     EXPECT_NE(ProcessorProbe::scheduler(processor).findPending(Kind::FretboardPluck, auditionKey(1)), nullptr);
 }

@@ -244,10 +244,10 @@ TEST(FactoryPresets, AHostChoiceOfAnyProgramAppliesIt)
             ProcessorHarness harness(48000.0, 128, false);
             auto& processor = harness.processor();
             start.prepare(processor);
-            ASSERT_TRUE(processor.isPresetEdited() || processor.presetIndex.load() < 0);
+            ASSERT_TRUE(processor.isPresetEdited() || processor.published().presetIndex.load() < 0);
 
             route.choose(processor, start.program);
-            EXPECT_EQ(processor.presetIndex.load(), start.program);
+            EXPECT_EQ(processor.published().presetIndex.load(), start.program);
             EXPECT_FLOAT_EQ(processor.getParameterValue("decay"), expected.get("decay"));
             EXPECT_FALSE(processor.isPresetEdited());
             EXPECT_EQ(processor.getCurrentProgram(), start.program);

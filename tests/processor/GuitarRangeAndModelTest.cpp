@@ -1,4 +1,5 @@
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
 #include "processor/ModelDefaultSettings.h"
 #include "processor/StateTestSupport.h"
 
@@ -103,7 +104,7 @@ TEST(GuitarRangeAndModel, ModelSetsItsProfileOnTheMatchingRange)
         auto& processor = harness.processor();
         processor.applyGuitarRange(static_cast<GuitarRange>(row.startRange));
         processor.resetRequested.store(false);
-        processor.auditionRequest.store(1);
+        ProcessorProbe::auditionRequest(processor).store(1);
 
         processor.applyGuitarModel(row.model);
         EXPECT_EQ(processor.getParameterValue("guitarModel"), static_cast<float>(row.expectedModel));
@@ -119,7 +120,7 @@ TEST(GuitarRangeAndModel, ModelSetsItsProfileOnTheMatchingRange)
         EXPECT_FLOAT_EQ(processor.getParameterValue("pickupBlend"), row.pickupBlend);
         expectProfilePhysics(processor, row.expectedModel, row.expectedRange == 2);
         EXPECT_TRUE(processor.resetRequested.load());
-        EXPECT_EQ(processor.auditionRequest.load(), -1) << "the editor's sounds stop";
+        EXPECT_EQ(ProcessorProbe::auditionRequest(processor).load(), -1) << "the editor's sounds stop";
     }
 }
 

@@ -321,5 +321,5 @@ TEST(MidiToSound, ProcessBlockAllocatesNothingWhileNotesStartStealAndEnd)
     for (auto& events : midi)
         processor.processBlock(buffer, events);
     EXPECT_EQ(counter.count(), 0u);
-    EXPECT_GT(processor.peakLevel.load(), 0.0f);
+    EXPECT_GT(processor.published().peakLevel.load(), 0.0f);
 }

@@ -1,4 +1,5 @@
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/PresetBaseline.h"
 
@@ -19,7 +20,7 @@ juce::ValueTree baselineOf(ProcessorHarness& harness)
     for (const char* id : parameterIds)
         child.setProperty(id, static_cast<double>(harness.get(id)), nullptr);
     for (int slot = 0; slot < 8; ++slot)
-        child.setProperty("keySwitch" + juce::String(slot), harness.processor().keySwitchNote(slot), nullptr);
+        child.setProperty("keySwitch" + juce::String(slot), harness.processor().published().keySwitchNote(slot), nullptr);
     child.setProperty("cabinetHash", builtInIdentity(), nullptr);
     return child;
 }
@@ -36,9 +37,9 @@ TEST(PresetBaseline, NewInstanceIsNotEditedAndAnyChangeIsSeen)
     processor.capturePresetBaseline();
     EXPECT_FALSE(processor.isPresetEdited());
 
-    processor.packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches ^ 1u); // slot 0: note 1
+    ProcessorProbe::published(processor).packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches ^ 1u); // slot 0: note 1
     EXPECT_TRUE(processor.isPresetEdited());
-    processor.packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches);
+    ProcessorProbe::published(processor).packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches);
     EXPECT_FALSE(processor.isPresetEdited());
 }
 

@@ -62,12 +62,12 @@ TEST(ProcessorLifecycle, NewInstanceIsUnpreparedWithEmptyDisplay)
     auto& processor = harness.processor();
     EXPECT_FALSE(ProcessorProbe::effectChainPrepared(processor));
     EXPECT_EQ(ProcessorProbe::outputGain(processor), 0.0f) << "no gain before the first block or prepare";
-    EXPECT_EQ(processor.peakLevel.load(), 0.0f);
-    EXPECT_EQ(processor.activeVoiceCount.load(), 0);
+    EXPECT_EQ(processor.published().peakLevel.load(), 0.0f);
+    EXPECT_EQ(processor.published().activeVoiceCount.load(), 0);
     EXPECT_FALSE(processor.resetRequested.load());
-    for (const auto& fret : processor.strumChordFrets)
+    for (const auto& fret : processor.published().strumChordFrets)
         EXPECT_EQ(fret.load(), -1);
-    for (const auto& record : processor.voiceDisplay)
+    for (const auto& record : processor.published().voiceDisplay)
     {
         EXPECT_EQ(record.note.load(), -1);
         EXPECT_EQ(record.string.load(), -1);
@@ -82,11 +82,11 @@ TEST(ProcessorLifecycle, KeySwitchesDefaultToNotesZeroToSeven)
 {
     ProcessorHarness harness(48000.0, 128, false);
     auto& processor = harness.processor();
-    EXPECT_EQ(processor.packedKeySwitches.load(), 0x1C61440C2040ull);
+    EXPECT_EQ(processor.published().packedKeySwitches.load(), 0x1C61440C2040ull);
     for (int slot = 0; slot < 8; ++slot)
-        EXPECT_EQ(processor.keySwitchNote(slot), slot) << "slot " << slot;
-    EXPECT_EQ(processor.keySwitchNote(-1), -1);
-    EXPECT_EQ(processor.keySwitchNote(8), -1);
+        EXPECT_EQ(processor.published().keySwitchNote(slot), slot) << "slot " << slot;
+    EXPECT_EQ(processor.published().keySwitchNote(-1), -1);
+    EXPECT_EQ(processor.published().keySwitchNote(8), -1);
 }
 
 // The reported latency is the pre-pick look-ahead (rounded up) plus the effect chain's 128.
@@ -212,6 +212,6 @@ TEST(ProcessorLifecycle, PrepareAndReleaseAlternate)
         harness.processBlock(512);
         EXPECT_EQ(ProcessorProbe::resetCount(processor), afterPrepare) << "prepare stored the structure";
         EXPECT_EQ(harness.get("stringCount"), 7.0f);
-        EXPECT_EQ(processor.peakLevel.load(), 0.0f);
+        EXPECT_EQ(processor.published().peakLevel.load(), 0.0f);
     }
 }

@@ -27,7 +27,7 @@ void makeDistinctState(TavoProcessor& processor)
     ASSERT_TRUE(processor.loadCabinetImpulseResponse(makeWav(0.25f), "Room cab").isEmpty());
     processor.setParameterById("decay", 7.25f);
     processor.setParameterById("reverbEnabled", 1.0f);
-    processor.packedKeySwitches.store(packKeySwitches({ 12, 13, 14, 15, 16, 17, 18, 19 }));
+    ProcessorProbe::published(processor).packedKeySwitches.store(packKeySwitches({ 12, 13, 14, 15, 16, 17, 18, 19 }));
 }
 
 // The state of a fresh instance with a cabinet of its own: valid, and different from the
@@ -49,12 +49,12 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         auto& a = source.processor();
         ASSERT_TRUE(a.loadCabinetImpulseResponse(makeWav(0.25f), "Room cab").isEmpty());
         a.applyFactoryPreset(3);
-        a.packedKeySwitches.store(packKeySwitches({ 30, 31, 32, 33, 34, 35, 36, 37 }));
+        ProcessorProbe::published(a).packedKeySwitches.store(packKeySwitches({ 30, 31, 32, 33, 34, 35, 36, 37 }));
         a.capturePresetBaseline();
         if (edited)
         {
             a.setParameterById("decay", 7.25f);
-            a.packedKeySwitches.store(packKeySwitches({ 30, 31, 32, 33, 34, 35, 36, 9 }));
+            ProcessorProbe::published(a).packedKeySwitches.store(packKeySwitches({ 30, 31, 32, 33, 34, 35, 36, 9 }));
         }
         ASSERT_EQ(a.isPresetEdited(), edited);
 
@@ -63,13 +63,13 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         restore(b, saveState(a));
 
         EXPECT_EQ(parameterValues(b), parameterValues(a));
-        EXPECT_EQ(b.packedKeySwitches.load(), a.packedKeySwitches.load());
+        EXPECT_EQ(b.published().packedKeySwitches.load(), a.published().packedKeySwitches.load());
         EXPECT_EQ(b.getCabinetName(), a.getCabinetName());
         EXPECT_EQ(b.getCurrentProgram(), edited ? -1 : 3) << "an edited preset is no program a host could choose";
         EXPECT_EQ(b.isPresetEdited(), edited);
         EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a))) << "cabinet bytes, hash, preset name and baseline all survive";
         EXPECT_TRUE(b.resetRequested.load());
-        EXPECT_EQ(b.auditionRequest.load(), -1) << "a restore stops the editor's sounds";
+        EXPECT_EQ(ProcessorProbe::auditionRequest(b).load(), -1) << "a restore stops the editor's sounds";
     }
 }
 
@@ -250,7 +250,7 @@ TEST(SavedState, PresetIdentityAndVersionTextAreRead)
         const auto saved = stateTree(processor);
         EXPECT_EQ(static_cast<int>(saved.getProperty("presetIndex")), row.expectedIndex);
         EXPECT_EQ(saved.getProperty("presetName").toString(), row.expectedName);
-        EXPECT_EQ(processor.presetIndex.load(), row.expectedIndex);
+        EXPECT_EQ(processor.published().presetIndex.load(), row.expectedIndex);
     }
 }
 
@@ -268,7 +268,7 @@ TEST(SavedState, AStateWithoutVersionLoadsTheBuiltInCabinet)
     ASSERT_TRUE(processor.applyState(bare).wasOk());
     EXPECT_EQ(processor.getCabinetName(), builtInName);
     EXPECT_FLOAT_EQ(processor.getParameterValue("pickupBlend"), 0.0f);
-    EXPECT_EQ(processor.keySwitchNote(0), 24);
+    EXPECT_EQ(processor.published().keySwitchNote(0), 24);
 }
 
 // Baseline values are saved as JUCE number text, which does not give every float back exactly:

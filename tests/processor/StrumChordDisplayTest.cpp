@@ -10,7 +10,7 @@ std::array<int32_t, 8> publishedFrets(TavoProcessor& processor)
 {
     std::array<int32_t, 8> frets {};
     for (size_t s = 0; s < frets.size(); ++s)
-        frets[s] = processor.strumChordFrets[s].load();
+        frets[s] = processor.published().strumChordFrets[s].load();
     return frets;
 }
 

@@ -45,6 +45,6 @@ TEST(StrumPlayback, StrumKeysPlayTheCapturedChord)
         const int64_t onset = firstSoundAfter(out, 0);
         EXPECT_GE(onset, strumAt) << "the captured chord must stay silent until the strum key";
         EXPECT_GE(*std::max_element(out.begin() + strumAt, out.end()), 0.01f);
-        EXPECT_EQ(harness.processor().activeVoiceCount.load(), 5);
+        EXPECT_EQ(harness.processor().published().activeVoiceCount.load(), 5);
     }
 }

@@ -32,7 +32,7 @@ struct SoundingString
 std::vector<SoundingString> soundingStrings(const TavoProcessor& processor)
 {
     std::vector<SoundingString> strings;
-    for (const auto& record : processor.voiceDisplay)
+    for (const auto& record : processor.published().voiceDisplay)
         if (record.note.load() >= 0)
             strings.push_back({ record.string.load(), record.fret.load(), record.held.load() });
     return strings;
@@ -124,14 +124,14 @@ TEST(UiEventQueue, FullQueueRefusesTheWriteAndEveryWaitingGestureIsDropped)
     EXPECT_FALSE(processor.pushFretboardEvent(1024, 0, 3.0f, 0.8f));
     EXPECT_FALSE(processor.pushReleaseEvent(1));
     EXPECT_EQ(ProcessorProbe::uiEvents(processor).waiting(), 1023);
-    EXPECT_EQ(processor.auditionRequest.load(), -1);
+    EXPECT_EQ(ProcessorProbe::auditionRequest(processor).load(), -1);
 
     // All 1023 are consumed and none reaches the scheduler; nothing sounds.
     host.processBlock(128);
     EXPECT_EQ(ProcessorProbe::uiEvents(processor).waiting(), 0);
     EXPECT_TRUE(ProcessorProbe::scheduler(processor).isEmpty());
     host.render(lookahead + 256, 128);
-    EXPECT_EQ(processor.activeVoiceCount.load(), 0);
+    EXPECT_EQ(processor.published().activeVoiceCount.load(), 0);
 
     // A gesture written after the cancel is taken by the next block.
     ASSERT_TRUE(processor.pushFretboardEvent(2000, 2, 0.0f, 0.8f));

@@ -16,7 +16,7 @@ constexpr int lookahead = 960; // the default 20 ms pre-pick lead at 48 kHz
 int heldVoiceCount(const TavoProcessor& processor)
 {
     int held = 0;
-    for (const auto& record : processor.voiceDisplay)
+    for (const auto& record : processor.published().voiceDisplay)
         held += (record.note.load() >= 0 && record.held.load()) ? 1 : 0;
     return held;
 }
@@ -89,10 +89,10 @@ TEST(ConcurrencyUiSounds, EditorGesturesRaceTheAudioThreadWithoutLosingAnyReleas
             processor.stopUiSounds();
 
         // What the editor's timer polls.
-        (void) processor.auditionActive.load();
-        (void) processor.auditionProgress.load();
-        (void) processor.activeVoiceCount.load();
-        (void) processor.voiceDisplay[static_cast<size_t>(step % 128)].held.load();
+        (void) processor.published().auditionActive.load();
+        (void) processor.published().auditionProgress.load();
+        (void) processor.published().activeVoiceCount.load();
+        (void) processor.published().voiceDisplay[static_cast<size_t>(step % 128)].held.load();
 
         if (step % 4 == 0)
             awaitBlocks(1);

@@ -1,4 +1,5 @@
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
@@ -80,7 +81,7 @@ TEST(PresetFile, SavedFileIsOneLineInMemberOrderAndOpensUnedited)
     processor.applyFactoryPreset(7);
     ASSERT_EQ(processor.loadCabinetImpulseResponse(makeWav(0.25f), "Room cab"), "");
     harness.set("decay", 7.25f);
-    processor.packedKeySwitches.store(0x1C61440C2048ull); // slot 0 plays note 8
+    ProcessorProbe::published(processor).packedKeySwitches.store(0x1C61440C2048ull); // slot 0 plays note 8
     ASSERT_TRUE(processor.isPresetEdited());
 
     const auto file = folder.file("Song.tvg");
@@ -115,7 +116,7 @@ TEST(PresetFile, SavedFileIsOneLineInMemberOrderAndOpensUnedited)
     // The save names the preset after the file, detaches it from the factory index, and the
     // saved values become the baseline.
     EXPECT_FALSE(processor.isPresetEdited());
-    EXPECT_EQ(processor.presetIndex.load(), -1);
+    EXPECT_EQ(processor.published().presetIndex.load(), -1);
     EXPECT_EQ(presetName(processor), "Song");
 
     // Opening it in a fresh instrument restores the parameters, key switches and cabinet, unedited.
@@ -124,9 +125,9 @@ TEST(PresetFile, SavedFileIsOneLineInMemberOrderAndOpensUnedited)
     EXPECT_FLOAT_EQ(other.get("decay"), 7.25f);
     for (const auto* id : parameterIds)
         EXPECT_EQ(other.get(id), harness.get(id)) << id;
-    EXPECT_EQ(other.processor().packedKeySwitches.load(), processor.packedKeySwitches.load());
+    EXPECT_EQ(other.processor().published().packedKeySwitches.load(), processor.published().packedKeySwitches.load());
     EXPECT_EQ(other.processor().getCabinetName(), "Room cab");
-    EXPECT_EQ(other.processor().presetIndex.load(), -1);
+    EXPECT_EQ(other.processor().published().presetIndex.load(), -1);
     EXPECT_EQ(presetName(other.processor()), "Song");
     EXPECT_FALSE(other.processor().isPresetEdited());
 }
@@ -137,7 +138,7 @@ TEST(PresetFile, EveryVersionOpensWithItsFills)
     ProcessorHarness source(48000.0, 128, false);
     source.set("guitarModel", 2.0f);
     // Slots 6 and 7 on notes 20 and 21, so the two that version 1 lacks show their fill.
-    source.processor().packedKeySwitches.store((TavoProcessor::defaultKeySwitches & ((1ull << 36) - 1)) | (20ull << 36) | (21ull << 42));
+    ProcessorProbe::published(source.processor()).packedKeySwitches.store((TavoProcessor::defaultKeySwitches & ((1ull << 36) - 1)) | (20ull << 36) | (21ull << 42));
     ASSERT_EQ(source.processor().loadCabinetImpulseResponse(makeWav(0.25f), "Room cab"), "");
     const auto saved = savedPreset(source.processor(), folder);
 
@@ -180,8 +181,8 @@ TEST(PresetFile, EveryVersionOpensWithItsFills)
         }
         EXPECT_FALSE(target.processor().isPresetEdited());
         // Version 1 carries six key switches; the other two are filled with free notes.
-        EXPECT_EQ(target.processor().keySwitchNote(6), row.version == 1 ? 6 : 20);
-        EXPECT_EQ(target.processor().keySwitchNote(7), row.version == 1 ? 7 : 21);
+        EXPECT_EQ(target.processor().published().keySwitchNote(6), row.version == 1 ? 6 : 20);
+        EXPECT_EQ(target.processor().published().keySwitchNote(7), row.version == 1 ? 7 : 21);
     }
 }
 

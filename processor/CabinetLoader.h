@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class EffectChain;
+
+// The cabinet impulse response the instrument plays through: it checks and decodes a WAV or
+// AIFF file on the message thread, hands the finished response to the effect chain, and keeps
+// the file's bytes, display name and identity for the saved state and the preset baseline.
+// Message thread only. The fields change under the processor's state lock, which load takes
+// itself; readers of the fields hold it.
+class CabinetLoader
+{
+public:
+    CabinetLoader(juce::CriticalSection& stateMutex, EffectChain& effectChain);
+
+    // An empty text on success, else the reason it was refused; a refusal changes nothing.
+    juce::String load(const juce::MemoryBlock& fileBytes, const juce::String& name);
+
+    // Caller holds the state lock.
+    const juce::MemoryBlock& data() const { return cabinetData; }
+    const juce::String& name() const { return cabinetName; }
+    const juce::String& hash() const { return cabinetHash; }
+
+    // Forgets the cabinet, as if none had ever loaded (the saved state then writes the built-in
+    // one). Caller holds the state lock.
+    void clear()
+    {
+        cabinetData.reset();
+        cabinetName.clear();
+        cabinetHash.clear();
+    }
+
+private:
+    juce::CriticalSection& stateMutex;
+    EffectChain& effectChain;
+    juce::MemoryBlock cabinetData;
+    juce::String cabinetName;
+    juce::String cabinetHash;
+};
