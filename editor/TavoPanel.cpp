@@ -4,6 +4,7 @@
 #include "editor/UiFonts.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/ParameterLayout.h"
 #include "ui/AboutBuildInfo.h"
 #include "ui/EmbeddedResources.h"
 #include "ui/FactoryCatalogue.h"
@@ -73,8 +74,7 @@ const char* const fxEnableIds[TavoPanel::fxToggleCount] = { "driveEnabled", "mod
                                                             "reverbEnabled", "cabEnabled" };
 const int fxTabX[TavoPanel::fxSectionCount] = { 30, 187, 343, 500, 657, 813 };
 
-const juce::StringArray pickupItems{ "S / Single coil", "T / Single coil", "Humbucker", "P / Split coil",
-                                     "J / Single coil", "MM / Humbucker",  "Off" };
+const juce::StringArray pickupItems = choiceTexts(TVG_PARAMETER_SPEC("pickupTypeBridge").choices);
 
 constexpr int keyswitchBits = 6;
 constexpr uint64_t keyswitchMask = 0x3f;

@@ -28,9 +28,10 @@ public:
     void setParameterById(const char* id, float value);
     // The stored value of a parameter, 0 for an unknown id.
     float getParameterValue(const char* id) const;
+    // The raw value of parameter `index` in its own units: one atomic load, any thread.
+    float rawValue(int index) const;
 
 private:
-    float rawValue(int index) const;
     float readReal(int index) const;
 
     juce::AudioProcessorValueTreeState& valueTreeState;

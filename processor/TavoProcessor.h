@@ -115,7 +115,6 @@ private:
     std::unique_ptr<EffectChain> effectChain;
     ResetFade resetFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
-    std::array<std::atomic<float>*, parameterCount> rawParameterValues {};
     PublishedState publishedState;
 
     bool transportWasPlaying = false;
@@ -143,7 +142,7 @@ private:
 
     juce::CriticalSection stateMutex;
     CabinetLoader cabinet { stateMutex, *effectChain };
-    SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, rawParameterValues };
+    SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, parameterSettings };
     InstrumentProfile profile { *this, resetRequested, [this] { return readEngineSettings(); },
                                 [this](const EngineSettings& settings) { writeEngineSettings(settings); } };
 
