@@ -5,6 +5,7 @@
 # - `tvg_editor` is the editor library on top of it: editor/ and ui/. The wrappers, the editor
 #   tests and the benchmarks link it; the processor's tests never build it.
 include(${PROJECT_SOURCE_DIR}/cmake/Warnings.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/PrecompiledJuce.cmake)
 
 set(TVG_LV2_URI "https://korvex-tonemarch.example/plugins/torvale-guitar")
 
@@ -120,6 +121,7 @@ target_link_libraries(TorvaleGuitar
 target_link_libraries(TorvaleGuitar PUBLIC tvg_clang_quiet)
 
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
+tvg_precompile_juce(TorvaleGuitar)
 
 # Tests, benchmarks and the editor library compile against the same JUCE headers and
 # configuration as the shared code. This goes through a separate target because the format
@@ -141,6 +143,7 @@ file(GLOB TVG_EDITOR_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 add_library(tvg_editor OBJECT ${TVG_EDITOR_SOURCES})
 target_link_libraries(tvg_editor PUBLIC tvg_processor)
+tvg_precompile_juce(tvg_editor)
 set_target_properties(tvg_editor PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON
@@ -151,14 +154,19 @@ foreach(tvg_plugin_wrapper IN LISTS tvg_plugin_wrappers)
     target_sources(${tvg_plugin_wrapper} PRIVATE $<TARGET_OBJECTS:tvg_editor>)
 endforeach()
 
+# JUCE's module sources configure JUCE before including its headers, so they never load the
+# precompiled ones.
+get_target_property(tvg_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+file(GLOB tvg_juce_module_sources "${tvg_juce_module_path}/*/juce_*.cpp")
+set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
+                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
 # The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
 # light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which
 # keeps a clean test build short. ThreadSanitizer keeps instrumenting them, because it must see the
 # atomics of JUCE's FIFO that order the gesture queue's data. RealtimeSanitizer instruments nothing:
 # it intercepts the calls themselves.
 if(TVG_SANITIZE OR TVG_SANITIZE_THREAD OR TVG_SANITIZE_REALTIME)
-    get_target_property(tvg_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
-    file(GLOB tvg_juce_module_sources "${tvg_juce_module_path}/*/juce_*.cpp")
     set(tvg_juce_module_options -O1 -g0)
     if(TVG_SANITIZE)
         list(APPEND tvg_juce_module_options -fno-sanitize=all)

@@ -4,6 +4,7 @@
 #include "editor/UiFonts.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/ParameterLayout.h"
 #include "ui/AboutBuildInfo.h"
 #include "ui/EmbeddedResources.h"
 #include "ui/FactoryCatalogue.h"
@@ -20,51 +21,51 @@ using tg::ui::translateUi;
 
 namespace
 {
+// The unit and the value's precision come from the parameter table.
 struct KnobRow
 {
-    const char* id;
+    int parameter;
     const char* label;
-    const char* unit;
     bool yellow;
     const char* tooltip;
 };
 
 // In KnobIndex order: the layout places knobs by their position here.
 const KnobRow knobRows[TavoPanel::knobCount] = {
-    { "decay", "Decay", "s", false, "Natural sustain. Each string partial has its own loss rate." },
-    { "release", "Release", "s", false, "Additional damping after note-off. Sustain pedal can hold the strings." },
-    { "brightness", "Brightness", "%", false, "High-frequency pick excitation and string damping." },
-    { "stiffness", "Stiffness", "%", false, "Adjusts inharmonicity around the gauge-dependent string stiffness." },
-    { "pluckMin", "Pluck min", "%", false,
+    { TVG_PARAMETER_INDEX("decay"), "Decay", false, "Natural sustain. Each string partial has its own loss rate." },
+    { TVG_PARAMETER_INDEX("release"), "Release", false, "Additional damping after note-off. Sustain pedal can hold the strings." },
+    { TVG_PARAMETER_INDEX("brightness"), "Brightness", false, "High-frequency pick excitation and string damping." },
+    { TVG_PARAMETER_INDEX("stiffness"), "Stiffness", false, "Adjusts inharmonicity around the gauge-dependent string stiffness." },
+    { TVG_PARAMETER_INDEX("pluckMin"), "Pluck min", false,
       "Minimum pick position, measured from the bridge along the speaking string." },
-    { "pluckMax", "Pluck max", "%", false, "Maximum pick position. Match the minimum for a fixed pick position." },
-    { "variation", "Variation", "%", true, "Small variations of pick excitation, tuning and damping." },
-    { "outputDb", "Output", "dB", true, "Final instrument output level after the optional effects and cabinet." },
-    { "prePickMs", "Pre-pick", "ms", true,
+    { TVG_PARAMETER_INDEX("pluckMax"), "Pluck max", false, "Maximum pick position. Match the minimum for a fixed pick position." },
+    { TVG_PARAMETER_INDEX("variation"), "Variation", true, "Small variations of pick excitation, tuning and damping." },
+    { TVG_PARAMETER_INDEX("outputDb"), "Output", true, "Final instrument output level after the optional effects and cabinet." },
+    { TVG_PARAMETER_INDEX("prePickMs"), "Pre-pick", true,
       "Pick contact lead-in and reported latency, from 0 to 80 ms. Changing lead stops current notes and clears "
       "pending notes." },
-    { "pickNoise", "Pick noise", "%", false, "Contact and release noise of the pick." },
-    { "fretNoise", "Fret noise", "%", false, "Fret contact during linked notes and hammer-on/pull-off transitions." },
-    { "muteNoise", "Mute noise", "%", false, "Finger damping/contact noise when a string is released or replaced." },
-    { "gaugeLow", "Thickest", "in", false,
+    { TVG_PARAMETER_INDEX("pickNoise"), "Pick noise", false, "Contact and release noise of the pick." },
+    { TVG_PARAMETER_INDEX("fretNoise"), "Fret noise", false, "Fret contact during linked notes and hammer-on/pull-off transitions." },
+    { TVG_PARAMETER_INDEX("muteNoise"), "Mute noise", false, "Finger damping/contact noise when a string is released or replaced." },
+    { TVG_PARAMETER_INDEX("gaugeLow"), "Thickest", false,
       "Diameter of the lowest, thickest string in inches. Intermediate gauges follow the endpoint gauges." },
-    { "gaugeHigh", "Thinnest", "in", false,
+    { TVG_PARAMETER_INDEX("gaugeHigh"), "Thinnest", false,
       "Diameter of the highest, thinnest string in inches. Intermediate gauges follow the endpoint gauges." },
-    { "scaleLength", "Scale length", "in", false, "Open string length in inches. Changes string tension and stiffness." },
-    { "driveDb", "Drive", "dB", true, "Input gain into the selected drive circuit." },
-    { "driveMix", "Mix", "%", true, "Blend the dry signal with the driven signal." },
-    { "modRate", "Rate", "Hz", false, "Modulation speed." },
-    { "modDepth", "Depth", "%", false, "Modulation depth." },
-    { "modMix", "Mix", "%", true, "Blend the dry signal with the modulation effect." },
-    { "delayMs", "Time", "ms", false, "Delay time in milliseconds." },
-    { "delayFeedback", "Feedback", "%", false, "Amount of delayed signal returned for further repeats." },
-    { "delayMix", "Mix", "%", true, "Delay level relative to the dry signal." },
-    { "reverbSize", "Size", "%", false, "Size and duration of the reverberant space." },
-    { "reverbDamping", "Damping", "%", false, "High-frequency damping of the reverb tail." },
-    { "reverbMix", "Mix", "%", true, "Reverb level relative to the dry signal." },
-    { "cabMix", "Mix", "%", true, "Blend the dry signal with the cabinet impulse response." },
-    { "cabLowCut", "Low cut", "Hz", false, "Low-frequency cutoff after the cabinet response." },
-    { "cabHighCut", "High cut", "Hz", false, "High-frequency cutoff after the cabinet response." },
+    { TVG_PARAMETER_INDEX("scaleLength"), "Scale length", false, "Open string length in inches. Changes string tension and stiffness." },
+    { TVG_PARAMETER_INDEX("driveDb"), "Drive", true, "Input gain into the selected drive circuit." },
+    { TVG_PARAMETER_INDEX("driveMix"), "Mix", true, "Blend the dry signal with the driven signal." },
+    { TVG_PARAMETER_INDEX("modRate"), "Rate", false, "Modulation speed." },
+    { TVG_PARAMETER_INDEX("modDepth"), "Depth", false, "Modulation depth." },
+    { TVG_PARAMETER_INDEX("modMix"), "Mix", true, "Blend the dry signal with the modulation effect." },
+    { TVG_PARAMETER_INDEX("delayMs"), "Time", false, "Delay time in milliseconds." },
+    { TVG_PARAMETER_INDEX("delayFeedback"), "Feedback", false, "Amount of delayed signal returned for further repeats." },
+    { TVG_PARAMETER_INDEX("delayMix"), "Mix", true, "Delay level relative to the dry signal." },
+    { TVG_PARAMETER_INDEX("reverbSize"), "Size", false, "Size and duration of the reverberant space." },
+    { TVG_PARAMETER_INDEX("reverbDamping"), "Damping", false, "High-frequency damping of the reverb tail." },
+    { TVG_PARAMETER_INDEX("reverbMix"), "Mix", true, "Reverb level relative to the dry signal." },
+    { TVG_PARAMETER_INDEX("cabMix"), "Mix", true, "Blend the dry signal with the cabinet impulse response." },
+    { TVG_PARAMETER_INDEX("cabLowCut"), "Low cut", false, "Low-frequency cutoff after the cabinet response." },
+    { TVG_PARAMETER_INDEX("cabHighCut"), "High cut", false, "High-frequency cutoff after the cabinet response." },
 };
 
 const char* const pageCaptions[4] = { "BASIC", "STRING", "PERFORMANCE", "FX & CAB" };
@@ -73,13 +74,12 @@ const char* const fxEnableIds[TavoPanel::fxToggleCount] = { "driveEnabled", "mod
                                                             "reverbEnabled", "cabEnabled" };
 const int fxTabX[TavoPanel::fxSectionCount] = { 30, 187, 343, 500, 657, 813 };
 
-const juce::StringArray pickupItems{ "S / Single coil", "T / Single coil", "Humbucker", "P / Split coil",
-                                     "J / Single coil", "MM / Humbucker",  "Off" };
+const juce::StringArray pickupItems = choiceTexts(TVG_PARAMETER_SPEC("pickupTypeBridge").choices);
 
 constexpr int keyswitchBits = 6;
 constexpr uint64_t keyswitchMask = 0x3f;
 constexpr int highestKeyswitchNote = 39;
-constexpr int highestSeed = 999999;
+constexpr int highestSeed = highestValue(TVG_PARAMETER_SPEC("seed"));
 const char* const typeHint = " Double-click the value to type.";
 const char* const unitHint = "Accepts ms or s; a number without units uses the displayed unit.";
 
@@ -167,7 +167,10 @@ TavoPanel::TavoPanel(InstrumentServices& processorToUse)
     addChildComponent(responsePlot);
 
     for (const auto& row : knobRows)
-        addKnob(row.id, row.label, row.unit, row.yellow ? panelAccentYellow : panelAccent, row.tooltip);
+    {
+        const auto& spec = parameterSpecs[static_cast<size_t>(row.parameter)];
+        addKnob(spec.id, row.label, spec.unit, row.yellow ? panelAccentYellow : panelAccent, row.tooltip);
+    }
 
     addAndMakeVisible(factoryPresetButton);
     factoryPresetButton.onClick = [this] { handleFactoryPresetClicked(); };
@@ -323,11 +326,11 @@ void TavoPanel::buildControls()
     };
 
     strumTimeReadout = std::make_unique<KragReadout>(
-        processor, lookAndFeel, "strumTime", "Strum time", false, "ms",
+        processor, lookAndFeel, "strumTime", "Strum time", false, TVG_PARAMETER_SPEC("strumTime").unit,
         "Time to sweep across the strings. Individual strings have small natural timing and contact variations.");
     addChildComponent(*strumTimeReadout);
     strumDynamicsReadout = std::make_unique<KragReadout>(
-        processor, lookAndFeel, "strumDynamics", "Velocity speed", false, "%",
+        processor, lookAndFeel, "strumDynamics", "Velocity speed", false, TVG_PARAMETER_SPEC("strumDynamics").unit,
         "Higher values make strong strums faster and soft strums slower. Zero keeps the chosen time.");
     addChildComponent(*strumDynamicsReadout);
 

@@ -1,5 +1,7 @@
 #include "editor/ValueText.h"
 
+#include "engine/ParameterTable.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -34,17 +36,15 @@ juce::String formatTimeValue(double seconds)
 
 juce::String formatKnobValue(const juce::String& parameterId, const juce::String& unit, double value)
 {
+    const int index = parameterIndex(parameterId.toStdString());
+    const int precision = index >= 0 ? parameterSpecs[static_cast<size_t>(index)].precision : 1;
     if (unit == "%")
-        return juce::String(value * 100.0, 1) + " %";
+        return juce::String(value * 100.0, precision) + " %";
     if (unit == "s")
         return formatTimeValue(value);
-    if (unit == "ms")
-        return juce::String(value, 1) + " ms";
-    if (unit == "in")
-        return juce::String(value, parameterId == "scaleLength" ? 2 : 4) + " in";
-    if (unit == "Hz")
-        return juce::String(value, value < 10.0 ? 2 : 1) + " Hz";
-    return juce::String(value, 1) + " " + unit;
+    if (unit == "Hz") // one more decimal below 10 Hz
+        return juce::String(value, value < 10.0 ? precision + 1 : precision) + " Hz";
+    return juce::String(value, precision) + " " + unit;
 }
 
 ParsedValue parseValueWithUnit(juce::String& text, const juce::String& unit, double currentValue)

@@ -7,8 +7,8 @@
 // Seconds below one are written in milliseconds with one decimal, longer times in seconds with two.
 juce::String formatTimeValue(double seconds);
 
-// A knob's value text for its unit ("%", "s", "ms", "in", "Hz", "dB"); the value is in the
-// parameter's own units.
+// A knob's value text for its unit ("%", "s", "ms", "in", "Hz", "dB") with the parameter's
+// precision from the parameter table; the value is in the parameter's own units.
 juce::String formatKnobValue(const juce::String& parameterId, const juce::String& unit, double value);
 
 struct ParsedValue

@@ -82,11 +82,7 @@ struct EngineSettings
 // Where the parameters routed to the engine land in EngineSettings. "wound0".."wound7" fill
 // woundMask and "polyphony" (an exponent) fills voices; the settings readers handle those two.
 template <typename T>
-struct EngineSettingsField
-{
-    int index;
-    T EngineSettings::*field;
-};
+using EngineSettingsField = ParameterField<EngineSettings, T>;
 
 #define TVG_ENGINE_FIELD(name) { TVG_PARAMETER_INDEX(#name), &EngineSettings::name }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
@@ -254,3 +256,29 @@ constexpr int knownParameterIndex(std::string_view id)
 
 // The table row of a literal id, checked at compile time like TVG_PARAMETER_INDEX.
 #define TVG_PARAMETER_SPEC(id) (parameterSpecs[static_cast<size_t>(TVG_PARAMETER_INDEX(id))])
+
+// The highest value of a choice or integer parameter.
+constexpr int highestValue(const ParameterSpec& spec) { return static_cast<int>(spec.maximum); }
+
+// A value held to the parameter's range; a non-finite one takes the parameter's default.
+inline float clampToRange(float value, const ParameterSpec& spec)
+{
+    if (! std::isfinite(value))
+        return spec.defaultValue;
+    return value < spec.minimum ? spec.minimum : (value > spec.maximum ? spec.maximum : value);
+}
+
+inline int32_t clampToRange(int32_t value, const ParameterSpec& spec)
+{
+    const auto low = static_cast<int32_t>(spec.minimum);
+    const auto high = static_cast<int32_t>(spec.maximum);
+    return value < low ? low : (value > high ? high : value);
+}
+
+// Where a parameter lands in a settings record: its table index and the field it fills.
+template <typename Settings, typename T>
+struct ParameterField
+{
+    int index;
+    T Settings::*field;
+};

@@ -42,46 +42,48 @@ EngineSettings clampSettings(const EngineSettings& in)
 {
     const EngineSettings defaults;
     EngineSettings s = in;
+    // Decay and release keep a wider span than the host's: direct callers play values beyond it.
     s.decay = clampFloat(in.decay, 0.1f, 30.0f, defaults.decay);
     s.release = clampFloat(in.release, 0.02f, 10.0f, defaults.release);
-    s.brightness = clampFloat(in.brightness, 0.0f, 1.0f, defaults.brightness);
-    s.stiffness = clampFloat(in.stiffness, 0.0f, 1.0f, defaults.stiffness);
-    s.pluckMin = clampFloat(in.pluckMin, 0.02f, 0.98f, defaults.pluckMin);
-    s.pluckMax = clampFloat(in.pluckMax, 0.02f, 0.98f, defaults.pluckMax);
-    s.pickup = clampFloat(in.pickup, 0.02f, 0.24f, defaults.pickup);
-    s.variation = clampFloat(in.variation, 0.0f, 1.0f, defaults.variation);
-    s.pickupNeck = clampFloat(in.pickupNeck, 0.02f, 0.24f, defaults.pickupNeck);
-    s.pickupBlend = clampFloat(in.pickupBlend, 0.0f, 1.0f, defaults.pickupBlend);
-    s.bodyMix = clampFloat(in.bodyMix, 0.0f, 1.0f, defaults.bodyMix);
-    s.material = clampInt(in.material, 0, 3);
+    s.brightness = clampToRange(in.brightness, TVG_PARAMETER_SPEC("brightness"));
+    s.stiffness = clampToRange(in.stiffness, TVG_PARAMETER_SPEC("stiffness"));
+    s.pluckMin = clampToRange(in.pluckMin, TVG_PARAMETER_SPEC("pluckMin"));
+    s.pluckMax = clampToRange(in.pluckMax, TVG_PARAMETER_SPEC("pluckMax"));
+    s.pickup = clampToRange(in.pickup, TVG_PARAMETER_SPEC("pickup"));
+    s.variation = clampToRange(in.variation, TVG_PARAMETER_SPEC("variation"));
+    s.pickupNeck = clampToRange(in.pickupNeck, TVG_PARAMETER_SPEC("pickupNeck"));
+    s.pickupBlend = clampToRange(in.pickupBlend, TVG_PARAMETER_SPEC("pickupBlend"));
+    s.bodyMix = clampToRange(in.bodyMix, TVG_PARAMETER_SPEC("bodyMix"));
+    s.material = clampToRange(in.material, TVG_PARAMETER_SPEC("material"));
+    // The processor runs the engine at a fixed level; the host's output range applies after the effects.
     s.outputDb = clampFloat(in.outputDb, -60.0f, 12.0f, defaults.outputDb);
-    s.guitarModel = clampInt(in.guitarModel, 0, 5);
-    s.pickupTypeBridge = clampInt(in.pickupTypeBridge, 0, 6);
-    s.pickupTypeNeck = clampInt(in.pickupTypeNeck, 0, 6);
+    s.guitarModel = clampToRange(in.guitarModel, TVG_PARAMETER_SPEC("guitarModel"));
+    s.pickupTypeBridge = clampToRange(in.pickupTypeBridge, TVG_PARAMETER_SPEC("pickupTypeBridge"));
+    s.pickupTypeNeck = clampToRange(in.pickupTypeNeck, TVG_PARAMETER_SPEC("pickupTypeNeck"));
     for (int i = 0; i < advancedParameterCount; ++i)
     {
-        const auto& spec = parameterSpecs[static_cast<size_t>(firstAdvancedParameterIndex + i)];
         const auto field = advancedParameterSpecs[i].field;
-        s.*field = clampFloat(in.*field, spec.minimum, spec.maximum, spec.defaultValue);
+        s.*field = clampToRange(in.*field, parameterSpecs[static_cast<size_t>(firstAdvancedParameterIndex + i)]);
     }
     s.stringCharacter = in.stringCharacter > 0 ? 1 : 0;
-    s.scaleLength = clampFloat(in.scaleLength, 20.0f, 38.0f, defaults.scaleLength);
-    s.gaugeSet = clampInt(in.gaugeSet, 0, 3);
-    s.guitarRange = clampInt(in.guitarRange, 0, 2);
-    s.stringCount = clampInt(in.stringCount, 1, maxStringSlots);
-    s.gaugeLow = clampFloat(in.gaugeLow, 0.006f, 0.16f, defaults.gaugeLow);
-    s.gaugeHigh = clampFloat(in.gaugeHigh, 0.006f, 0.16f, defaults.gaugeHigh);
+    s.scaleLength = clampToRange(in.scaleLength, TVG_PARAMETER_SPEC("scaleLength"));
+    s.gaugeSet = clampToRange(in.gaugeSet, TVG_PARAMETER_SPEC("gaugeSet"));
+    s.guitarRange = clampToRange(in.guitarRange, TVG_PARAMETER_SPEC("guitarRange"));
+    s.stringCount = clampToRange(in.stringCount, TVG_PARAMETER_SPEC("stringCount"));
+    static_assert(TVG_PARAMETER_SPEC("stringCount").maximum == maxStringSlots);
+    s.gaugeLow = clampToRange(in.gaugeLow, TVG_PARAMETER_SPEC("gaugeLow"));
+    s.gaugeHigh = clampToRange(in.gaugeHigh, TVG_PARAMETER_SPEC("gaugeHigh"));
     s.woundMask = in.woundMask & 0xFFu;
-    s.allocationMode = clampInt(in.allocationMode, 0, 2);
+    s.allocationMode = clampToRange(in.allocationMode, TVG_PARAMETER_SPEC("allocationMode"));
     s.voices = clampInt(in.voices, 1, noteSlotCount);
     s.articulationMode = in.articulationMode > 0 ? 1 : 0;
-    s.articulationSplit = clampInt(in.articulationSplit, 0, 127);
-    s.slapVelocity = clampInt(in.slapVelocity, 1, 128);
-    s.popVelocity = clampInt(in.popVelocity, 1, 128);
-    s.prePickMs = clampFloat(in.prePickMs, 0.0f, 80.0f, defaults.prePickMs);
-    s.pickNoise = clampFloat(in.pickNoise, 0.0f, 1.0f, defaults.pickNoise);
-    s.fretNoise = clampFloat(in.fretNoise, 0.0f, 1.0f, defaults.fretNoise);
-    s.muteNoise = clampFloat(in.muteNoise, 0.0f, 1.0f, defaults.muteNoise);
+    s.articulationSplit = clampToRange(in.articulationSplit, TVG_PARAMETER_SPEC("articulationSplit"));
+    s.slapVelocity = clampToRange(in.slapVelocity, TVG_PARAMETER_SPEC("slapVelocity"));
+    s.popVelocity = clampToRange(in.popVelocity, TVG_PARAMETER_SPEC("popVelocity"));
+    s.prePickMs = clampToRange(in.prePickMs, TVG_PARAMETER_SPEC("prePickMs"));
+    s.pickNoise = clampToRange(in.pickNoise, TVG_PARAMETER_SPEC("pickNoise"));
+    s.fretNoise = clampToRange(in.fretNoise, TVG_PARAMETER_SPEC("fretNoise"));
+    s.muteNoise = clampToRange(in.muteNoise, TVG_PARAMETER_SPEC("muteNoise"));
 
     const float pluckLow = std::min(s.pluckMin, s.pluckMax);
     const float pluckHigh = std::max(s.pluckMin, s.pluckMax);

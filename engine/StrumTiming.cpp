@@ -1,14 +1,18 @@
 #include "engine/PerformanceScheduler.h"
 
+#include "engine/ParameterTable.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float defaultStrumTimeMs = 40.0f;
-constexpr float minStrumTimeMs = 8.0f;
-constexpr float maxStrumTimeMs = 160.0f;
-constexpr float defaultStrumDynamics = 0.5f;
+constexpr float defaultStrumTimeMs = TVG_PARAMETER_SPEC("strumTime").defaultValue;
+constexpr float minStrumTimeMs = TVG_PARAMETER_SPEC("strumTime").minimum;
+constexpr float maxStrumTimeMs = TVG_PARAMETER_SPEC("strumTime").maximum;
+constexpr float defaultStrumDynamics = TVG_PARAMETER_SPEC("strumDynamics").defaultValue;
+constexpr float minStrumDynamics = TVG_PARAMETER_SPEC("strumDynamics").minimum;
+constexpr float maxStrumDynamics = TVG_PARAMETER_SPEC("strumDynamics").maximum;
 constexpr float defaultStrumVelocity = 0.7f;
 constexpr float minStrumVelocity = 1.0f / 127.0f;
 
@@ -41,7 +45,7 @@ float finiteOr(float value, float fallback) { return std::isnan(value) ? fallbac
 void PerformanceScheduler::applyStrumSettings(float strumTimeMs, float strumDynamics, int32_t seed, bool seedLock,
                                               bool strumMode)
 {
-    strumState.strumDynamics = std::clamp(finiteOr(strumDynamics, defaultStrumDynamics), 0.0f, 1.0f);
+    strumState.strumDynamics = std::clamp(finiteOr(strumDynamics, defaultStrumDynamics), minStrumDynamics, maxStrumDynamics);
     strumState.strumTime = std::clamp(finiteOr(strumTimeMs, defaultStrumTimeMs), minStrumTimeMs, maxStrumTimeMs);
 
     const uint8_t lock = seedLock ? 1 : 0;
@@ -100,7 +104,7 @@ bool PerformanceScheduler::strum(int32_t channelIndex, int32_t channel, int32_t 
     const double rate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     const double strumTimeMs = std::clamp(finiteOr(strumState.strumTime, defaultStrumTimeMs), minStrumTimeMs,
                                           maxStrumTimeMs);
-    const double dynamics = std::clamp(finiteOr(strumState.strumDynamics, defaultStrumDynamics), 0.0f, 1.0f);
+    const double dynamics = std::clamp(finiteOr(strumState.strumDynamics, defaultStrumDynamics), minStrumDynamics, maxStrumDynamics);
     const double lengthSamples = rate * 0.001 * strumTimeMs * std::exp2(2.0 * dynamics * (0.5 - static_cast<double>(v)));
     const double jitterSamples = jitterShare * lengthSamples;
     const int32_t lead = std::clamp(leadSamples, 0, look);

@@ -268,22 +268,14 @@ void EffectChain::updateParameters(const EffectSettings& newSettings)
 {
     auto& s = settings;
     s = newSettings;
-    s.driveType = std::clamp(s.driveType, 0, 2);
-    s.modType = std::clamp(s.modType, 0, 3);
-    s.driveDb = clampOr(s.driveDb, 0.0f, 36.0f, 18.0f);
-    s.driveMix = clampOr(s.driveMix, 0.0f, 1.0f, 1.0f);
-    s.modRate = clampOr(s.modRate, 0.05f, 10.0f, 0.8f);
-    s.modDepth = clampOr(s.modDepth, 0.0f, 1.0f, 0.5f);
-    s.modMix = clampOr(s.modMix, 0.0f, 1.0f, 0.35f);
-    s.delayMs = clampOr(s.delayMs, 1.0f, 2000.0f, 320.0f);
-    s.delayFeedback = clampOr(s.delayFeedback, 0.0f, 0.92f, 0.3f);
-    s.delayMix = clampOr(s.delayMix, 0.0f, 1.0f, 0.2f);
-    s.reverbSize = clampOr(s.reverbSize, 0.0f, 1.0f, 0.5f);
-    s.reverbDamping = clampOr(s.reverbDamping, 0.0f, 1.0f, 0.5f);
-    s.reverbMix = clampOr(s.reverbMix, 0.0f, 1.0f, 0.15f);
-    s.cabMix = clampOr(s.cabMix, 0.0f, 1.0f, 1.0f);
-    s.cabLowCut = clampOr(s.cabLowCut, 10.0f, 2000.0f, 30.0f);
-    s.cabHighCut = clampOr(s.cabHighCut, 500.0f, 20000.0f, 12000.0f);
+    for (const auto& [index, field] : effectWholeFields)
+        s.*field = clampToRange(s.*field, parameterSpecs[static_cast<size_t>(index)]);
+    // The cabinet filters take their whole design span, wider than the host's range: direct callers use it.
+    for (const auto& [index, field] : effectRealFields)
+        if (field != &EffectSettings::cabLowCut && field != &EffectSettings::cabHighCut)
+            s.*field = clampToRange(s.*field, parameterSpecs[static_cast<size_t>(index)]);
+    s.cabLowCut = clampOr(s.cabLowCut, 10.0f, 2000.0f, TVG_PARAMETER_SPEC("cabLowCut").defaultValue);
+    s.cabHighCut = clampOr(s.cabHighCut, 500.0f, 20000.0f, TVG_PARAMETER_SPEC("cabHighCut").defaultValue);
 
     const auto target = [this](int index, float value) { smoothed[static_cast<size_t>(index)].setTarget(value); };
     target(driveMixValue, s.driveEnabled ? s.driveMix : 0.0f);

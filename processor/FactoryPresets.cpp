@@ -1,26 +1,17 @@
 #include "processor/FactoryPresets.h"
 
 #include "engine/InstrumentVocabulary.h"
-#include "processor/ParameterLayout.h"
-#include "processor/ParameterRounding.h"
-#include "processor/TavoProcessor.h"
+
+#include <juce_core/juce_core.h>
 
 namespace
 {
-// One parameter write of a factory preset, in the parameter's own units.
-struct FactoryPresetWrite
-{
-    const char* id;
-    float value;
-};
-
 // A factory preset: every parameter at its default and the built-in cabinet, then an optional
 // guitar range, then its own writes in order.
 struct FactoryPreset
 {
     int guitarRange; // noRange keeps the standard guitar the defaults give
-    const FactoryPresetWrite* writes;
-    size_t writeCount;
+    FactoryPresetWrites writes;
 };
 
 constexpr int noRange = -1;
@@ -109,10 +100,10 @@ constexpr FactoryPresetWrite vintageStrings[] = {
 template <size_t count>
 constexpr FactoryPreset preset(int range, const FactoryPresetWrite (&writes)[count])
 {
-    return { range, writes, count };
+    return { range, { writes, count } };
 }
 
-constexpr FactoryPreset preset(int range) { return { range, nullptr, 0 }; }
+constexpr FactoryPreset preset(int range) { return { range, { nullptr, 0 } }; }
 
 // Indexed by preset number, like factoryPresetNames.
 constexpr std::array<FactoryPreset, factoryPresetCount> presetTable = {
@@ -137,58 +128,21 @@ constexpr std::array<FactoryPreset, factoryPresetCount> presetTable = {
     preset(baritone, wideStrums),
 };
 
-int clampPresetIndex(int index) { return juce::jlimit(0, factoryPresetCount - 1, index); }
 } // namespace
 
-int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
+int clampPresetIndex(int index) { return juce::jlimit(0, factoryPresetCount - 1, index); }
 
-// JUCE's VST3 wrapper applies a host's program choice only when it differs from the current
-// program, so a sound that is not exactly a factory preset (a custom state, or a preset with
-// edits) reports no program: every choice, the edited preset's own included, then applies.
-int TavoProcessor::getCurrentProgram()
+FactoryPresetRecipe factoryPresetRecipe(int index)
 {
-    const int index = publishedState.presetIndex.load();
-    return index >= 0 && ! isPresetEdited() ? index : -1;
+    FactoryPresetRecipe recipe;
+    recipe.index = clampPresetIndex(index);
+    const auto& chosen = presetTable[static_cast<size_t>(recipe.index)];
+    recipe.guitarRange = chosen.guitarRange;
+    recipe.writes = chosen.writes;
+    if (recipe.index == brightSlapPreset || recipe.index == vintageSlapPreset)
+        recipe.afterProfile[0] = { slapPickupTypes, std::size(slapPickupTypes) };
+    if (recipe.index == vintageSlapPreset)
+        recipe.afterProfile[1] = { vintageStrings, std::size(vintageStrings) };
+    return recipe;
 }
 
-void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
-
-const juce::String TavoProcessor::getProgramName(int index) { return factoryPresetNames[static_cast<size_t>(clampPresetIndex(index))]; }
-
-// A factory preset is built, not stored: every parameter back to its default (one host gesture
-// each), the built-in cabinet, the preset's guitar range, its own writes, then the pickup types
-// and physics of the profile it ended on. The baseline is taken last, so the preset shows as
-// unedited, and the host hears of the program change once, after all its values.
-void TavoProcessor::applyFactoryPreset(int index)
-{
-    const juce::ScopedLock lock(stateMutex);
-
-    for (const auto* id : parameterIds)
-        if (const auto* parameter = valueTreeState.getParameter(id))
-            setParameterById(id, parameter->convertFrom0to1(parameter->getDefaultValue()));
-
-    loadDefaultCabinet();
-
-    const int c = clampPresetIndex(index);
-    const auto& chosen = presetTable[static_cast<size_t>(c)];
-    if (chosen.guitarRange != noRange)
-        applyGuitarRange(static_cast<GuitarRange>(chosen.guitarRange));
-
-    const auto writeAll = [this](const FactoryPresetWrite* writes, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            setParameterById(writes[i].id, writes[i].value);
-    };
-    writeAll(chosen.writes, chosen.writeCount);
-
-    profile.writeProfileValues(truncateParameter(getParameterValue("guitarModel"), 0));
-
-    if (c == brightSlapPreset || c == vintageSlapPreset)
-        writeAll(slapPickupTypes, std::size(slapPickupTypes));
-    if (c == vintageSlapPreset)
-        writeAll(vintageStrings, std::size(vintageStrings));
-
-    savedState.setFactoryPreset(c, factoryPresetNames[static_cast<size_t>(c)]);
-    capturePresetBaseline();
-    resetRequested.store(true);
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged(true).withNonParameterStateChanged(true));
-}

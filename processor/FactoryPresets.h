@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 inline constexpr int factoryPresetCount = 19;
 
@@ -27,3 +28,33 @@ inline constexpr std::array<const char*, factoryPresetCount> factoryPresetNames 
     "LP / Warm Rhythm",
     "Baritone / Wide Strums",
 };
+
+// One parameter write of a factory preset, in the parameter's own units.
+struct FactoryPresetWrite
+{
+    const char* id;
+    float value;
+};
+
+struct FactoryPresetWrites
+{
+    const FactoryPresetWrite* data = nullptr;
+    size_t count = 0;
+    const FactoryPresetWrite* begin() const { return data; }
+    const FactoryPresetWrite* end() const { return data + count; }
+};
+
+// What a factory preset does once every parameter is back at its default and the built-in
+// cabinet is loaded: an optional guitar range, its own writes, then the profile's pickup types
+// and physics, then the writes that must come after the profile (the slap presets' pickups and,
+// for the vintage one, its strings and pluck).
+struct FactoryPresetRecipe
+{
+    int index = 0;         // the preset chosen, clamped into range
+    int guitarRange = -1;  // -1 keeps the standard guitar the defaults give
+    FactoryPresetWrites writes;
+    std::array<FactoryPresetWrites, 2> afterProfile;
+};
+
+int clampPresetIndex(int index);
+FactoryPresetRecipe factoryPresetRecipe(int index);

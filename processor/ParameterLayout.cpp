@@ -1,7 +1,5 @@
 #include "processor/ParameterLayout.h"
 
-namespace
-{
 juce::StringArray choiceTexts(const ParameterChoices& choices)
 {
     juce::StringArray texts;
@@ -9,6 +7,9 @@ juce::StringArray choiceTexts(const ParameterChoices& choices)
         texts.add(choices.items[i]);
     return texts;
 }
+
+namespace
+{
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& spec)
 {

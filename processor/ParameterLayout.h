@@ -9,3 +9,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // A parameter's range as the host sees it.
 juce::NormalisableRange<float> parameterRange(const ParameterSpec& spec);
+
+// A choice parameter's item texts, as the host shows them.
+juce::StringArray choiceTexts(const ParameterChoices& choices);

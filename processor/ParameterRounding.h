@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterTable.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -29,8 +31,8 @@ inline double clampedSampleRate(double sampleRate, double fallback)
     return std::isfinite(sampleRate) ? std::fmin(384000.0, std::fmax(8000.0, sampleRate)) : fallback;
 }
 
-inline constexpr double defaultPrePickMs = 20.0;
-inline constexpr double maximumPrePickMs = 80.0;
+inline constexpr double defaultPrePickMs = TVG_PARAMETER_SPEC("prePickMs").defaultValue;
+inline constexpr double maximumPrePickMs = TVG_PARAMETER_SPEC("prePickMs").maximum;
 
 // Pre-pick look-ahead in samples: the lead rounds up; a non-finite lead takes the 20 ms default.
 inline int32_t lookaheadSamples(float prePickMs, double sampleRate)
@@ -44,7 +46,7 @@ inline int32_t lookaheadSamples(float prePickMs, double sampleRate)
 // The engine always runs at this level; the user's output level is applied after the effects.
 inline constexpr float engineOutputDb = -9.0f;
 inline constexpr double outputGainRampSeconds = 0.02;
-inline constexpr double maximumOutputDb = 6.0;
+inline constexpr double maximumOutputDb = TVG_PARAMETER_SPEC("outputDb").maximum;
 
 // Gain applied after the effect chain for an "outputDb" value. A level at or below -109 dB is
 // silence. A non-finite level is silence too (an infinite gain would turn silence into NaN),

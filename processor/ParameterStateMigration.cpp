@@ -25,8 +25,11 @@ constexpr int legacyKeySwitchVersion = 6;
 constexpr double wholeNumberTolerance = 0.000001;
 
 // Gauge sets "09 - 42" to "12 - 54", thickest and thinnest string in inches.
-constexpr std::array<float, 4> gaugeSetLowInches = { 0.042f, 0.046f, 0.049f, 0.054f };
-constexpr std::array<float, 4> gaugeSetHighInches = { 0.009f, 0.010f, 0.011f, 0.012f };
+constexpr int lastGaugeSet = highestValue(TVG_PARAMETER_SPEC("gaugeSet"));
+constexpr int lastGuitarModel = highestValue(TVG_PARAMETER_SPEC("guitarModel"));
+
+constexpr std::array<float, lastGaugeSet + 1> gaugeSetLowInches = { 0.042f, 0.046f, 0.049f, 0.054f };
+constexpr std::array<float, lastGaugeSet + 1> gaugeSetHighInches = { 0.009f, 0.010f, 0.011f, 0.012f };
 
 constexpr float bassScaleInches = 34.0f;
 constexpr float humbuckerGuitarScaleInches = 24.75f;
@@ -88,8 +91,8 @@ float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
     return guitarModelValue == humbuckerGuitarModel ? humbuckerGuitarScaleInches : standardScaleInches;
 }
 
-float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
-float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, 3, gaugeSet))]; }
+float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, lastGaugeSet, gaugeSet))]; }
+float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, lastGaugeSet, gaugeSet))]; }
 
 bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range)
 {
@@ -120,7 +123,7 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
     int range = childValueAsInt(state, "guitarRange", 0);
     if (version < firstVersionWithBaritone && range != bassRange)
         range = 0;
-    const int model = juce::jlimit(0, 5, childValueAsInt(state, "guitarModel", 0));
+    const int model = juce::jlimit(0, lastGuitarModel, childValueAsInt(state, "guitarModel", 0));
     const auto context = modelDefaultSettings(model, range == bassRange);
 
     std::array<ParameterInfo, parameterCount> infos;
@@ -156,25 +159,32 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
         output.appendChild(makeParamChild(id, stored), nullptr);
     }
 
-    const int gaugeSet = juce::jlimit(0, 3, childValueAsInt(state, "gaugeSet", 1));
+    const int gaugeSet = juce::jlimit(0, lastGaugeSet, childValueAsInt(state, "gaugeSet", 1));
+    // States from before a parameter existed played as these values did then.
     const auto fill = [&](int index) -> float {
-        const juce::String id(parameterIds[static_cast<size_t>(index)]);
-        if (id == "pickupBlend" || id == "techniqueEnabled")
+        switch (index)
+        {
+        case TVG_PARAMETER_INDEX("pickupBlend"):
+        case TVG_PARAMETER_INDEX("techniqueEnabled"):
             return 0.0f;
-        if (id == "polyphony")
+        case TVG_PARAMETER_INDEX("polyphony"):
             return 4.0f;
-        if (id == "scaleLength")
+        case TVG_PARAMETER_INDEX("scaleLength"):
             return fillScaleLengthInches(childValueAsInt(state, "guitarRange", 1), childValueAsInt(state, "guitarModel", 0));
-        if (id == "gaugeLow")
+        case TVG_PARAMETER_INDEX("gaugeLow"):
             return fillGaugeLowInches(gaugeSet);
-        if (id == "gaugeHigh")
+        case TVG_PARAMETER_INDEX("gaugeHigh"):
             return fillGaugeHighInches(gaugeSet);
-        if (id == "pickupTypeBridge" || id == "pickupTypeNeck")
+        case TVG_PARAMETER_INDEX("pickupTypeBridge"):
+        case TVG_PARAMETER_INDEX("pickupTypeNeck"):
             return static_cast<float>(model);
+        case TVG_PARAMETER_INDEX("ordinaryPassiveContact"):
+            return context.ordinaryPassiveContact ? 1.0f : 0.0f;
+        default:
+            break;
+        }
         if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
             return context.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
-        if (id == "ordinaryPassiveContact")
-            return context.ordinaryPassiveContact ? 1.0f : 0.0f;
         return infos[static_cast<size_t>(index)].defaultValue;
     };
 

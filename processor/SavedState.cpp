@@ -147,16 +147,10 @@ constexpr int firstFilledAtVersion9 = 65;
 
 SavedState::SavedState(juce::CriticalSection& stateMutexToUse, InstrumentServices& instrumentToUse,
                        CabinetLoader& cabinetToUse, PublishedState& publishedToWrite, std::atomic<bool>& resetRequestFlag,
-                       const std::array<std::atomic<float>*, parameterCount>& rawValues)
+                       const ParameterSettings& parametersToRead)
     : stateMutex(stateMutexToUse), instrument(instrumentToUse), cabinet(cabinetToUse), published(publishedToWrite),
-      resetRequested(resetRequestFlag), rawParameterValues(rawValues)
+      resetRequested(resetRequestFlag), parameters(parametersToRead)
 {
-}
-
-float SavedState::rawValue(int index) const
-{
-    const auto* value = rawParameterValues[static_cast<size_t>(index)];
-    return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
 }
 
 juce::ValueTree SavedState::makePresetBaselineTree() const
@@ -298,7 +292,7 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
     // host left off its grid (0.41 reads as off) would keep showing the host that value.
     for (size_t i = 0; i < parameterIds.size(); ++i)
         if (auto* parameter = valueTreeState.getParameter(parameterIds[i]))
-            if (const float restored = parameter->convertTo0to1(rawValue(static_cast<int>(i))); parameter->getValue() != restored)
+            if (const float restored = parameter->convertTo0to1(parameters.rawValue(static_cast<int>(i))); parameter->getValue() != restored)
                 parameter->setValueNotifyingHost(restored);
 
     published.presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
@@ -320,7 +314,7 @@ void SavedState::capturePresetBaseline()
 {
     const juce::ScopedLock lock(stateMutex);
     for (int i = 0; i < parameterCount; ++i)
-        presetBaselineValues[static_cast<size_t>(i)] = rawValue(i);
+        presetBaselineValues[static_cast<size_t>(i)] = parameters.rawValue(i);
     const uint64_t word = published.packedKeySwitches.load();
     for (int slot = 0; slot < 8; ++slot)
         presetBaselineKeySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>((word >> (6 * slot)) & 63u);
@@ -344,7 +338,7 @@ bool SavedState::isPresetEdited() const
     const juce::ScopedLock lock(stateMutex);
     for (int i = 0; i < parameterCount; ++i)
     {
-        const float a = rawValue(i);
+        const float a = parameters.rawValue(i);
         const float b = presetBaselineValues[static_cast<size_t>(i)];
         const float tolerance = std::max(std::max(std::abs(a), std::abs(b)) * relativeEditTolerance, absoluteEditTolerance);
         if (std::abs(b - a) > tolerance) // a NaN difference compares false and does not count

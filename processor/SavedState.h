@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ParameterLayout.h"
+#include "processor/ParameterSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,7 +24,7 @@ class SavedState
 public:
     SavedState(juce::CriticalSection& stateMutex, InstrumentServices& instrument, CabinetLoader& cabinet,
                PublishedState& published, std::atomic<bool>& resetRequested,
-               const std::array<std::atomic<float>*, parameterCount>& rawParameterValues);
+               const ParameterSettings& parameters);
 
     // What a host saves: the snapshot from before the browser opened while it previews.
     void getState(juce::MemoryBlock& destData);
@@ -48,7 +49,6 @@ public:
     const juce::String& presetName() const { return currentPresetName; }
 
 private:
-    float rawValue(int index) const;
     juce::ValueTree makePresetBaselineTree() const;
 
     juce::CriticalSection& stateMutex;
@@ -56,7 +56,7 @@ private:
     CabinetLoader& cabinet;
     PublishedState& published;
     std::atomic<bool>& resetRequested;
-    const std::array<std::atomic<float>*, parameterCount>& rawParameterValues;
+    const ParameterSettings& parameters;
 
     juce::MemoryBlock stateBeforePreview; // empty when no preview runs
     juce::String currentPresetName { "S / Clean Steel" };

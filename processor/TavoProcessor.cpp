@@ -2,6 +2,7 @@
 
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/EditorFactory.h"
+#include "processor/FactoryPresets.h"
 #include "processor/ParameterRounding.h"
 #include "processor/ParameterStateMigration.h"
 
@@ -15,21 +16,13 @@ TavoProcessor::TavoProcessor()
           return lookaheadSamples(readEngineSettings().prePickMs, sampleRate) + fixedChainLatencySamples;
       })
 {
-    // Looked up once, so the audio thread reads each parameter with one atomic load.
-    for (size_t i = 0; i < rawParameterValues.size(); ++i)
-        rawParameterValues[i] = valueTreeState.getRawParameterValue(parameterIds[i]);
-
     loadDefaultCabinet();
     capturePresetBaseline();
 }
 
 TavoProcessor::~TavoProcessor() = default;
 
-float TavoProcessor::rawValue(int index) const
-{
-    const auto* value = rawParameterValues[static_cast<size_t>(index)];
-    return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
-}
+float TavoProcessor::rawValue(int index) const { return parameterSettings.rawValue(index); }
 
 void TavoProcessor::notifyHostOfStateChange(bool programChanged)
 {
@@ -157,3 +150,65 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 
 // Only a reset: every buffer stays allocated, so a block after this still plays at the old rate.
 void TavoProcessor::releaseResources() { resetPlaybackState(); }
+
+juce::String TavoProcessor::getCabinetName() const
+{
+    const juce::ScopedLock lock(stateMutex);
+    return cabinet.name();
+}
+
+juce::String TavoProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock(stateMutex);
+    return savedState.presetName();
+}
+
+int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
+
+// JUCE's VST3 wrapper applies a host's program choice only when it differs from the current
+// program, so a sound that is not exactly a factory preset (a custom state, or a preset with
+// edits) reports no program: every choice, the edited preset's own included, then applies.
+int TavoProcessor::getCurrentProgram()
+{
+    const int index = publishedState.presetIndex.load();
+    return index >= 0 && ! isPresetEdited() ? index : -1;
+}
+
+void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
+
+const juce::String TavoProcessor::getProgramName(int index) { return factoryPresetNames[static_cast<size_t>(clampPresetIndex(index))]; }
+
+// A factory preset is built, not stored: every parameter back to its default (one host gesture
+// each), the built-in cabinet, the preset's guitar range, its own writes, then the pickup types
+// and physics of the profile it ended on. The baseline is taken last, so the preset shows as
+// unedited, and the host hears of the program change once, after all its values.
+void TavoProcessor::applyFactoryPreset(int index)
+{
+    const juce::ScopedLock lock(stateMutex);
+
+    for (const auto* id : parameterIds)
+        if (const auto* parameter = valueTreeState.getParameter(id))
+            setParameterById(id, parameter->convertFrom0to1(parameter->getDefaultValue()));
+
+    loadDefaultCabinet();
+
+    const auto recipe = factoryPresetRecipe(index);
+    if (recipe.guitarRange >= 0)
+        applyGuitarRange(static_cast<GuitarRange>(recipe.guitarRange));
+
+    const auto writeAll = [this](const FactoryPresetWrites& writes) {
+        for (const auto& write : writes)
+            setParameterById(write.id, write.value);
+    };
+    writeAll(recipe.writes);
+
+    profile.writeProfileValues(truncateParameter(getParameterValue("guitarModel"), 0));
+
+    for (const auto& writes : recipe.afterProfile)
+        writeAll(writes);
+
+    savedState.setFactoryPreset(recipe.index, factoryPresetNames[static_cast<size_t>(recipe.index)]);
+    capturePresetBaseline();
+    resetRequested.store(true);
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged(true).withNonParameterStateChanged(true));
+}

@@ -12,6 +12,7 @@
 #include "processor/InstrumentServices.h"
 #include "processor/LatencyReporter.h"
 #include "processor/ParameterLayout.h"
+#include "processor/ParameterSettings.h"
 #include "processor/PublishedState.h"
 #include "processor/ResetFade.h"
 #include "processor/SavedState.h"
@@ -54,8 +55,8 @@ public:
     const PublishedState& published() const override { return publishedState; }
     std::atomic<uint64_t>& keySwitchWord() override { return publishedState.packedKeySwitches; }
     juce::AudioProcessorValueTreeState& parameters() override { return valueTreeState; }
-    void setParameterById(const char* id, float value) override;
-    float getParameterValue(const char* id) const override;
+    void setParameterById(const char* id, float value) override { parameterSettings.setParameterById(id, value); }
+    float getParameterValue(const char* id) const override { return parameterSettings.getParameterValue(id); }
     void applyFactoryPreset(int index) override;
     void applyGuitarRange(GuitarRange range) override;
     void applyGuitarModel(int model) override;
@@ -81,9 +82,9 @@ public:
     void stopUiSounds() override;
     void startAudition(int presetIndexToPlay) override;
 
-    EngineSettings readEngineSettings() const;
-    void writeEngineSettings(const EngineSettings& settings);
-    EffectSettings readEffectSettings() const;
+    EngineSettings readEngineSettings() const { return parameterSettings.readEngineSettings(); }
+    void writeEngineSettings(const EngineSettings& settings) { parameterSettings.writeEngineSettings(settings); }
+    EffectSettings readEffectSettings() const { return parameterSettings.readEffectSettings(); }
 
     // Preset baseline, message thread.
     void capturePresetBaseline();
@@ -108,12 +109,12 @@ private:
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);
 
+    ParameterSettings parameterSettings { valueTreeState };
     StringEngine engine;
     PerformanceScheduler scheduler;
     std::unique_ptr<EffectChain> effectChain;
     ResetFade resetFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
-    std::array<std::atomic<float>*, parameterCount> rawParameterValues {};
     PublishedState publishedState;
 
     bool transportWasPlaying = false;
@@ -141,7 +142,7 @@ private:
 
     juce::CriticalSection stateMutex;
     CabinetLoader cabinet { stateMutex, *effectChain };
-    SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, rawParameterValues };
+    SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, parameterSettings };
     InstrumentProfile profile { *this, resetRequested, [this] { return readEngineSettings(); },
                                 [this](const EngineSettings& settings) { writeEngineSettings(settings); } };
 

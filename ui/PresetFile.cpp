@@ -4,7 +4,7 @@
 #include "processor/InstrumentServices.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterStateMigration.h"
-#include "processor/PresetBaseline.h"
+#include "processor/CabinetLoader.h"
 #include "ui/GuardedJson.h"
 #include "ui/SafeFileWrite.h"
 

@@ -1,7 +1,7 @@
 #include "harness/AllocationCounter.h"
 #include "harness/ProcessorHarness.h"
 #include "processor/CabinetImpulseResponse.h"
-#include "processor/PresetBaseline.h"
+#include "processor/CabinetLoader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

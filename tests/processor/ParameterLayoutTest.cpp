@@ -223,3 +223,106 @@ TEST(ParameterLayout, SkewedDefaultNormalisesAsTheRangeCurve)
     EXPECT_FLOAT_EQ(decay->convertFrom0to1(0.0f), 0.15f);
     EXPECT_FLOAT_EQ(decay->convertFrom0to1(1.0f), 20.0f);
 }
+
+namespace
+{
+// Every field a parameter fills, found through the settings' field tables.
+struct FieldHit
+{
+    int count = 0;
+    double value = 0.0;
+};
+
+template <typename Settings, typename T, size_t n>
+void findField(const ParameterField<Settings, T> (&fields)[n], const Settings& settings, int index, FieldHit& hit)
+{
+    for (const auto& [fieldIndex, field] : fields)
+        if (fieldIndex == index)
+        {
+            ++hit.count;
+            hit.value = static_cast<double>(settings.*field);
+        }
+}
+
+FieldHit fieldOf(int index, const EngineSettings& engine, const EffectSettings& effects)
+{
+    FieldHit hit;
+    findField(engineRealFields, engine, index, hit);
+    findField(engineWholeFields, engine, index, hit);
+    findField(engineSwitchFields, engine, index, hit);
+    findField(effectRealFields, effects, index, hit);
+    findField(effectWholeFields, effects, index, hit);
+    findField(effectSwitchFields, effects, index, hit);
+    return hit;
+}
+
+// Half a step, or the float spacing where that is coarser (12000 Hz has no 0.001 grid).
+double halfStep(const ParameterSpec& spec, double value) { return spec.interval * 0.5 + std::abs(value) * 1.0e-7; }
+
+// A value on the parameter's range other than its default.
+float otherValue(const ParameterSpec& spec)
+{
+    if (spec.kind == ParameterKind::toggle)
+        return spec.defaultValue > 0.5f ? 0.0f : 1.0f;
+    return spec.defaultValue != spec.maximum ? spec.maximum : spec.minimum;
+}
+} // namespace
+
+// The table, the host layout and the settings readers agree for every parameter: each engine and
+// effect parameter reaches exactly one settings field whose default is the table's, and a value
+// set through the host arrives in that field and nowhere else.
+TEST(ParameterLayout, TableLayoutAndSettingsAgreeForEveryParameter)
+{
+    ProcessorHarness harness(48000.0, 128, false);
+    auto& processor = harness.processor();
+    const EngineSettings engineDefaults;
+    const EffectSettings effectDefaults;
+    const auto woundFirst = TVG_PARAMETER_INDEX("wound0");
+    static_assert(parameterIndex("no such parameter") == -1);
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& spec = parameterSpecs[static_cast<size_t>(i)];
+        SCOPED_TRACE(std::to_string(i) + " " + spec.id);
+        auto* parameter = processor.valueTreeState.getParameter(spec.id);
+        ASSERT_NE(parameter, nullptr);
+        const auto range = parameter->getNormalisableRange();
+        EXPECT_EQ(range.start, spec.minimum);
+        EXPECT_EQ(range.end, spec.maximum);
+        EXPECT_EQ(range.interval, spec.interval);
+        EXPECT_EQ(range.skew, spec.skew);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
+            EXPECT_EQ(choice->choices.size(), spec.choices.count);
+
+        const bool special = (i >= woundFirst && i < woundFirst + 8) || i == TVG_PARAMETER_INDEX("polyphony");
+        const bool routed = spec.route == ParameterRoute::engine || spec.route == ParameterRoute::effects;
+        const auto atDefault = fieldOf(i, engineDefaults, effectDefaults);
+        EXPECT_EQ(atDefault.count, routed && ! special ? 1 : 0) << "fields fed";
+        if (atDefault.count == 1)
+            EXPECT_FLOAT_EQ(static_cast<float>(atDefault.value), spec.defaultValue) << "settings default";
+
+        const auto before = fieldOf(i, processor.readEngineSettings(), processor.readEffectSettings());
+        EXPECT_NEAR(before.value, atDefault.value, halfStep(spec, atDefault.value)) << "read at the default";
+
+        processor.setParameterById(spec.id, otherValue(spec));
+        const float stored = processor.getParameterValue(spec.id);
+        const auto engineRead = processor.readEngineSettings();
+        const auto after = fieldOf(i, engineRead, processor.readEffectSettings());
+        if (after.count == 1)
+        {
+            const double expected = spec.kind == ParameterKind::toggle ? (stored > 0.5f ? 1.0 : 0.0) : stored;
+            EXPECT_NEAR(after.value, expected, halfStep(spec, expected)) << "value read back";
+        }
+        if (i >= woundFirst && i < woundFirst + 8)
+            EXPECT_EQ((engineRead.woundMask >> (i - woundFirst)) & 1u, stored > 0.5f ? 1u : 0u);
+        if (i == TVG_PARAMETER_INDEX("polyphony"))
+            EXPECT_EQ(engineRead.voices, 1 << static_cast<int>(stored));
+        const auto effectRead = processor.readEffectSettings();
+        for (int j = 0; j < parameterCount; ++j)
+            if (const auto other = fieldOf(j, engineRead, effectRead); j != i && other.count == 1)
+                EXPECT_FLOAT_EQ(static_cast<float>(other.value), parameterSpecs[static_cast<size_t>(j)].defaultValue)
+                    << parameterSpecs[static_cast<size_t>(j)].id << " moved too";
+
+        processor.setParameterById(spec.id, spec.defaultValue);
+    }
+}

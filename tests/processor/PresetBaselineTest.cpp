@@ -1,7 +1,7 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
-#include "processor/PresetBaseline.h"
+#include "processor/CabinetLoader.h"
 
 #include <gtest/gtest.h>
 
