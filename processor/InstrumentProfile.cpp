@@ -3,6 +3,7 @@
 #include "engine/InstrumentVocabulary.h"
 #include "processor/InstrumentServices.h"
 #include "processor/ModelDefaultSettings.h"
+#include "processor/ParameterSettings.h"
 #include "processor/ParameterRounding.h"
 #include "processor/ParameterStateMigration.h"
 
@@ -62,18 +63,16 @@ const RangeSetup& setupFor(GuitarRange range) { return rangeSetups[static_cast<s
 } // namespace
 
 InstrumentProfile::InstrumentProfile(InstrumentServices& instrumentToChange, std::atomic<bool>& resetRequestFlag,
-                                     std::function<EngineSettings()> readSettings,
-                                     std::function<void(const EngineSettings&)> writeSettings)
-    : instrument(instrumentToChange), resetRequested(resetRequestFlag), readEngineSettings(std::move(readSettings)),
-      writeEngineSettings(std::move(writeSettings))
+                                     ParameterSettings& parametersToWrite)
+    : instrument(instrumentToChange), resetRequested(resetRequestFlag), parameters(parametersToWrite)
 {
 }
 
 void InstrumentProfile::writeProfileValues(int model)
 {
-    auto settings = readEngineSettings();
+    auto settings = parameters.readEngineSettings();
     copyProfileValues(modelDefaultSettings(model, settings.guitarRange == static_cast<int>(GuitarRange::bass)), settings);
-    writeEngineSettings(settings);
+    parameters.writeEngineSettings(settings);
 }
 
 void InstrumentProfile::applyGuitarRange(GuitarRange range)
@@ -96,7 +95,7 @@ void InstrumentProfile::applyGuitarRange(GuitarRange range)
 
 void InstrumentProfile::applyGuitarModel(int model)
 {
-    auto settings = readEngineSettings();
+    auto settings = parameters.readEngineSettings();
     const int m = juce::jlimit(0, 5, model);
     const bool bassProfile = m >= firstBassModel;
 
@@ -127,7 +126,7 @@ void InstrumentProfile::applyGuitarModel(int model)
     instrument.setParameterById("pickupNeck", profile.neckPickup);
     instrument.setParameterById("pickupBlend", profile.pickupBlend);
 
-    writeEngineSettings(settings);
+    parameters.writeEngineSettings(settings);
     instrument.stopUiSounds();
     resetRequested.store(true);
     instrument.notifyHostOfStateChange(false);

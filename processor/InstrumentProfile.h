@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/EngineSettings.h"
 #include "engine/InstrumentVocabulary.h"
 
 #include <atomic>
-#include <functional>
 
 class InstrumentServices;
+class ParameterSettings;
 
 // The instrument as a whole: its range (standard, baritone, bass), its profile (the six
 // guitars and basses) and the drawn string gauges. Each change writes a consistent set of
@@ -16,9 +15,7 @@ class InstrumentServices;
 class InstrumentProfile
 {
 public:
-    InstrumentProfile(InstrumentServices& instrument, std::atomic<bool>& resetRequested,
-                      std::function<EngineSettings()> readEngineSettings,
-                      std::function<void(const EngineSettings&)> writeEngineSettings);
+    InstrumentProfile(InstrumentServices& instrument, std::atomic<bool>& resetRequested, ParameterSettings& parameters);
 
     void applyGuitarRange(GuitarRange range);
     // Also stops the editor's sounds and tells the host that state outside the parameters changed.
@@ -31,6 +28,5 @@ public:
 private:
     InstrumentServices& instrument;
     std::atomic<bool>& resetRequested;
-    std::function<EngineSettings()> readEngineSettings;
-    std::function<void(const EngineSettings&)> writeEngineSettings;
+    ParameterSettings& parameters;
 };

@@ -143,8 +143,7 @@ private:
     juce::CriticalSection stateMutex;
     CabinetLoader cabinet { stateMutex, *effectChain };
     SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, parameterSettings };
-    InstrumentProfile profile { *this, resetRequested, [this] { return readEngineSettings(); },
-                                [this](const EngineSettings& settings) { writeEngineSettings(settings); } };
+    InstrumentProfile profile { *this, resetRequested, parameterSettings };
 
     // Reports the latency that goes with the look-ahead, from the message thread. Declared last,
     // so it stops before anything it reads is destroyed.
