@@ -138,7 +138,7 @@ int64_t playOnEngine(StringEngine& engine, const Scenario& scenario, float* left
         }
         engine.render(left + done, right + done, blockSize - done);
         for (int32_t i = 0; i < EngineProbe::activeCount(engine); ++i)
-            partialSamples += EngineProbe::voices(engine)[static_cast<size_t>(EngineProbe::activeSlots(engine)[i])].modeCount;
+            partialSamples += EngineProbe::voices(engine)[static_cast<size_t>(EngineProbe::activeSlots(engine)[i])].ordinary.modeCount;
     }
     return partialSamples * blockSize;
 }

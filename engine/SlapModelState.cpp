@@ -2,6 +2,7 @@
 
 void SlapModelState::resetToIdle()
 {
+    initVoiceConfiguration(configuration);
     modes.resetToIdle();
     modeCount = 0;
     for (auto& contact : fretContacts)

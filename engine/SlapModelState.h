@@ -2,6 +2,7 @@
 
 #include "engine/MathConstants.h"
 #include "engine/PickupCircuit.h"
+#include "engine/VoiceConfiguration.h"
 
 #include <cmath>
 #include <cstdint>
@@ -70,8 +71,9 @@ struct SlapFretContact
     alignas(64) double weight[maxSlapModes] = {}; // each mode's shape at the fret
 };
 
-// The physical state of a slap-model voice that follows its VoiceConfiguration: modes, the
-// strike and fret contacts, tone shaping and the two pickup circuits.
+// The physical state of a slap-model voice: the configuration it was started with (copied in
+// whole, then followed), modes, the strike and fret contacts, tone shaping and the two pickup
+// circuits.
 struct SlapModelState
 {
     SlapModelState() { resetToIdle(); }
@@ -80,6 +82,7 @@ struct SlapModelState
     // Ends every contact: no further fret rattles and no remaining thumb force.
     void clearContactState();
 
+    VoiceConfiguration configuration;
     SlapModeBank modes;
     int32_t modeCount;
 

@@ -224,7 +224,7 @@ void StringEngine::refreshPickupCouplings(StringVoice& voice)
 
     if (voice.slapModel)
     {
-        VoiceConfiguration& config = voice.configuration;
+        VoiceConfiguration& config = voice.slap.configuration;
         const double scaleMetres = settings.scaleLength * metresPerInch;
         const bool circuitChange = !(config.pickupBlend == settings.pickupBlend)
                                    || config.bridgePickupType != settings.pickupTypeBridge
@@ -255,7 +255,7 @@ void StringEngine::refreshPickupCouplings(StringVoice& voice)
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
     const double b = tuning.inharmonicity;
     const double detune = std::exp2(voice.detuneCents / 1200.0);
-    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    const int32_t modeCount = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < modeCount; ++i)
     {
         const int32_t n = i + 1;
@@ -375,8 +375,8 @@ void StringEngine::stealVoice(int32_t slot)
     copy = victim;
     copy.held = false;
     copy.releasing = true;
-    copy.contactSamples = 0;
-    copy.contactEngaged = false;
+    copy.ordinary.contactSamples = 0;
+    copy.ordinary.contactEngaged = false;
     copy.glideRemaining = 0;
     if (copy.slapModel)
         copy.slap.clearContactState();

@@ -149,15 +149,16 @@ void StringEngine::clearVoiceContacts(StringVoice& voice)
 {
     if (voice.slapModel)
         voice.slap.clearContactState();
-    voice.pickPhase = voice.pickWidth;
-    voice.contactEngaged = false;
-    voice.passiveContact = false;
-    voice.contactSamples = 0;
-    voice.buzzCooldown = 0;
-    voice.fretWeightSum = 0.0;
-    voice.contactStiffness = 0.0;
-    voice.contactDamping = 0.0;
-    ModalBank& m = voice.modes;
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    ordinary.pickPhase = ordinary.pickWidth;
+    ordinary.contactEngaged = false;
+    ordinary.passiveContact = false;
+    ordinary.contactSamples = 0;
+    ordinary.buzzCooldown = 0;
+    ordinary.fretWeightSum = 0.0;
+    ordinary.contactStiffness = 0.0;
+    ordinary.contactDamping = 0.0;
+    ModalBank& m = ordinary.modes;
     for (int32_t i = 0; i < maxModesPerVoice; ++i)
     {
         m.fretWeight[i] = 0.0;
@@ -176,8 +177,8 @@ StringEngine::PartialCounts StringEngine::retunePartials(StringVoice& voice, con
                                                          PerPartial&& perPartial)
 {
     const double detune = std::exp2(voice.detuneCents / 1200.0);
-    ModalBank& m = voice.modes;
-    const int32_t oldCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    ModalBank& m = voice.ordinary.modes;
+    const int32_t oldCount = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     int32_t newCount = 0;
     for (int32_t n = 1; n <= maxModesPerVoice; ++n)
     {
@@ -201,7 +202,7 @@ StringEngine::PartialCounts StringEngine::retunePartials(StringVoice& voice, con
         m.bridgeCouplingTarget[i] = 0.0;
         m.neckCouplingTarget[i] = 0.0;
     }
-    voice.modeCount = std::max(oldCount, newCount);
+    voice.ordinary.modeCount = std::max(oldCount, newCount);
     return { oldCount, newCount };
 }
 
@@ -258,7 +259,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     voice.held = true;
     voice.releasing = false;
     voice.legatoCapable = true;
-    voice.contactSamples = 0;
+    voice.ordinary.contactSamples = 0;
     voice.dampingGain = 1.0;
     voice.velocity = v;
 
@@ -280,7 +281,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     const double excitation = (slide ? 0.0 : (interval > 0 ? hammerExcitation : pullExcitation))
                               * std::pow(v, legatoVelocityExponent) * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
     const double bend = bendFactor(voice);
-    ModalBank& m = voice.modes;
+    ModalBank& m = voice.ordinary.modes;
     const auto counts = retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.gain[i] = m.gainTarget[i] = m.twinGain[i] = m.twinGainTarget[i] = 1.0;
         const double k = std::sin(legatoImpulsePoint * n * pi) * std::exp(-f / legatoImpulseRolloffHz)
@@ -415,7 +416,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     voice.glideRemaining = samplesFor(fretlessGlideSeconds, sr, glideUpdateSamples);
     voice.glideCountdown = 0;
     voice.couplingRamp = samplesFor(dragCouplingSeconds, sr, 1);
-    voice.contactSamples = 0;
+    voice.ordinary.contactSamples = 0;
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
     setTensionCoefficients(voice, tuning);
 
@@ -427,7 +428,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     }
 
     uint32_t stream = saltedMix(voice.random, fretlessStreamSalt);
-    ModalBank& m = voice.modes;
+    ModalBank& m = voice.ordinary.modes;
     retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.harmonicRatio[i] = f / tuning.fundamental;
         const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
@@ -473,7 +474,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
     voice.note = std::clamp((open >= 0 ? open : -1) + voice.fret, 0, midiNoteCount - 1);
     voice.pitch = (open >= 0 ? open : -1.0) + voice.fret;
     voice.fretTarget = voice.fretPosition = voice.fret;
-    voice.contactSamples = 0;
+    voice.ordinary.contactSamples = 0;
     voice.glideRemaining = 0;
     voice.couplingRamp = samplesFor(fretStepCouplingSeconds, sr, 1);
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
@@ -489,7 +490,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
         uint32_t stream = saltedMix(voice.random,
                                     static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
         const double excitation = (upward ? fretStepImpulse : -fretStepImpulse) * energy * voice.velocity;
-        ModalBank& m = voice.modes;
+        ModalBank& m = voice.ordinary.modes;
         retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool) {
             m.frequency[i] = f; // a fret step jumps the pitch at once
             m.harmonicRatio[i] = f / tuning.fundamental;
@@ -528,8 +529,8 @@ void StringEngine::slideToFret(StringVoice& voice, double fret)
     const double bend = bendFactor(voice);
     const double detune = std::exp2(voice.detuneCents / 1200.0);
     const double b = tuning.inharmonicity;
-    ModalBank& m = voice.modes;
-    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    ModalBank& m = voice.ordinary.modes;
+    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t n = i + 1;
@@ -559,8 +560,8 @@ void StringEngine::stepGlide(StringVoice& voice)
     if (!frettedSlide)
     {
         const double bend = bendFactor(voice);
-        ModalBank& m = voice.modes;
-        const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+        ModalBank& m = voice.ordinary.modes;
+        const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
         for (int32_t i = 0; i < count; ++i)
         {
             m.frequency[i] += (m.targetFrequency[i] - m.frequency[i]) * share;

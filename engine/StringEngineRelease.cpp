@@ -70,13 +70,13 @@ void StringEngine::releaseVoice(StringVoice& voice)
     if (voice.releasing)
         return;
     voice.releasing = true;
-    voice.unityPartialGains = false;
+    voice.ordinary.unityPartialGains = false;
     const double sr = sampleRate;
     const double releaseSeconds = settings.release;
 
     if (voice.slapModel)
     {
-        const double modelRate = voice.configuration.sampleRateHz > 0.0 ? voice.configuration.sampleRateHz : sr;
+        const double modelRate = voice.slap.configuration.sampleRateHz > 0.0 ? voice.slap.configuration.sampleRateHz : sr;
         voice.slap.releaseDecay = std::exp(-ln1000 / (releaseSeconds * modelRate));
         voice.slap.clearContactState();
     }
@@ -95,8 +95,8 @@ void StringEngine::releaseVoice(StringVoice& voice)
 
     const double t = slidingOut ? std::max(releaseSeconds, slideOutMinReleaseSeconds) : releaseSeconds;
     const double samples = t * sr;
-    ModalBank& m = voice.modes;
-    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    ModalBank& m = voice.ordinary.modes;
+    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < count; ++i)
     {
         const double g = std::sin((i + 1) * pi * beta);
@@ -225,14 +225,14 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
     {
         if (!voice.active || voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
             continue;
-        if (voice.slapModel && voice.configuration.pitchBendSemitones != static_cast<double>(b))
+        if (voice.slapModel && voice.slap.configuration.pitchBendSemitones != static_cast<double>(b))
         {
-            voice.configuration.pitchBendSemitones = b;
+            voice.slap.configuration.pitchBendSemitones = b;
             applySlapBend(voice);
         }
         // From the unbent frequencies, so bends never accumulate.
-        const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+        const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
         for (int32_t i = 0; i < count; ++i)
-            setModeRotation(voice, i, voice.modes.frequency[i], ratio);
+            setModeRotation(voice, i, voice.ordinary.modes.frequency[i], ratio);
     }
 }

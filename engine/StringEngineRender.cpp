@@ -139,41 +139,42 @@ void StringEngine::renderSlapModelVoice(StringVoice& voice, double& directSum)
 // fret). The output follows the onset rise and the fades; a voice that has died away fades out.
 void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum)
 {
-    const bool contactWindow = (voice.contactSamples > 0 || voice.contactEngaged) && !voice.releasing;
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
 
     double pickLevel = 0.0;
-    if (voice.pickWidth > voice.pickPhase)
+    if (ordinary.pickWidth > ordinary.pickPhase)
     {
-        const double a = voice.pickPhase / voice.pickWidth;
-        const double b = std::min(1.0, (voice.pickPhase + 1.0) / voice.pickWidth);
-        if (voice.smoothRelease)
+        const double a = ordinary.pickPhase / ordinary.pickWidth;
+        const double b = std::min(1.0, (ordinary.pickPhase + 1.0) / ordinary.pickWidth);
+        if (ordinary.smoothRelease)
             pickLevel = (b - a) - (std::sin(2.0 * pi * b) - std::sin(2.0 * pi * a)) / (2.0 * pi);
         else
             pickLevel = (1.0 + std::cos((a + b) * pi / 2.0)) / 2.0;
-        if (voice.thumpMix > 0.0)
+        if (ordinary.thumpMix > 0.0)
         {
-            const double r = (voice.pickPhase + 0.5) / voice.thumpWidth;
+            const double r = (ordinary.pickPhase + 0.5) / ordinary.thumpWidth;
             const double thumb = r < 1.0 ? (1.0 + std::cos(pi * r)) / 2.0 : 0.0;
-            pickLevel = (1.0 - voice.thumpMix) * pickLevel + voice.thumpMix * thumb;
+            pickLevel = (1.0 - ordinary.thumpMix) * pickLevel + ordinary.thumpMix * thumb;
         }
-        voice.pickPhase += 1.0;
+        ordinary.pickPhase += 1.0;
     }
 
-    const bool energyPass = voice.energyCountdown < 1;
-    voice.energyCountdown -= 1;
+    const bool energyPass = ordinary.energyCountdown < 1;
+    ordinary.energyCountdown -= 1;
 
     ModalStepInput input;
     input.pickLevel = pickLevel;
-    input.tensionShift = voice.tensionShift;
+    input.tensionShift = ordinary.tensionShift;
     input.dampingGain = voice.dampingGain;
     input.couplingRamp = voice.couplingRamp;
     input.gainRamp = voice.gainRamp;
     input.contactWindow = contactWindow;
-    input.passiveContact = contactWindow && voice.passiveContact;
+    input.passiveContact = contactWindow && ordinary.passiveContact;
     input.energyPass = energyPass;
-    input.unityGains = voice.unityPartialGains;
-    input.bandFadeFrom = voice.bandFadeFrom;
-    const ModalStepSums sums = modalStep(voice.modes, voice.modeCount, input);
+    input.unityGains = ordinary.unityPartialGains;
+    input.bandFadeFrom = ordinary.bandFadeFrom;
+    const ModalStepSums sums = modalStep(ordinary.modes, ordinary.modeCount, input);
 
     if (voice.couplingRamp > 0)
         --voice.couplingRamp;
@@ -182,9 +183,9 @@ void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, do
 
     if (contactWindow)
     {
-        if (voice.contactSamples > 0)
-            --voice.contactSamples;
-        if (voice.passiveContact)
+        if (ordinary.contactSamples > 0)
+            --ordinary.contactSamples;
+        if (ordinary.passiveContact)
             resolvePassiveContact(voice, sums);
         else
             strikeFret(voice, sums);
@@ -194,10 +195,10 @@ void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, do
     voice.onsetGain += (1.0 - voice.onsetGain) * voice.onsetCoeff;
     if (energyPass)
     {
-        voice.tensionTarget = std::sqrt(1.0 + std::min(sums.tensionEnergy * voice.tensionCoeff, maxTensionStretch)) - 1.0;
-        voice.energyCountdown = energyRefreshInterval - 1;
+        ordinary.tensionTarget = std::sqrt(1.0 + std::min(sums.tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
+        ordinary.energyCountdown = energyRefreshInterval - 1;
     }
-    voice.tensionShift += (voice.tensionTarget - voice.tensionShift) * voice.tensionSmoothing;
+    ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
 
     double fade = 1.0;
     if (voice.fadeRemaining >= 1)
@@ -233,26 +234,27 @@ void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, do
 // the spring is solved in closed form, and one impulse along the fret-point shape applies it.
 void StringEngine::resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums)
 {
+    OrdinaryVoiceState& ordinary = voice.ordinary;
     const double j0 = sums.contactCompliance;
     if (j0 < minContactCompliance)
     {
-        voice.contactEngaged = false;
+        ordinary.contactEngaged = false;
         return;
     }
-    const double obstacle = -voice.buzzThreshold;
+    const double obstacle = -ordinary.buzzThreshold;
     const double j1 = sums.freeDisplacement;
     const double displacement = sums.fretDisplacement;
     const double d = obstacle - j1;
     if (d <= 0.0 && obstacle - displacement <= 0.0)
     {
-        voice.contactEngaged = false;
+        ordinary.contactEngaged = false;
         return;
     }
 
-    const double omega = 2.0 * pi * voice.modes.frequency[0] / sampleRate;
-    const double z = voice.contactDamping / std::max(omega, minContactOmega) * j0;
+    const double omega = 2.0 * pi * ordinary.modes.frequency[0] / sampleRate;
+    const double z = ordinary.contactDamping / std::max(omega, minContactOmega) * j0;
     const double a = 1.0 + z;
-    const double bk = j0 / a * 0.5 * voice.contactStiffness;
+    const double bk = j0 / a * 0.5 * ordinary.contactStiffness;
     double q = obstacle - (displacement + j1 * z) / a;
     if (!(d <= 0.0 && q <= 0.0))
     {
@@ -267,43 +269,44 @@ void StringEngine::resolvePassiveContact(StringVoice& voice, const ModalStepSums
     }
 
     const double impulse = (obstacle - q - displacement) / j0;
-    ModalBank& m = voice.modes;
-    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    ModalBank& m = ordinary.modes;
+    const int32_t modeCount = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < modeCount; ++i)
     {
         m.x[i] += m.fretWeight[i] * impulse * m.contactCos[i];
         m.y[i] -= m.fretWeight[i] * impulse * m.contactSin[i];
     }
 
-    if (!voice.contactEngaged)
+    if (!ordinary.contactEngaged)
     {
         ++voice.buzzCount;
         startFretContactNoise(voice, settings.fretNoise * fretNoiseLevel
                                          * std::min(1.0, std::sqrt(std::abs(omega * impulse))));
     }
-    voice.contactEngaged = q > 0.0;
+    ordinary.contactEngaged = q > 0.0;
 }
 
 // Without the passive contact the fret is a hard stop: a string at the fret point below the
 // threshold and moving down gets an impulse that takes its fret-point velocity just past zero.
 void StringEngine::strikeFret(StringVoice& voice, const ModalStepSums& sums)
 {
-    if (voice.buzzCooldown > 0)
-        --voice.buzzCooldown;
-    if (voice.buzzCooldown != 0 || voice.buzzCount >= voice.buzzLimit
-        || !(sums.fretDisplacement < -voice.buzzThreshold) || !(sums.fretVelocity < 0.0)
-        || !(voice.fretWeightSum >= minFretWeightSum))
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    if (ordinary.buzzCooldown > 0)
+        --ordinary.buzzCooldown;
+    if (ordinary.buzzCooldown != 0 || voice.buzzCount >= ordinary.buzzLimit
+        || !(sums.fretDisplacement < -ordinary.buzzThreshold) || !(sums.fretVelocity < 0.0)
+        || !(ordinary.fretWeightSum >= minFretWeightSum))
         return;
 
-    const double impulse = -fretRestitution * sums.fretVelocity / voice.fretWeightSum;
-    ModalBank& m = voice.modes;
-    const int32_t modeCount = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    const double impulse = -fretRestitution * sums.fretVelocity / ordinary.fretWeightSum;
+    ModalBank& m = ordinary.modes;
+    const int32_t modeCount = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < modeCount; ++i)
         m.y[i] -= m.fretWeight[i] * impulse / m.harmonicRatio[i];
     ++voice.buzzCount;
-    voice.buzzCooldown = std::max(1, static_cast<int32_t>(buzzCooldownSeconds * sampleRate));
+    ordinary.buzzCooldown = std::max(1, static_cast<int32_t>(buzzCooldownSeconds * sampleRate));
     startFretContactNoise(voice, settings.fretNoise * fretNoiseLevel
-                                     * std::min(1.0, std::sqrt(std::sqrt(voice.fretWeightSum) * std::abs(impulse))));
+                                     * std::min(1.0, std::sqrt(std::sqrt(ordinary.fretWeightSum) * std::abs(impulse))));
 }
 
 void StringEngine::startFretContactNoise(StringVoice& voice, double amplitude)

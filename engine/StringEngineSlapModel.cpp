@@ -48,7 +48,7 @@ private:
 
 void StringEngine::applySlapBend(StringVoice& voice)
 {
-    setSlapModeFrequencies(voice, voice.configuration.pitchBendSemitones);
+    setSlapModeFrequencies(voice, voice.slap.configuration.pitchBendSemitones);
 }
 
 // Slap-model set-up: a physical string struck by the thumb (slap) or released from a finger pull
@@ -59,8 +59,8 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
 {
     const double sr = sampleRate;
     const bool pop = voice.technique == TechniqueCode::ForcePop;
-    VoiceConfiguration& config = voice.configuration;
     SlapModelState& slap = voice.slap;
+    VoiceConfiguration& config = slap.configuration;
 
     const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
     const double scale = settings.scaleLength * metresPerInch;

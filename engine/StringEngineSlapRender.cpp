@@ -38,7 +38,7 @@ void StringEngine::setSlapModeFrequencies(StringVoice& voice, double bendSemiton
     SlapModelState& slap = voice.slap;
     SlapModeBank& m = slap.modes;
     const double factor = std::exp2(bendSemitones / 12.0);
-    const double mass = voice.configuration.modalMassKg;
+    const double mass = slap.configuration.modalMassKg;
     const double sr = sampleRate;
     const int32_t count = std::clamp(slap.modeCount, 0, maxSlapModes);
     for (int32_t i = 0; i < count; ++i)
@@ -67,7 +67,7 @@ void StringEngine::retuneSlapModel(StringVoice& voice, double fretPosition, bool
     if (!voice.slapModel)
         return;
     SlapModelState& slap = voice.slap;
-    VoiceConfiguration& config = voice.configuration;
+    VoiceConfiguration& config = slap.configuration;
     slap.clearContactState();
 
     const int32_t open = voice.string >= 0 ? openStringNote(settings, voice.string) : -1;
@@ -141,7 +141,7 @@ void StringEngine::testSlapFretContact(StringVoice& voice, int32_t contactIndex)
     const double displacement = sums.displacement;
     const double velocity = sums.velocity;
     const double weightSquares = sums.weightSquares;
-    const double mass = voice.configuration.modalMassKg;
+    const double mass = slap.configuration.modalMassKg;
 
     double impulse = 0.0;
     if (weightSquares > 1e-15 && velocity < 0.0)
@@ -154,7 +154,7 @@ void StringEngine::testSlapFretContact(StringVoice& voice, int32_t contactIndex)
             const double c = slap.fretContactDamping;
             const double limit = (1.0 / (c / (2.0 * std::sqrt(effectiveMass * k)) + 1.0) + 1.0) * effectiveMass
                                  * -velocity;
-            const double softening = penetration / (voice.configuration.contactSofteningMetres + penetration);
+            const double softening = penetration / (slap.configuration.contactSofteningMetres + penetration);
             const double dt = slap.fretContactCount / slap.contactRateHz;
             if (limit > 0.0)
                 impulse = -std::expm1(-(k * penetration - c * velocity) * dt * softening / limit) * limit;
@@ -186,7 +186,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
 {
     SlapModelState& slap = voice.slap;
     SlapModeBank& m = slap.modes;
-    const VoiceConfiguration& config = voice.configuration;
+    const VoiceConfiguration& config = slap.configuration;
     const double sr = sampleRate;
     const double mass = config.modalMassKg;
     const int32_t count = std::clamp(slap.modeCount, 0, maxSlapModes);

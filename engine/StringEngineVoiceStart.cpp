@@ -69,7 +69,7 @@ double StringEngine::bendFactor(const StringVoice& voice) const
 
 void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequencyHz, double bend) const
 {
-    ModalBank& m = voice.modes;
+    ModalBank& m = voice.ordinary.modes;
     const double bent = bend * frequencyHz;
     const double relative = bent / sampleRate;
     if (relative < bandFadeStart)
@@ -79,7 +79,7 @@ void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequen
     else
         m.bandFade[i] = 0.5 + 0.5 * cosOfAngle((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
     if (m.bandFade[i] != 1.0)
-        voice.bandFadeFrom = std::min(voice.bandFadeFrom, i);
+        voice.ordinary.bandFadeFrom = std::min(voice.ordinary.bandFadeFrom, i);
 
     const double limitHz = modeBandLimit * sampleRate;
     const double theta = std::min(bent, limitHz) * 2.0 * pi / sampleRate;
@@ -87,7 +87,7 @@ void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequen
     m.rotCos[i] = m.radius[i] * m.unitCos[i];
     m.rotSin[i] = m.radius[i] * m.unitSin[i];
     m.inverseRatioSquared[i] = 1.0 / (m.harmonicRatio[i] * m.harmonicRatio[i]);
-    const double twinTheta = std::min(limitHz, voice.twinRatio * bent) * 2.0 * pi / sampleRate;
+    const double twinTheta = std::min(limitHz, voice.ordinary.twinRatio * bent) * 2.0 * pi / sampleRate;
     double twinSin = 0.0;
     double twinCos = 1.0;
     sinCosOfAngle(twinTheta, twinSin, twinCos);
@@ -99,7 +99,7 @@ void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequen
 void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t i, double frequencyHz,
                                           const StringTuning& tuning) const
 {
-    ModalBank& m = voice.modes;
+    ModalBank& m = voice.ordinary.modes;
     if (!(frequencyHz < modeBandLimit * sampleRate))
     {
         m.bridgeCouplingTarget[i] = 0.0;
@@ -117,7 +117,7 @@ void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t i, double 
 
 void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
 {
-    ModalBank& m = voice.modes;
+    ModalBank& m = voice.ordinary.modes;
     const int32_t n = std::clamp(count, 0, maxModesPerVoice);
     pickupModeCouplings(settings, voice.modelString, settings.pickupTypeBridge, n, m.frequency, tuning.length,
                         tuning.fundamental, settings.pickup, m.bridgeCouplingTarget);
@@ -143,15 +143,15 @@ uint32_t StringEngine::voiceRandomStream(int32_t note, int32_t modelString, doub
 
 double StringEngine::tensionModulationAmount(const StringVoice& voice) const
 {
-    const ModalBank& m = voice.modes;
-    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    const ModalBank& m = voice.ordinary.modes;
+    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     double energySum = 0.0;
     for (int32_t i = 0; i < count; ++i)
     {
         const double nn = static_cast<double>(i + 1) * (i + 1);
         energySum += nn * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i] + m.twinY[i] * m.twinY[i]);
     }
-    return std::sqrt(1.0 + std::min(energySum * voice.tensionCoeff, maxTensionStretch)) - 1.0;
+    return std::sqrt(1.0 + std::min(energySum * voice.ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
 }
 
 // How far the string swings (relative to the scale) sets how much its pitch rises with its
@@ -160,9 +160,9 @@ void StringEngine::setTensionCoefficients(StringVoice& voice, const StringTuning
 {
     const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
     const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
-    voice.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
+    voice.ordinary.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
                          / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
-    voice.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sampleRate));
+    voice.ordinary.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sampleRate));
 }
 
 StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t sourceKey, TechniqueCode technique,
@@ -257,7 +257,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     voice.pluckPosition = settings.pluckMin + (settings.pluckMax - settings.pluckMin) * pluckDraw;
 
     voice.detuneCents = (2.0 * nextRandomUnit(stream) - 1.0) * settings.variation * 0.55;
-    voice.twinRatio = 1.0 + (0.8 + 0.4 * nextRandomUnit(stream)) * (settings.variation * 0.0002 + 0.000055);
+    voice.ordinary.twinRatio = 1.0 + (0.8 + 0.4 * nextRandomUnit(stream)) * (settings.variation * 0.0002 + 0.000055);
     xorshift32Step(stream);
     voice.random = saltedMix(stream, voiceRandomSalt);
 
@@ -279,6 +279,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
 // held position. Losses, pickup couplings and the fret-contact shape complete the partial.
 void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
 {
+    OrdinaryVoiceState& ordinary = voice.ordinary;
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
     const double b = settings.brightness;
     const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
@@ -289,23 +290,23 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     const double f0 = tuning.fundamental;
     const double gauge = tuning.outerDiameter;
 
-    voice.hardness = smoothFade((v - 0.82) / 0.18);
-    voice.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
-    voice.passiveContact = technique == TechniqueCode::NormalPick && voice.hardness > 0.0 && settings.ordinaryPassiveContact;
+    ordinary.hardness = smoothFade((v - 0.82) / 0.18);
+    ordinary.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
+    ordinary.passiveContact = technique == TechniqueCode::NormalPick && ordinary.hardness > 0.0 && settings.ordinaryPassiveContact;
     voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
                                    : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
 
     const double bassWidth = bass ? std::clamp(gauge / 0.002667, 0.45, 1.5) * (3.0 * (1.0 - b) + 2.8) : 1.0;
-    voice.pickWidth = std::max(2.0, std::clamp(std::sqrt(gauge / 0.0005), 0.75, 1.4)
+    ordinary.pickWidth = std::max(2.0, std::clamp(std::sqrt(gauge / 0.0005), 0.75, 1.4)
                                         * (0.00048 * (1.0 - b) + 0.00014) * (1.2 - 0.65 * v) * bassWidth * sr);
-    voice.pickPhase = legatoStart ? voice.pickWidth : 0.5;
-    voice.thumpMix = bass ? 0.35 : 0.0;
-    voice.thumpWidth = std::max(2.0, 0.00015 * sr);
-    voice.smoothRelease = false;
+    ordinary.pickPhase = legatoStart ? ordinary.pickWidth : 0.5;
+    ordinary.thumpMix = bass ? 0.35 : 0.0;
+    ordinary.thumpWidth = std::max(2.0, 0.00015 * sr);
+    ordinary.smoothRelease = false;
 
     setTensionCoefficients(voice, tuning);
 
-    if (voice.hardness > 0.0 && !settings.fretless)
+    if (ordinary.hardness > 0.0 && !settings.fretless)
     {
         double contactSeconds = bass ? 0.18 : 0.35;
         if (technique == TechniqueCode::NormalPick)
@@ -313,28 +314,28 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
             const double cycles = settings.ordinaryContactCycles / f0;
             contactSeconds = cycles < settings.ordinaryContactSeconds ? cycles : settings.ordinaryContactSeconds;
         }
-        voice.contactSamples = static_cast<int32_t>(contactSeconds * sr);
+        ordinary.contactSamples = static_cast<int32_t>(contactSeconds * sr);
     }
-    voice.buzzLimit = bass ? 24 : 64;
+    ordinary.buzzLimit = bass ? 24 : 64;
 
-    const double amplitude = std::pow(v, 1.22) * 0.29 * (1.0 + 0.25 * voice.hardness);
+    const double amplitude = std::pow(v, 1.22) * 0.29 * (1.0 + 0.25 * ordinary.hardness);
     const double twinShare = 0.13 + 0.05 * randomUnit(stream);
     const double positionWeight = settings.stringCount <= 1
                                       ? 0.5
                                       : 1.0 - static_cast<double>(voice.modelString) / (settings.stringCount - 1);
-    voice.buzzThreshold = (0.002 * positionWeight + 0.007) / std::max(voice.hardness, 0.002);
+    ordinary.buzzThreshold = (0.002 * positionWeight + 0.007) / std::max(ordinary.hardness, 0.002);
 
     const double bend = bendFactor(voice);
     const double detune = std::exp2(voice.detuneCents / 1200.0);
     const double pluck = voice.pluckPosition;
     const double pickSpread = ((1.0 - b) * (1.0 - b) * 0.017 + 0.002) * (1.42 - 0.75 * v) * (bass ? 2.0 : 1.0);
     const double brightnessHz = b * 11600.0 * (0.75 * v * v + 0.25) + 1900.0;
-    double held = (1.0 + std::cos(pi / (4.0 * voice.pickWidth))) / 2.0;
+    double held = (1.0 + std::cos(pi / (4.0 * ordinary.pickWidth))) / 2.0;
     if (bass)
-        held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * voice.thumpWidth))) / 2.0;
+        held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * ordinary.thumpWidth))) / 2.0;
 
-    ModalBank& m = voice.modes;
-    voice.fretWeightSum = 0.0;
+    ModalBank& m = ordinary.modes;
+    ordinary.fretWeightSum = 0.0;
     voice.energy = 0.0;
     int32_t count = 0;
     while (count < maxModesPerVoice)
@@ -345,7 +346,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
         m.frequency[count] = m.targetFrequency[count] = f;
         ++count;
     }
-    voice.modeCount = count;
+    ordinary.modeCount = count;
 
     // Everything that follows the partial number alone comes from recurrences and tables, so the
     // loop below calls the library only for the losses' exponentials.
@@ -386,7 +387,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
 
         m.fretWeight[i] = firstFretShape.weights[i];
         m.harmonicRatio[i] = f / f0;
-        voice.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
+        ordinary.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
 
         m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
         m.neckCoupling[i] = m.neckCouplingTarget[i];
@@ -405,11 +406,11 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     const bool configured = technique == TechniqueCode::NormalPick;
     const double stiffness = configured ? settings.ordinaryContactStiffness : 12000.0;
     const double resistance = configured ? settings.ordinaryContactResistance : 0.16;
-    const double weightNorm = std::max(1.0, voice.fretWeightSum);
-    voice.contactStiffness = (stiffness / f0) * (stiffness / f0) / weightNorm;
-    voice.contactDamping = std::sqrt(voice.contactStiffness / weightNorm) * resistance;
+    const double weightNorm = std::max(1.0, ordinary.fretWeightSum);
+    ordinary.contactStiffness = (stiffness / f0) * (stiffness / f0) / weightNorm;
+    ordinary.contactDamping = std::sqrt(ordinary.contactStiffness / weightNorm) * resistance;
 
-    voice.tensionShift = voice.tensionTarget = tensionModulationAmount(voice);
+    ordinary.tensionShift = ordinary.tensionTarget = tensionModulationAmount(voice);
 
     if (voice.fret > 0)
         lastFret = voice.fret;
@@ -425,7 +426,7 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     const bool fretboardSource = SourceKey::soundsFromFretboard(voice.sourceKey);
     allocateContactNoise(ContactNoiseType::PickAttack, voice.channel, static_cast<int32_t>(0.0035 * sr),
                          saltedMix(stream, clickSeedSalt), fretboardSource,
-                         (1.0 + 1.15 * voice.hardness) * settings.pickNoise * 0.055 * v * v,
+                         (1.0 + 1.15 * ordinary.hardness) * settings.pickNoise * 0.055 * v * v,
                          0.25 + 0.12 * voice.modelString);
 
     const int32_t thumpLength = static_cast<int32_t>(0.032 * sr);
@@ -468,8 +469,8 @@ void StringEngine::startSlide(StringVoice& voice, bool towardTarget, double semi
 
     const double bend = bendFactor(voice);
     const double detune = std::exp2(voice.detuneCents / 1200.0);
-    ModalBank& m = voice.modes;
-    const int32_t count = std::clamp(voice.modeCount, 0, maxModesPerVoice);
+    ModalBank& m = voice.ordinary.modes;
+    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < count; ++i)
     {
         const double offsetHz = partialFrequency(offsetTuning, i + 1, detune);
@@ -535,13 +536,13 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
         transferModalState(*fresh, old);
     else if (technique == TechniqueCode::NormalPick)
     {
-        const int32_t count = std::clamp(std::min(old.modeCount, fresh->modeCount), 0, maxModesPerVoice);
+        const int32_t count = std::clamp(std::min(old.ordinary.modeCount, fresh->ordinary.modeCount), 0, maxModesPerVoice);
         const double p = fresh->pluckPosition;
         double weights[maxModesPerVoice];
         double sum = 0.0;
         double weightSum = 0.0;
-        const ModalBank& from = old.modes;
-        ModalBank& to = fresh->modes;
+        const ModalBank& from = old.ordinary.modes;
+        ModalBank& to = fresh->ordinary.modes;
         for (int32_t i = 0; i < count; ++i)
         {
             const double k = i + 1;
@@ -559,8 +560,8 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
             to.twinY[i] += from.frequency[i] * from.twinY[i] / to.frequency[i];
         }
         fresh->onsetGain = old.onsetGain;
-        fresh->tensionShift = old.tensionShift;
-        fresh->tensionTarget = tensionModulationAmount(*fresh);
+        fresh->ordinary.tensionShift = old.ordinary.tensionShift;
+        fresh->ordinary.tensionTarget = tensionModulationAmount(*fresh);
     }
 
     fresh->outputFollower = old.outputFollower;

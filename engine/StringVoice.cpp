@@ -2,17 +2,13 @@
 
 namespace
 {
-constexpr int32_t idleBuzzLimit = 8;
 constexpr double idlePitch = 60.0;
 constexpr double idlePluckPosition = 0.15;
-constexpr double idleTwinRatio = 1.0001;
-constexpr double idleBuzzThreshold = 0.01;
 } // namespace
 
 void StringVoice::resetToIdle()
 {
-    modes.resetToIdle();
-    modeCount = 0;
+    ordinary.resetToIdle();
     note = 0;
     channel = 0;
     string = -1;
@@ -24,10 +20,7 @@ void StringVoice::resetToIdle()
     gainRamp = 0;
     fadeRemaining = 0;
     fadeLength = 0;
-    contactSamples = 0;
-    buzzCooldown = 0;
     buzzCount = 0;
-    buzzLimit = idleBuzzLimit;
     releaseFadeRemaining = 0;
     releaseFadeLength = 0;
     targetFret = 0;
@@ -45,7 +38,6 @@ void StringVoice::resetToIdle()
     slidePosition = -1.0;
     pluckPosition = idlePluckPosition;
     detuneCents = 0.0;
-    twinRatio = idleTwinRatio;
     velocity = 0.0;
     onsetGain = 0.0;
     onsetCoeff = 0.0;
@@ -54,27 +46,9 @@ void StringVoice::resetToIdle()
     bridgeOut = 0.0;
     gain = 1.0;
     neckOut = 0.0;
-    slapModel = false;
-    initVoiceConfiguration(configuration);
-    slap.resetToIdle();
-    tensionShift = 0.0;
-    tensionTarget = 0.0;
-    tensionCoeff = 0.0;
-    tensionSmoothing = 0.0;
     dampingGain = 1.0;
-    pickWidth = 0.0;
-    pickPhase = 0.0;
-    thumpWidth = 0.0;
-    thumpMix = 0.0;
-    smoothRelease = false;
-    contactEngaged = false;
-    passiveContact = false;
-    contactStiffness = 0.0;
-    contactDamping = 0.0;
-    energyCountdown = 0;
-    hardness = 0.0;
-    buzzThreshold = idleBuzzThreshold;
-    fretWeightSum = 0.0;
+    slapModel = false;
+    slap.resetToIdle();
     random = 1;
     active = false;
     held = false;
@@ -82,6 +56,4 @@ void StringVoice::resetToIdle()
     legatoCapable = false;
     slideActive = false;
     technique = TechniqueCode::NormalPick;
-    unityPartialGains = true;
-    bandFadeFrom = maxModesPerVoice;
 }

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "engine/InstrumentVocabulary.h"
-#include "engine/ModalResonator.h"
+#include "engine/OrdinaryVoiceState.h"
 #include "engine/SlapModelState.h"
-#include "engine/VoiceConfiguration.h"
 
 #include <cstdint>
 
-// One sounding note of the engine. An ordinary voice is its bank of partials; a slap-model voice
-// (muted slap, slap, pop) uses its physical string model instead. Slots are reused in place:
-// resetToIdle puts a voice back in the state every start begins from.
+// One sounding note of the engine: what every voice has (identity, pitch movement, levels and
+// fades), and the state of its model. An ordinary voice is its bank of partials (`ordinary`); a
+// slap-model voice (muted slap, slap, pop) uses its physical string model instead (`slap`).
+// Slots are reused in place: resetToIdle puts a voice back in the state every start begins from.
 struct StringVoice
 {
     StringVoice() { resetToIdle(); }
     void resetToIdle();
 
-    ModalBank modes;
-    int32_t modeCount;
+    OrdinaryVoiceState ordinary;
     int32_t note;
     int32_t channel;
     int32_t string;
@@ -28,10 +27,7 @@ struct StringVoice
     int32_t gainRamp;
     int32_t fadeRemaining;
     int32_t fadeLength;
-    int32_t contactSamples;
-    int32_t buzzCooldown;
-    int32_t buzzCount;
-    int32_t buzzLimit;
+    int32_t buzzCount; // fret rattles so far, of either model
     int32_t releaseFadeRemaining;
     int32_t releaseFadeLength;
     int32_t targetFret;
@@ -49,7 +45,6 @@ struct StringVoice
     double slidePosition;
     double pluckPosition;
     double detuneCents;
-    double twinRatio;
     double velocity;
     double onsetGain;
     double onsetCoeff;
@@ -58,27 +53,9 @@ struct StringVoice
     double bridgeOut;
     double gain;
     double neckOut;
-    bool slapModel;
-    VoiceConfiguration configuration;
-    SlapModelState slap;
-    double tensionShift;
-    double tensionTarget;
-    double tensionCoeff;
-    double tensionSmoothing;
     double dampingGain;
-    double pickWidth;
-    double pickPhase;
-    double thumpWidth;
-    double thumpMix;
-    bool smoothRelease;
-    bool contactEngaged;
-    bool passiveContact;
-    double contactStiffness;
-    double contactDamping;
-    int32_t energyCountdown;
-    double hardness;
-    double buzzThreshold;
-    double fretWeightSum;
+    bool slapModel;
+    SlapModelState slap;
     uint32_t random;
     bool active;
     bool held;
@@ -86,9 +63,4 @@ struct StringVoice
     bool legatoCapable;
     bool slideActive;
     TechniqueCode technique;
-    // What the partial kernel may take as known, kept by whoever writes the partials: every
-    // partial's gain, twin gain and mute damping is exactly 1 (cleared for good by a release or
-    // a mute technique), and the partials below bandFadeFrom have a band fade of exactly 1.
-    bool unityPartialGains;
-    int32_t bandFadeFrom;
 };

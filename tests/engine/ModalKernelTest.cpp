@@ -84,8 +84,8 @@ void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch, bool muted)
     engine->prepare(48000.0);
     const StringVoice* voice = engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, pitch, 0.95f);
     ASSERT_NE(voice, nullptr);
-    bank = voice->modes;
-    modeCount = voice->modeCount;
+    bank = voice->ordinary.modes;
+    modeCount = voice->ordinary.modeCount;
     for (int32_t i = 0; i < modeCount; ++i)
     {
         bank.bridgeCouplingTarget[i] *= 1.3;

@@ -116,8 +116,8 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
         const EngineSettings& s = EngineProbe::settings(*engine);
         const StringVoice* voice = engine->startVoice(0, row.string, 0, TechniqueCode::NormalPick, row.pitch, row.velocity);
         ASSERT_NE(voice, nullptr);
-        ASSERT_GT(voice->modeCount, 10);
-        const ModalBank& m = voice->modes;
+        ASSERT_GT(voice->ordinary.modeCount, 10);
+        const ModalBank& m = voice->ordinary.modes;
         const StringTuning tuning = tuneString(s, voice->string, voice->modelString, voice->pitch);
         const double sr = row.sampleRate;
         const bool bass = s.guitarRange == 2;
@@ -132,7 +132,7 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
                  / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
         };
 
-        for (int32_t i = 0; i < voice->modeCount; ++i)
+        for (int32_t i = 0; i < voice->ordinary.modeCount; ++i)
         {
             const int32_t n = i + 1;
             const double f = m.frequency[i];
@@ -144,7 +144,7 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
             const double theta = 2.0 * pi * f / sr;
             expectRelative(m.rotCos[i], loss.radius * std::cos(theta), 1e-14, "rotation cosine", n);
             expectRelative(m.rotSin[i], loss.radius * std::sin(theta), 1e-14, "rotation sine", n);
-            const double twinTheta = std::min(0.465 * sr, voice->twinRatio * f) * 2.0 * pi / sr;
+            const double twinTheta = std::min(0.465 * sr, voice->ordinary.twinRatio * f) * 2.0 * pi / sr;
             expectRelative(m.twinRotSin[i], loss.twinRadius * std::sin(twinTheta), 1e-14, "twin rotation sine", n);
 
             const double fretWeight = std::sin(n * pi * 0.9438743126816935) * std::exp(-0.5 * std::pow(n * pi * 0.0022, 2));

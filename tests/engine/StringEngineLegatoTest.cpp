@@ -61,8 +61,8 @@ protected:
 
     static bool atTargets(const StringVoice& voice)
     {
-        for (int32_t i = 0; i < voice.modeCount; ++i)
-            if (std::abs(voice.modes.frequency[i] - voice.modes.targetFrequency[i]) > 1e-9 * voice.modes.targetFrequency[i])
+        for (int32_t i = 0; i < voice.ordinary.modeCount; ++i)
+            if (std::abs(voice.ordinary.modes.frequency[i] - voice.ordinary.modes.targetFrequency[i]) > 1e-9 * voice.ordinary.modes.targetFrequency[i])
                 return false;
         return true;
     }
@@ -88,7 +88,7 @@ TEST_F(Legato, HammerOnAndPullOffGlideTheSameVoice)
         StringVoice* voice = press(row.from, 2);
         advance(*voice, 480);
         const double energy = voice->energy;
-        const double fundamental = voice->modes.frequency[0];
+        const double fundamental = voice->ordinary.modes.frequency[0];
         legatoPress(*voice, row.to, false);
 
         EXPECT_EQ(engine->activeVoicesBelow128(), 1);
@@ -96,11 +96,11 @@ TEST_F(Legato, HammerOnAndPullOffGlideTheSameVoice)
         EXPECT_EQ(voice->fret, row.to - 50);
         EXPECT_TRUE(voice->legatoCapable);
         EXPECT_EQ(voice->glideRemaining, row.glideSamples);
-        EXPECT_EQ(voice->modes.frequency[0], fundamental) << "the glide starts where the string was";
-        const double ratio = voice->modes.targetFrequency[0] / fundamental;
+        EXPECT_EQ(voice->ordinary.modes.frequency[0], fundamental) << "the glide starts where the string was";
+        const double ratio = voice->ordinary.modes.targetFrequency[0] / fundamental;
         EXPECT_NEAR(ratio, std::exp2((row.to - row.from) / 12.0), 0.01);
-        EXPECT_EQ(voice->pickPhase, voice->pickWidth) << "no pick release";
-        EXPECT_FALSE(voice->passiveContact);
+        EXPECT_EQ(voice->ordinary.pickPhase, voice->ordinary.pickWidth) << "no pick release";
+        EXPECT_FALSE(voice->ordinary.passiveContact);
 
         ASSERT_EQ(countBursts(ContactNoiseType::FretContact), 1);
         for (const auto& burst : EngineProbe::bursts(*engine))
@@ -229,13 +229,13 @@ TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
     EXPECT_EQ(positions, (std::set<double> { 2.0, 3.0, 4.0, 5.0, 6.0, 7.0 }));
     EXPECT_EQ(countBursts(ContactNoiseType::SlideContact) - slides, 5);
     const StringTuning end = computeStringGauge(EngineProbe::settings(*engine), 0, 2.0);
-    EXPECT_NEAR(voice->modes.frequency[0], end.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
+    EXPECT_NEAR(voice->ordinary.modes.frequency[0], end.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     StringVoice* open = engine->startVoice(0, 1, 0, TechniqueCode::SlideOut, 45.0, 0.8f);
-    const double openHz = open->modes.frequency[0];
+    const double openHz = open->ordinary.modes.frequency[0];
     engine->startSlide(*open, false, -5.0, 0.1);
     advance(*open, 4800);
-    EXPECT_NEAR(open->modes.frequency[0], openHz, 1e-9 * openHz);
+    EXPECT_NEAR(open->ordinary.modes.frequency[0], openHz, 1e-9 * openHz);
     EXPECT_EQ(open->fretPosition, 0.0);
 }
 
@@ -288,7 +288,7 @@ TEST_F(Legato, FrettedDragStepsFretByFret)
     EXPECT_EQ(voice->note, 52);
     EXPECT_EQ(countBursts(ContactNoiseType::FretContact) - clicks, 4);
     const StringTuning seventh = tuneString(EngineProbe::settings(*engine), 1, 1, 52.0);
-    EXPECT_NEAR(voice->modes.frequency[0], seventh.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
+    EXPECT_NEAR(voice->ordinary.modes.frequency[0], seventh.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     // A slow drag up to 10, then back to 6 before the steps get there.
     EngineProbe::sampleClock(*engine) += 48000;
@@ -326,7 +326,7 @@ TEST_F(Legato, FretlessDragGlidesToTheFingerPosition)
     EXPECT_EQ(voice->fret, 6) << "the displayed fret rounds the position";
     EXPECT_TRUE(atTargets(*voice));
     const StringTuning tuning = tuneString(EngineProbe::settings(*engine), 1, 1, 50.5);
-    EXPECT_NEAR(voice->modes.frequency[0], tuning.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
+    EXPECT_NEAR(voice->ordinary.modes.frequency[0], tuning.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     const int32_t remaining = voice->glideRemaining;
     engine->dragFretless(*voice, 5.500001);
@@ -350,7 +350,7 @@ TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
     EXPECT_NEAR(voice->slap.modes.angularFrequency[0], 2.0 * pi * tuning.fundamental,
                 1e-6 * tuning.fundamental);
     EXPECT_GT(voice->energy, 1e-3) << "the string keeps ringing";
-    EXPECT_EQ(voice->modeCount, 0);
+    EXPECT_EQ(voice->ordinary.modeCount, 0);
 }
 
 // Released, a slide-out glides down for 0.1 s while it fades; it is gone after exactly 0.12 s,

@@ -97,8 +97,8 @@ TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
     StringVoice& victim = placeVoice(*engine, 0, TestVoice {}.onString(3));
     victim.note = 55;
     victim.gain = 0.8;
-    victim.contactSamples = 100;
-    victim.contactEngaged = true;
+    victim.ordinary.contactSamples = 100;
+    victim.ordinary.contactEngaged = true;
     victim.glideRemaining = 30;
 
     ASSERT_EQ(engine->chooseStealVictim(), 0);
@@ -112,8 +112,8 @@ TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
     EXPECT_EQ(fading.string, 3);
     EXPECT_FALSE(fading.held);
     EXPECT_TRUE(fading.releasing);
-    EXPECT_EQ(fading.contactSamples, 0);
-    EXPECT_FALSE(fading.contactEngaged);
+    EXPECT_EQ(fading.ordinary.contactSamples, 0);
+    EXPECT_FALSE(fading.ordinary.contactEngaged);
     EXPECT_EQ(fading.glideRemaining, 0);
     EXPECT_EQ(fading.gain, 0.8);
     EXPECT_EQ(fading.fadeLength, 240); // 5 ms at 48 kHz
@@ -264,8 +264,8 @@ TEST_F(StringEnginePool, ResetReturnsEverythingToItsStartingState)
     const uint32_t seededB = EngineProbe::randomB(*engine);
 
     StringVoice& voice = placeVoice(*engine, 7, {});
-    voice.modeCount = 12;
-    voice.modes.x[3] = 0.4;
+    voice.ordinary.modeCount = 12;
+    voice.ordinary.modes.x[3] = 0.4;
     placeVoice(*engine, 140, TestVoice {}.inRelease());
     EngineProbe::bursts(*engine)[0].remaining = 10;
     EngineProbe::sustainDown(*engine)[3] = 1;
@@ -290,8 +290,8 @@ TEST_F(StringEnginePool, ResetReturnsEverythingToItsStartingState)
     EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
     EXPECT_EQ(engine->activeVoicesBelow128(), 0);
     EXPECT_FALSE(EngineProbe::voices(*engine)[7].active);
-    EXPECT_EQ(EngineProbe::voices(*engine)[7].modeCount, 0);
-    EXPECT_EQ(EngineProbe::voices(*engine)[7].modes.x[3], 0.0);
+    EXPECT_EQ(EngineProbe::voices(*engine)[7].ordinary.modeCount, 0);
+    EXPECT_EQ(EngineProbe::voices(*engine)[7].ordinary.modes.x[3], 0.0);
     EXPECT_EQ(EngineProbe::voices(*engine)[7].string, -1);
     EXPECT_FALSE(EngineProbe::voices(*engine)[140].active);
     EXPECT_EQ(EngineProbe::bursts(*engine)[0].remaining, 0);

@@ -125,17 +125,17 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
     engine->releaseVoice(voice);
 
     const double samples = 0.5 * rate;
-    ASSERT_GT(voice.modeCount, 10);
+    ASSERT_GT(voice.ordinary.modeCount, 10);
     EXPECT_EQ(voice.gainRamp, 96);
-    for (int32_t i = 0; i < voice.modeCount; ++i)
+    for (int32_t i = 0; i < voice.ordinary.modeCount; ++i)
     {
         SCOPED_TRACE(i);
-        const double mainRate = -std::log(voice.modes.gainTarget[i]) * samples / ln1000;
-        const double twinRate = -std::log(voice.modes.twinGainTarget[i]) * samples / ln1000;
+        const double mainRate = -std::log(voice.ordinary.modes.gainTarget[i]) * samples / ln1000;
+        const double twinRate = -std::log(voice.ordinary.modes.twinGainTarget[i]) * samples / ln1000;
         EXPECT_GE(mainRate, 0.32 - 1e-9);
         EXPECT_LE(mainRate, 1.74 + 1e-9);
         EXPECT_NEAR((mainRate - 0.32) / 1.42, (twinRate - 0.12) / 0.4, 1e-9) << "same damping point for both";
-        EXPECT_GT(voice.modes.twinGainTarget[i], voice.modes.gainTarget[i]);
+        EXPECT_GT(voice.ordinary.modes.twinGainTarget[i], voice.ordinary.modes.gainTarget[i]);
     }
 
     ASSERT_EQ(countBursts(ContactNoiseType::MuteContact), 1);
@@ -149,11 +149,11 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
         }
 
     // A second release changes nothing.
-    const double firstTarget = voice.modes.gainTarget[0];
+    const double firstTarget = voice.ordinary.modes.gainTarget[0];
     voice.gainRamp = 3;
     engine->releaseVoice(voice);
     EXPECT_EQ(voice.gainRamp, 3);
-    EXPECT_EQ(voice.modes.gainTarget[0], firstTarget);
+    EXPECT_EQ(voice.ordinary.modes.gainTarget[0], firstTarget);
     EXPECT_EQ(countBursts(ContactNoiseType::MuteContact), 1);
 }
 
@@ -161,16 +161,16 @@ TEST_F(StringEngineRelease, SlideOutGlidesDownAndFadesWithoutMuteNoise)
 {
     useSettings([](EngineSettings& s) { s.release = 0.02f; });
     StringVoice& voice = press(0, 1, 52, TechniqueCode::SlideOut);
-    const double firstPartial = voice.modes.frequency[0];
+    const double firstPartial = voice.ordinary.modes.frequency[0];
     engine->releaseVoice(voice);
 
     EXPECT_EQ(countBursts(ContactNoiseType::MuteContact), 0);
     EXPECT_EQ(voice.releaseFadeLength, 5760);
     EXPECT_EQ(voice.releaseFadeRemaining, 5760);
     EXPECT_EQ(voice.glideRemaining, 4800);
-    EXPECT_NEAR(voice.modes.targetFrequency[0] / firstPartial, std::exp2(-5.0 / 12.0), 1e-3);
+    EXPECT_NEAR(voice.ordinary.modes.targetFrequency[0] / firstPartial, std::exp2(-5.0 / 12.0), 1e-3);
     // The release time counts as at least 0.25 s.
-    const double slowest = -std::log(voice.modes.gainTarget[0]) * 0.25 * rate / ln1000;
+    const double slowest = -std::log(voice.ordinary.modes.gainTarget[0]) * 0.25 * rate / ln1000;
     EXPECT_GE(slowest, 0.32 - 1e-9);
     EXPECT_LE(slowest, 1.74 + 1e-9);
 }
@@ -186,7 +186,7 @@ TEST_F(StringEngineRelease, SlapModelReleaseDampsTheModelAndEndsItsContacts)
     ASSERT_TRUE(voice.slapModel);
     ASSERT_TRUE(voice.slap.contactEnabled);
     engine->releaseVoice(voice);
-    EXPECT_NEAR(std::pow(voice.slap.releaseDecay, 0.3 * voice.configuration.sampleRateHz), 0.001, 1e-9);
+    EXPECT_NEAR(std::pow(voice.slap.releaseDecay, 0.3 * voice.slap.configuration.sampleRateHz), 0.001, 1e-9);
     EXPECT_FALSE(voice.slap.contactEnabled);
 }
 
@@ -197,10 +197,10 @@ TEST_F(StringEngineRelease, PitchBendMovesKeyboardVoicesFromTheirUnbentPartials)
     StringVoice& gesture = *engine->startVoice(0, 3, gestureKey, TechniqueCode::NormalPick, 55.0, 0.8f);
     StringVoice& otherChannel = press(1, 1, 47);
     const StringVoice unbent = bent;
-    const double gestureCos = gesture.modes.rotCos[0];
-    const double otherCos = otherChannel.modes.rotCos[0];
+    const double gestureCos = gesture.ordinary.modes.rotCos[0];
+    const double otherCos = otherChannel.ordinary.modes.rotCos[0];
     const auto angle = [](const StringVoice& voice) {
-        return std::atan2(voice.modes.unitSin[0], voice.modes.unitCos[0]);
+        return std::atan2(voice.ordinary.modes.unitSin[0], voice.ordinary.modes.unitCos[0]);
     };
 
     const struct
@@ -217,19 +217,19 @@ TEST_F(StringEngineRelease, PitchBendMovesKeyboardVoicesFromTheirUnbentPartials)
         SCOPED_TRACE(row.name);
         engine->setPitchBend(1, row.semitones);
         EXPECT_EQ(EngineProbe::pitchBend(*engine)[0], static_cast<float>(row.applied));
-        const double expected = std::min(unbent.modes.frequency[0] * std::exp2(row.applied / 12.0), 0.465 * rate);
+        const double expected = std::min(unbent.ordinary.modes.frequency[0] * std::exp2(row.applied / 12.0), 0.465 * rate);
         EXPECT_NEAR(angle(bent), 2.0 * pi * expected / rate, 1e-12);
         EXPECT_GT(std::abs(angle(strum)), 0.0);
-        EXPECT_EQ(bent.modes.frequency[0], unbent.modes.frequency[0]) << "frequency itself never changes";
-        EXPECT_EQ(gesture.modes.rotCos[0], gestureCos) << "fretboard voices are never bent";
-        EXPECT_EQ(otherChannel.modes.rotCos[0], otherCos);
+        EXPECT_EQ(bent.ordinary.modes.frequency[0], unbent.ordinary.modes.frequency[0]) << "frequency itself never changes";
+        EXPECT_EQ(gesture.ordinary.modes.rotCos[0], gestureCos) << "fretboard voices are never bent";
+        EXPECT_EQ(otherChannel.ordinary.modes.rotCos[0], otherCos);
     }
     // Back at 0 the coefficients are exactly the unbent ones.
-    for (int32_t i = 0; i < unbent.modeCount; ++i)
+    for (int32_t i = 0; i < unbent.ordinary.modeCount; ++i)
     {
-        ASSERT_EQ(bent.modes.rotCos[i], unbent.modes.rotCos[i]) << i;
-        ASSERT_EQ(bent.modes.twinRotSin[i], unbent.modes.twinRotSin[i]) << i;
-        ASSERT_EQ(bent.modes.bandFade[i], unbent.modes.bandFade[i]) << i;
+        ASSERT_EQ(bent.ordinary.modes.rotCos[i], unbent.ordinary.modes.rotCos[i]) << i;
+        ASSERT_EQ(bent.ordinary.modes.twinRotSin[i], unbent.ordinary.modes.twinRotSin[i]) << i;
+        ASSERT_EQ(bent.ordinary.modes.bandFade[i], unbent.ordinary.modes.bandFade[i]) << i;
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(StringEngineRelease, PitchBendRetunesSlapModelModes)
     ASSERT_TRUE(voice.slapModel);
     const double base = voice.slap.modes.baseAngularFrequency[0];
     engine->setPitchBend(1, 12.0f);
-    EXPECT_EQ(voice.configuration.pitchBendSemitones, 12.0);
+    EXPECT_EQ(voice.slap.configuration.pitchBendSemitones, 12.0);
     EXPECT_NEAR(voice.slap.modes.angularFrequency[0], 2.0 * base, 1e-9 * base);
     EXPECT_NEAR(voice.slap.modes.stepCos[0], std::cos(2.0 * base / rate), 1e-12);
 }

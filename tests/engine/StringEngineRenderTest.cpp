@@ -122,8 +122,8 @@ TEST_F(StringEngineRender, FretBuzzImpactsAreSpacedLimitedAndNoisy)
     configure(settings);
     StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 40.0, 1.0f);
     ASSERT_NE(voice, nullptr);
-    ASSERT_FALSE(voice->passiveContact);
-    voice->buzzLimit = 5;
+    ASSERT_FALSE(voice->ordinary.passiveContact);
+    voice->ordinary.buzzLimit = 5;
     const int32_t cooldown = static_cast<int32_t>(0.00075 * sampleRate);
 
     std::vector<int32_t> impactSamples;
@@ -154,7 +154,7 @@ TEST_F(StringEngineRender, PassivePickContactEngagesWithNoiseAndLetsGo)
     configure(settings);
     StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 40.0, 1.0f);
     ASSERT_NE(voice, nullptr);
-    ASSERT_TRUE(voice->passiveContact);
+    ASSERT_TRUE(voice->ordinary.passiveContact);
 
     bool engaged = false;
     std::vector<float> out;
@@ -162,12 +162,12 @@ TEST_F(StringEngineRender, PassivePickContactEngagesWithNoiseAndLetsGo)
     {
         const std::vector<float> sample = renderSamples(1);
         out.push_back(sample[0]);
-        engaged = engaged || voice->contactEngaged;
+        engaged = engaged || voice->ordinary.contactEngaged;
     }
     EXPECT_TRUE(engaged);
     EXPECT_GT(voice->buzzCount, 0) << "each new engagement counts and sounds";
-    EXPECT_FALSE(voice->contactEngaged);
-    EXPECT_EQ(voice->contactSamples, 0);
+    EXPECT_FALSE(voice->ordinary.contactEngaged);
+    EXPECT_EQ(voice->ordinary.contactSamples, 0);
     EXPECT_TRUE(allFinite(out));
     EXPECT_GT(voice->energy, 1e-4) << "the string still rings after the contact";
 }

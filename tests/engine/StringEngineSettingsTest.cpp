@@ -184,7 +184,7 @@ TEST_F(StringEngineSettings, PickupChangeSplitsCouplingsByTheBlend)
 {
     StringVoice& voice = placeVoice(*engine, 0, TestVoice {}.onString(5));
     voice.pitch = 64.0; // open top string
-    voice.modeCount = maxModesPerVoice;
+    voice.ordinary.modeCount = maxModesPerVoice;
     for (const auto& [blend, bridgeSounds, neckSounds] :
          { std::tuple { 0.0f, true, false }, std::tuple { 1.0f, false, true }, std::tuple { 0.5f, true, true } })
     {
@@ -192,7 +192,7 @@ TEST_F(StringEngineSettings, PickupChangeSplitsCouplingsByTheBlend)
         EngineSettings incoming;
         incoming.pickupBlend = blend;
         engine->applySettings(incoming);
-        const ModalBank& modes = voice.modes;
+        const ModalBank& modes = voice.ordinary.modes;
         EXPECT_EQ(modes.bridgeCouplingTarget[0] != 0.0, bridgeSounds);
         EXPECT_EQ(modes.neckCouplingTarget[0] != 0.0, neckSounds);
         // 128 x 329.6 Hz lies far above 0.465 x 48 kHz: such partials stay silent.
@@ -206,22 +206,22 @@ TEST_F(StringEngineSettings, SlapVoiceResolvesItsCircuitOnlyForBlendOrTypeChange
     StringVoice& voice = placeVoice(*engine, 0, TestVoice {}.onString(0));
     voice.slapModel = true;
     voice.slap.modeCount = 8;
-    voice.configuration.pickupBlend = 0.5;
-    voice.configuration.vibratingLengthMetres = 0.6477;
-    voice.configuration.stringCount = 6;
+    voice.slap.configuration.pickupBlend = 0.5;
+    voice.slap.configuration.vibratingLengthMetres = 0.6477;
+    voice.slap.configuration.stringCount = 6;
 
     EngineSettings incoming;
     incoming.pickup = 0.12f; // position only: new coil responses, same circuit
     engine->applySettings(incoming);
     EXPECT_EQ(voice.slap.responseRamp, 576);
     EXPECT_EQ(voice.slap.circuitFade, 0);
-    EXPECT_NEAR(voice.configuration.bridgePickupMetres, 0.12 * 25.5 * 0.0254, 1e-6);
+    EXPECT_NEAR(voice.slap.configuration.bridgePickupMetres, 0.12 * 25.5 * 0.0254, 1e-6);
     EXPECT_NE(voice.slap.modes.bridgeResponseTarget[0], 0.0);
 
     incoming.pickupBlend = 0.9f;
     engine->applySettings(incoming);
     EXPECT_EQ(voice.slap.circuitFade, 576) << "the old circuit crossfades into the new one over 12 ms";
-    EXPECT_NEAR(voice.configuration.pickupBlend, 0.9, 1e-6);
+    EXPECT_NEAR(voice.slap.configuration.pickupBlend, 0.9, 1e-6);
 }
 
 TEST_F(StringEngineSettings, PickupTypeChangeRedesignsToneFilters)
@@ -241,9 +241,9 @@ TEST_F(StringEngineSettings, PickupTypeChangeRedesignsToneFilters)
 TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapModelVoices)
 {
     constexpr double untouched = -1.0;
-    StringVoice& ordinary = placeVoice(*engine, 0, TestVoice {}.onString(0));
-    ordinary.modeCount = 4;
-    ordinary.modes.radius[0] = 0.5;
+    StringVoice& plucked = placeVoice(*engine, 0, TestVoice {}.onString(0));
+    plucked.ordinary.modeCount = 4;
+    plucked.ordinary.modes.radius[0] = 0.5;
     StringVoice& slap = placeVoice(*engine, 1, TestVoice {}.onString(1));
     slap.slapModel = true;
     slap.slap.modeCount = 4;
@@ -258,7 +258,7 @@ TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapModelVoices)
     incoming.decay = 2.0f;
     engine->applySettings(incoming);
     EXPECT_NE(slap.slap.modes.finalDampingRate[0], untouched);
-    EXPECT_EQ(ordinary.modes.radius[0], 0.5);
+    EXPECT_EQ(plucked.ordinary.modes.radius[0], 0.5);
 }
 
 TEST_F(StringEngineSettings, SeedsGeneratorsOnlyWhenTheSeedChanges)

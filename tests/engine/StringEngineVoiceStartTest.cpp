@@ -49,10 +49,10 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_EQ(fretted->startSerial, 41u);
     EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[3][52], 1u);
     EXPECT_EQ(EngineProbe::lastFret(*engine), 2.0);
-    EXPECT_GT(fretted->modeCount, 20);
+    EXPECT_GT(fretted->ordinary.modeCount, 20);
     EXPECT_GE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMin);
     EXPECT_LE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMax);
-    EXPECT_DOUBLE_EQ(fretted->tensionShift, engine->tensionModulationAmount(*fretted));
+    EXPECT_DOUBLE_EQ(fretted->ordinary.tensionShift, engine->tensionModulationAmount(*fretted));
 
     // A free voice above every string borrows the top string's physics; a gesture key leaves
     // the MIDI note table alone.
@@ -71,10 +71,10 @@ TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
 {
     // The render loop may run whole lane groups past modeCount; those partials must add nothing.
     StringVoice* voice = engine->startVoice(0, 5, 0, TechniqueCode::NormalPick, 76.0, 1.0f);
-    ASSERT_GT(voice->modeCount, 0);
-    ASSERT_LT(voice->modeCount, maxModesPerVoice);
-    const ModalBank& m = voice->modes;
-    for (int32_t i = voice->modeCount; i < maxModesPerVoice; ++i)
+    ASSERT_GT(voice->ordinary.modeCount, 0);
+    ASSERT_LT(voice->ordinary.modeCount, maxModesPerVoice);
+    const ModalBank& m = voice->ordinary.modes;
+    for (int32_t i = voice->ordinary.modeCount; i < maxModesPerVoice; ++i)
     {
         SCOPED_TRACE(i);
         for (double value : { m.x[i], m.y[i], m.twinX[i], m.twinY[i], m.pickDisplacement[i],
@@ -153,11 +153,11 @@ TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStar
     engine->startVoice(0, 4, 0, TechniqueCode::NormalPick, 62.0, 0.9f); // one start earlier draws the pluck point
     StringVoice* again = engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f);
     EXPECT_EQ(again->detuneCents, reference.detuneCents);
-    EXPECT_EQ(again->twinRatio, reference.twinRatio);
+    EXPECT_EQ(again->ordinary.twinRatio, reference.ordinary.twinRatio);
     EXPECT_EQ(again->random, reference.random);
-    EXPECT_EQ(again->modeCount, reference.modeCount);
-    for (int32_t i = 0; i < reference.modeCount; ++i)
-        ASSERT_EQ(again->modes.radius[i], reference.modes.radius[i]) << "partial " << i;
+    EXPECT_EQ(again->ordinary.modeCount, reference.ordinary.modeCount);
+    for (int32_t i = 0; i < reference.ordinary.modeCount; ++i)
+        ASSERT_EQ(again->ordinary.modes.radius[i], reference.ordinary.modes.radius[i]) << "partial " << i;
     EXPECT_NE(again->pluckPosition, reference.pluckPosition);
 
     engine->resetVoices();
@@ -175,13 +175,13 @@ TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStar
 TEST_F(StringEngineVoiceStart, FreeVoiceDecaysLikeTheSameNoteOnItsString)
 {
     const auto expectSameLosses = [](const StringVoice& onString, const StringVoice& free) {
-        ASSERT_EQ(free.modeCount, onString.modeCount);
-        for (int32_t i = 0; i < onString.modeCount; ++i)
+        ASSERT_EQ(free.ordinary.modeCount, onString.ordinary.modeCount);
+        for (int32_t i = 0; i < onString.ordinary.modeCount; ++i)
         {
-            const double loss = -std::log(onString.modes.radius[i]);
-            ASSERT_NEAR(-std::log(free.modes.radius[i]), loss, 1e-9 * loss) << "partial " << i + 1;
-            const double twinLoss = -std::log(onString.modes.twinRadius[i]);
-            ASSERT_NEAR(-std::log(free.modes.twinRadius[i]), twinLoss, 1e-9 * twinLoss) << "partial " << i + 1;
+            const double loss = -std::log(onString.ordinary.modes.radius[i]);
+            ASSERT_NEAR(-std::log(free.ordinary.modes.radius[i]), loss, 1e-9 * loss) << "partial " << i + 1;
+            const double twinLoss = -std::log(onString.ordinary.modes.twinRadius[i]);
+            ASSERT_NEAR(-std::log(free.ordinary.modes.twinRadius[i]), twinLoss, 1e-9 * twinLoss) << "partial " << i + 1;
         }
     };
 
@@ -216,7 +216,7 @@ TEST_F(StringEngineVoiceStart, FundamentalAboveTheBandStartsASilentVoice)
     engine->prepare(8000.0);
     StringVoice* voice = engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, 120.0, 0.8f); // 8.4 kHz
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->modeCount, 0);
+    EXPECT_EQ(voice->ordinary.modeCount, 0);
     EXPECT_EQ(voice->energy, 0.0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
         engine->resetVoices();
         StringVoice* voice = engine->startVoice(0, 2, 0, row.technique, 57.0, 0.9f);
         EXPECT_EQ(countBursts(ContactNoiseType::PickAttack), row.bursts);
-        EXPECT_EQ(voice->pickPhase < voice->pickWidth, row.pickRelease);
+        EXPECT_EQ(voice->ordinary.pickPhase < voice->ordinary.pickWidth, row.pickRelease);
     }
 
     engine->resetVoices();
@@ -261,12 +261,12 @@ TEST_F(StringEngineVoiceStart, PickAttackNoiseOnlyForPickedStarts)
 TEST_F(StringEngineVoiceStart, SlideInStartsFourSemitonesLowAndGlidesUp)
 {
     StringVoice* voice = engine->startVoice(0, 1, 0, TechniqueCode::SlideIn, 53.0, 0.7f); // fret 8 on the A string
-    ASSERT_GT(voice->modeCount, 0);
+    ASSERT_GT(voice->ordinary.modeCount, 0);
     EXPECT_EQ(voice->glideRemaining, 4320); // 0.09 s at 48 kHz
     EXPECT_TRUE(voice->slideActive);
     EXPECT_DOUBLE_EQ(voice->fretPosition, 4.0);
     EXPECT_DOUBLE_EQ(voice->fretTarget, 8.0);
-    EXPECT_NEAR(voice->modes.frequency[0] / voice->modes.targetFrequency[0], std::exp2(-4.0 / 12.0), 1e-9);
+    EXPECT_NEAR(voice->ordinary.modes.frequency[0] / voice->ordinary.modes.targetFrequency[0], std::exp2(-4.0 / 12.0), 1e-9);
 }
 
 TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
@@ -277,7 +277,7 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
     StringVoice* slap = engine->startVoice(0, 0, 0, TechniqueCode::ForceSlap, 33.0, 1.0f);
     ASSERT_NE(slap, nullptr);
     EXPECT_TRUE(slap->slapModel);
-    EXPECT_EQ(slap->modeCount, 0) << "no ordinary partials";
+    EXPECT_EQ(slap->ordinary.modeCount, 0) << "no ordinary partials";
     EXPECT_GT(slap->slap.modeCount, 30);
     EXPECT_EQ(slap->slap.strikeSamples, 85) << "thumb pulse of about 1.77 ms";
     EXPECT_GT(slap->slap.strikeImpulse, 0.0);

@@ -247,18 +247,18 @@ TEST_F(DispatchFixture, ResetControllersLiftsThePedalAndUnbends)
 {
     handle(note(Kind::NoteOn, 4, 57));
     StringVoice& voice = only(57);
-    const double unbentCos = voice.modes.rotCos[0];
+    const double unbentCos = voice.ordinary.modes.rotCos[0];
     handle(controller(Kind::PitchBend, 4, 1.5f));
     handle(controller(Kind::Sustain, 4, 1.0f));
     handle(note(Kind::NoteOff, 4, 57));
     EXPECT_FLOAT_EQ(EngineProbe::pitchBend(*engine)[3], 1.5f);
-    EXPECT_NE(voice.modes.rotCos[0], unbentCos);
+    EXPECT_NE(voice.ordinary.modes.rotCos[0], unbentCos);
     EXPECT_FALSE(voice.releasing);
 
     handle(controller(Kind::ResetControllers, 4));
     EXPECT_EQ(EngineProbe::sustainDown(*engine)[3], 0);
     EXPECT_EQ(EngineProbe::pitchBend(*engine)[3], 0.0f);
-    EXPECT_EQ(voice.modes.rotCos[0], unbentCos);
+    EXPECT_EQ(voice.ordinary.modes.rotCos[0], unbentCos);
     EXPECT_TRUE(voice.releasing);
 }
 
@@ -409,16 +409,16 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     EXPECT_EQ(low.sourceKey, strumBit | 1);
     EXPECT_EQ(low.pitch, 43.0);
     // It has been ringing.
-    for (int32_t i = 0; i < low.modeCount; ++i)
+    for (int32_t i = 0; i < low.ordinary.modeCount; ++i)
     {
-        low.modes.x[i] += 0.01 / (i + 1);
-        low.modes.twinY[i] -= 0.002 / (i + 1);
+        low.ordinary.modes.x[i] += 0.01 / (i + 1);
+        low.ordinary.modes.twinY[i] -= 0.002 / (i + 1);
     }
     low.outputFollower = 0.2;
     low.bridgeOut = 0.05;
     low.neckOut = -0.03;
     low.onsetGain = 0.7;
-    low.tensionShift = 0.001;
+    low.ordinary.tensionShift = 0.001;
     const StringVoice before = low;
 
     // The same strikes on a silent string, for comparison: the same starts draw the same randoms.
@@ -434,18 +434,18 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     EXPECT_EQ(EngineProbe::activeCount(*engine), 2) << "no new voice slot";
     EXPECT_EQ(low.sourceKey, strumBit | 3);
     EXPECT_NE(low.serial, before.serial);
-    ASSERT_EQ(low.modeCount, fresh.modeCount);
-    for (int32_t i = 0; i < low.modeCount; ++i)
+    ASSERT_EQ(low.ordinary.modeCount, fresh.ordinary.modeCount);
+    for (int32_t i = 0; i < low.ordinary.modeCount; ++i)
     {
-        ASSERT_NEAR(low.modes.x[i], fresh.modes.x[i] + before.modes.x[i], 1e-15) << "partial " << i;
-        ASSERT_NEAR(low.modes.twinY[i], fresh.modes.twinY[i] + before.modes.twinY[i], 1e-15) << "partial " << i;
+        ASSERT_NEAR(low.ordinary.modes.x[i], fresh.ordinary.modes.x[i] + before.ordinary.modes.x[i], 1e-15) << "partial " << i;
+        ASSERT_NEAR(low.ordinary.modes.twinY[i], fresh.ordinary.modes.twinY[i] + before.ordinary.modes.twinY[i], 1e-15) << "partial " << i;
     }
     EXPECT_EQ(low.outputFollower, 0.2);
     EXPECT_EQ(low.bridgeOut, 0.05);
     EXPECT_EQ(low.neckOut, -0.03);
     EXPECT_EQ(low.onsetGain, 0.7);
-    EXPECT_EQ(low.tensionShift, 0.001);
-    EXPECT_EQ(low.tensionTarget, engine->tensionModulationAmount(low));
+    EXPECT_EQ(low.ordinary.tensionShift, 0.001);
+    EXPECT_EQ(low.ordinary.tensionTarget, engine->tensionModulationAmount(low));
 
     // A changed note on a string starts a new voice and chokes the old one.
     strum(*engine, 4, 1, 4.0f);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/ModalResonator.h"
+
+#include <cstdint>
+
+// The state of an ordinary voice (every technique but muted slap, slap and pop): its bank of
+// partials with what the partial kernel may take as known, the pick's release, the tension
+// modulation, and the pick and fret contacts.
+struct OrdinaryVoiceState
+{
+    OrdinaryVoiceState() { resetToIdle(); }
+    void resetToIdle();
+
+    ModalBank modes;
+    int32_t modeCount;
+    // Kept by whoever writes the partials: every partial's gain, twin gain and mute damping is
+    // exactly 1 (cleared for good by a release or a mute technique), and the partials below
+    // bandFadeFrom have a band fade of exactly 1.
+    bool unityPartialGains;
+    int32_t bandFadeFrom;
+    double twinRatio;
+
+    // The pick lets go of the string over pickWidth samples; a thumb adds a wider, softer pulse.
+    double pickWidth;
+    double pickPhase;
+    double thumpWidth;
+    double thumpMix;
+    bool smoothRelease;
+
+    // Pitch rise with the string's energy.
+    double tensionShift;
+    double tensionTarget;
+    double tensionCoeff;
+    double tensionSmoothing;
+    int32_t energyCountdown;
+
+    // Pick contact (passive) or fret buzz, inside the contact window.
+    double hardness;
+    bool passiveContact;
+    bool contactEngaged;
+    int32_t contactSamples;
+    double contactStiffness;
+    double contactDamping;
+    int32_t buzzCooldown;
+    int32_t buzzLimit;
+    double buzzThreshold;
+    double fretWeightSum;
+};
