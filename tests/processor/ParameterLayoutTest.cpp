@@ -292,14 +292,18 @@ TEST(ParameterLayout, TableLayoutAndSettingsAgreeForEveryParameter)
         EXPECT_EQ(range.interval, spec.interval);
         EXPECT_EQ(range.skew, spec.skew);
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
+        {
             EXPECT_EQ(choice->choices.size(), spec.choices.count);
+        }
 
         const bool special = (i >= woundFirst && i < woundFirst + 8) || i == TVG_PARAMETER_INDEX("polyphony");
         const bool routed = spec.route == ParameterRoute::engine || spec.route == ParameterRoute::effects;
         const auto atDefault = fieldOf(i, engineDefaults, effectDefaults);
         EXPECT_EQ(atDefault.count, routed && ! special ? 1 : 0) << "fields fed";
         if (atDefault.count == 1)
+        {
             EXPECT_FLOAT_EQ(static_cast<float>(atDefault.value), spec.defaultValue) << "settings default";
+        }
 
         const auto before = fieldOf(i, processor.readEngineSettings(), processor.readEffectSettings());
         EXPECT_NEAR(before.value, atDefault.value, halfStep(spec, atDefault.value)) << "read at the default";
@@ -314,14 +318,22 @@ TEST(ParameterLayout, TableLayoutAndSettingsAgreeForEveryParameter)
             EXPECT_NEAR(after.value, expected, halfStep(spec, expected)) << "value read back";
         }
         if (i >= woundFirst && i < woundFirst + 8)
+        {
             EXPECT_EQ((engineRead.woundMask >> (i - woundFirst)) & 1u, stored > 0.5f ? 1u : 0u);
+        }
         if (i == TVG_PARAMETER_INDEX("polyphony"))
+        {
             EXPECT_EQ(engineRead.voices, 1 << static_cast<int>(stored));
+        }
         const auto effectRead = processor.readEffectSettings();
         for (int j = 0; j < parameterCount; ++j)
+        {
             if (const auto other = fieldOf(j, engineRead, effectRead); j != i && other.count == 1)
+            {
                 EXPECT_FLOAT_EQ(static_cast<float>(other.value), parameterSpecs[static_cast<size_t>(j)].defaultValue)
                     << parameterSpecs[static_cast<size_t>(j)].id << " moved too";
+            }
+        }
 
         processor.setParameterById(spec.id, spec.defaultValue);
     }
