@@ -182,7 +182,7 @@ void StringEngine::applySettings(const EngineSettings& incoming)
         {
             StringVoice& voice = voicePool.voice(voicePool.activeSlot(i));
             if (voice.slapModel)
-                updateModeDecays(voice);
+                slapModel.updateModeDecays(voice);
         }
     }
 
@@ -202,6 +202,7 @@ void StringEngine::prepare(double newSampleRate)
     else
         sampleRate = std::clamp(newSampleRate, minSampleRate, maxSampleRate);
 
+    slapModel.prepare(sampleRate);
     smoothingCoeff = 1.0 - std::exp(-1.0 / (smoothingSeconds * sampleRate));
     tailDecay = std::exp(-1.0 / (tailSeconds * sampleRate));
     designToneFilters();
@@ -262,23 +263,6 @@ void StringEngine::refreshPickupCouplings(StringVoice& voice)
         const double nn = static_cast<double>(n) * n;
         const double f = std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detune;
         setModeCouplingTargets(voice, i, f, tuning);
-    }
-}
-
-// The settled damping of each slap-model mode follows the current loss settings; the decay morph
-// of the render loop glides the live damping to it.
-void StringEngine::updateModeDecays(StringVoice& voice)
-{
-    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
-    uint32_t rng = modeDecaySeed(voice.random);
-    SlapModeBank& modes = voice.slap.modes;
-    const int32_t modeCount = std::clamp(voice.slap.modeCount, 0, maxSlapModes);
-    for (int32_t i = 0; i < modeCount; ++i)
-    {
-        const ModeDecay decay = computeModeDecay(settings, sampleRate, tuning, voice.modelString, voice.technique, rng,
-                                                 i + 1, modes.angularFrequency[i]);
-        modes.finalDampingRate[i] = decay.decayRatePerSecond;
-        modes.modeGain[i] = decay.muteFactor;
     }
 }
 

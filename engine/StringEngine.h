@@ -6,7 +6,7 @@
 #include "engine/InstrumentVocabulary.h"
 #include "engine/ModalKernel.h"
 #include "engine/PickupToneFilter.h"
-#include "engine/SlapModeKernel.h"
+#include "engine/SlapModelVoice.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
 #include "engine/VoicePool.h"
@@ -124,8 +124,6 @@ public:
     // Glides a voice by semitones over seconds: from the offset pitch to its own pitch (toward
     // the target, a slide in) or from its pitch away (a slide out).
     void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
-    // Settles a slap-model voice's mode damping on the current loss settings.
-    void updateModeDecays(StringVoice& voice);
 
     // Legato: the held MIDI voice a new note on this channel continues (its slot), or -1.
     // string -1 means any string; offsetSamples is the time from now until the note sounds.
@@ -144,14 +142,6 @@ public:
     // the glide or slide step.
     void advancePitchMovement(StringVoice& voice);
 
-    // One sample of a slap-model voice: its finished output, which bypasses the tone filters.
-    double renderSlapVoice(StringVoice& voice);
-    // Re-tunes a slap-model voice's string to a fret position (semitones above the open string);
-    // after a fret step the mode decays are settled again too.
-    void retuneSlapModel(StringVoice& voice, double fretPosition, bool afterFretStep);
-    // Carries the vibration and output-stage memory of a ringing slap-model voice into the voice
-    // that strikes its string again.
-    void transferModalState(StringVoice& newVoice, const StringVoice& oldVoice);
     // Pitch shift of the tension modulation from the voice's current partial energy.
     double tensionModulationAmount(const StringVoice& voice) const;
 
@@ -172,6 +162,7 @@ private:
 
     std::unique_ptr<StringVoice> scratchVoice;
     EngineSettings settings;
+    SlapModelVoice slapModel { settings };
     double sampleRate = 44100.0;
     double smoothingCoeff = 0.0;
     double tailDecay = 0.0;
@@ -205,21 +196,14 @@ private:
 
     ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
     ModalStepFunction modalStep = nullptr;
-    SlapModeStepFunction slapModeStep = nullptr;
-    SlapContactFunction slapContactSums = nullptr;
 
     void seedGenerators(int32_t seed);
     void designToneFilters();
     void clearOutputStage();
     void refreshPickupCouplings(StringVoice& voice);
     void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
-    void setUpSlapModelVoice(StringVoice& voice, uint32_t stream);
     // Gives a burst the scrape shape of a pluck or mute on a string.
     static void shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation);
-    // Moves a slap-model voice's modes to the bend of its configuration.
-    void applySlapBend(StringVoice& voice);
-    // Mode frequencies and their per-sample coefficients from the unbent ones and a bend.
-    void setSlapModeFrequencies(StringVoice& voice, double bendSemitones);
     // Tension-modulation coefficients of a voice on a string of the given tuning.
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
     // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for
@@ -236,9 +220,6 @@ private:
     void stepGlide(StringVoice& voice);
     // A fretted slide reached a new fret: partials jump to it with a scrape.
     void slideToFret(StringVoice& voice, double fret);
-    // Fret-contact test of one slap-model contact: an impulse pushes the string back up when it
-    // moves down through the fret.
-    void testSlapFretContact(StringVoice& voice, int32_t contactIndex);
     // Pitch-bend factor of a voice: its channel's bend for MIDI and strum voices, none for
     // fretboard and audition voices.
     double bendFactor(const StringVoice& voice) const;

@@ -273,7 +273,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
 
     if (voice.slapModel)
     {
-        updateModeDecays(voice);
+        slapModel.updateModeDecays(voice);
         lastFret = voice.fret;
         return;
     }
@@ -422,7 +422,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
 
     if (voice.slapModel)
     {
-        updateModeDecays(voice);
+        slapModel.updateModeDecays(voice);
         lastFret = x;
         return;
     }
@@ -482,7 +482,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
 
     if (voice.slapModel)
     {
-        retuneSlapModel(voice, voice.fret, true);
+        slapModel.retune(voice, voice.fret, true);
     }
     else
     {
@@ -585,7 +585,7 @@ void StringEngine::stepGlide(StringVoice& voice)
         voice.note = std::clamp(voice.fret + open, 0, midiNoteCount - 1);
     }
     if (voice.slapModel)
-        retuneSlapModel(voice, voice.fretPosition, false);
+        slapModel.retune(voice, voice.fretPosition, false);
 
     voice.glideRemaining -= step;
     voice.glideCountdown = step - 1;

@@ -228,7 +228,7 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
         if (voice.slapModel && voice.slap.configuration.pitchBendSemitones != static_cast<double>(b))
         {
             voice.slap.configuration.pitchBendSemitones = b;
-            applySlapBend(voice);
+            slapModel.applyBend(voice);
         }
         // From the unbent frequencies, so bends never accumulate.
         const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);

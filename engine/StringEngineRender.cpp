@@ -41,8 +41,7 @@ void StringEngine::useModalKernel(ModalKernelIsa isa)
 {
     modalKernelIsa = modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic;
     modalStep = modalStepFunction(modalKernelIsa);
-    slapModeStep = slapModeStepFunction(modalKernelIsa);
-    slapContactSums = slapContactFunction(modalKernelIsa);
+    slapModel.useKernels(slapModeStepFunction(modalKernelIsa), slapContactFunction(modalKernelIsa));
 }
 
 // Per sample: tails, voices, contact noise into the two pickup sums; the tone filters; the direct
@@ -129,7 +128,7 @@ void StringEngine::render(float* left, float* right, int32_t count)
 
 void StringEngine::renderSlapModelVoice(StringVoice& voice, double& directSum)
 {
-    directSum += renderSlapVoice(voice);
+    directSum += slapModel.render(voice);
 }
 
 // One sample of an ordinary voice. The pick first lets go of the string over a short ramp (the

@@ -263,7 +263,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
 
     if (usesSlapModel(technique))
     {
-        setUpSlapModelVoice(voice, stream);
+        slapModel.setUp(voice, stream, channelNotes.bend(voice.channel));
         if (voice.fret > 0)
             lastFret = voice.fret;
         return &voice;
@@ -533,7 +533,7 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
         return nullptr;
 
     if (fresh->slapModel)
-        transferModalState(*fresh, old);
+        SlapModelVoice::transferModalState(*fresh, old);
     else if (technique == TechniqueCode::NormalPick)
     {
         const int32_t count = std::clamp(std::min(old.ordinary.modeCount, fresh->ordinary.modeCount), 0, maxModesPerVoice);

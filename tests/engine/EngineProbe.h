@@ -19,6 +19,7 @@ struct EngineProbe
 
     TVG_ENGINE_PROBE_FIELD(scratchVoice)
     TVG_ENGINE_PROBE_FIELD(settings)
+    TVG_ENGINE_PROBE_FIELD(slapModel)
     TVG_ENGINE_PROBE_FIELD(sampleRate)
     TVG_ENGINE_PROBE_FIELD(smoothingCoeff)
     TVG_ENGINE_PROBE_FIELD(tailDecay)

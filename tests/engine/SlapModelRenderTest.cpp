@@ -29,7 +29,7 @@ std::vector<double> renderVoice(StringEngine& engine, StringVoice& voice, int32_
     for (int32_t i = 0; i < samples && voice.active; ++i)
     {
         engine.advancePitchMovement(voice);
-        out.push_back(engine.renderSlapVoice(voice));
+        out.push_back(EngineProbe::slapModel(engine).render(voice));
         ++EngineProbe::sampleClock(engine);
     }
     return out;
@@ -174,7 +174,7 @@ TEST_F(SlapModel, ContactTestsRunAtMost48000TimesASecond)
         int32_t cursor = voice->slap.fretContactCursor;
         for (int32_t i = 0; i < samples; ++i)
         {
-            engine->renderSlapVoice(*voice);
+            EngineProbe::slapModel(*engine).render(*voice);
             tests += voice->slap.fretContactCursor != cursor ? 1 : 0;
             cursor = voice->slap.fretContactCursor;
         }
@@ -207,7 +207,7 @@ TEST_F(SlapModel, PitchChangesKeepTheStringMoving)
     // Five frets up with the bend still applied: the fundamental follows the shorter string.
     for (int32_t i = 0; i < count; ++i)
         before[static_cast<size_t>(i)] = modeVelocity(m, i);
-    engine->retuneSlapModel(*voice, 5.0, true);
+    EngineProbe::slapModel(*engine).retune(*voice, 5.0, true);
     const StringTuning tuning = tuneBassString(EngineProbe::settings(*engine), 1, 1, 38.0);
     EXPECT_NEAR(m.angularFrequency[0] / (2.0 * pi), tuning.fundamental * std::exp2(2.0 / 12.0),
                 1e-6 * tuning.fundamental);
@@ -231,7 +231,7 @@ TEST_F(SlapModel, AStruckAgainStringCarriesItsVibration)
     ASSERT_EQ(fresh, &EngineProbe::voices(*engine)[0]);
     const StringVoice started = *fresh;
 
-    engine->transferModalState(*fresh, old);
+    SlapModelVoice::transferModalState(*fresh, old);
     const SlapModeBank& m = fresh->slap.modes;
     for (int32_t i = 0; i < fresh->slap.modeCount; ++i)
     {

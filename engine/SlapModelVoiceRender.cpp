@@ -1,4 +1,4 @@
-#include "engine/StringEngine.h"
+#include "engine/SlapModelVoice.h"
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
@@ -33,7 +33,7 @@ int32_t paddedModeCount(int32_t count) { return (count + lanes - 1) / lanes * la
 double laneSum(const double (&acc)[lanes]) { return (acc[0] + acc[1]) + (acc[2] + acc[3]); }
 } // namespace
 
-void StringEngine::setSlapModeFrequencies(StringVoice& voice, double bendSemitones)
+void SlapModelVoice::setModeFrequencies(StringVoice& voice, double bendSemitones)
 {
     SlapModelState& slap = voice.slap;
     SlapModeBank& m = slap.modes;
@@ -62,7 +62,7 @@ void StringEngine::setSlapModeFrequencies(StringVoice& voice, double bendSemiton
 
 // Re-tuning moves the string, not its vibration: each mode keeps its displacement and velocity
 // while its frequency, coil responses and force responses follow the new vibrating length.
-void StringEngine::retuneSlapModel(StringVoice& voice, double fretPosition, bool afterFretStep)
+void SlapModelVoice::retune(StringVoice& voice, double fretPosition, bool afterFretStep)
 {
     if (!voice.slapModel)
         return;
@@ -94,13 +94,13 @@ void StringEngine::retuneSlapModel(StringVoice& voice, double fretPosition, bool
         m.bridgeResponseTarget[i] = PickupCircuit::coilResponse(config, 0, n);
         m.neckResponseTarget[i] = PickupCircuit::coilResponse(config, 1, n);
     }
-    setSlapModeFrequencies(voice, slap.appliedBend);
+    setModeFrequencies(voice, slap.appliedBend);
     slap.responseRamp = std::max(1, static_cast<int32_t>(responseRampSeconds * sampleRate));
     if (afterFretStep)
         updateModeDecays(voice);
 }
 
-void StringEngine::transferModalState(StringVoice& newVoice, const StringVoice& oldVoice)
+void SlapModelVoice::transferModalState(StringVoice& newVoice, const StringVoice& oldVoice)
 {
     if (!newVoice.slapModel || !oldVoice.slapModel)
         return;
@@ -131,13 +131,13 @@ void StringEngine::transferModalState(StringVoice& newVoice, const StringVoice& 
 // mode weights. When the string moves down through the fret, a soft stiff contact (a spring
 // with damping, softened over the first 50 micrometres) pushes it back with an impulse no larger
 // than a full reflection; the impulse acts on every mode in proportion to its weight.
-void StringEngine::testSlapFretContact(StringVoice& voice, int32_t contactIndex)
+void SlapModelVoice::testFretContact(StringVoice& voice, int32_t contactIndex)
 {
     SlapModelState& slap = voice.slap;
     SlapFretContact& contact = slap.fretContacts[contactIndex];
     const SlapModeBank& m = slap.modes;
     const int32_t count = std::clamp(slap.modeCount, 0, maxSlapModes);
-    const SlapContactSums sums = slapContactSums(m, contact.weight, count);
+    const SlapContactSums sums = contactSums(m, contact.weight, count);
     const double displacement = sums.displacement;
     const double velocity = sums.velocity;
     const double weightSquares = sums.weightSquares;
@@ -182,7 +182,7 @@ void StringEngine::testSlapFretContact(StringVoice& voice, int32_t contactIndex)
 // thumb's force pulse, the modes (rotation and decay, pickup EMFs from the string velocity), the
 // force with its energy cap, tone shaping with the pop's low cut and a soft compressor, the
 // passive pickup circuit with its crossfade after a re-solve, and the voice's fades.
-double StringEngine::renderSlapVoice(StringVoice& voice)
+double SlapModelVoice::render(StringVoice& voice)
 {
     SlapModelState& slap = voice.slap;
     SlapModeBank& m = slap.modes;
@@ -216,7 +216,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
         if (slap.contactClock <= 0.0)
         {
             const int32_t contactCount = std::min(slap.fretContactCount, maxFretContacts);
-            testSlapFretContact(voice, slap.fretContactCursor % contactCount);
+            testFretContact(voice, slap.fretContactCursor % contactCount);
             slap.fretContactCursor = (slap.fretContactCursor + 1) % contactCount;
             slap.contactClock += sr;
         }
@@ -233,7 +233,7 @@ double StringEngine::renderSlapVoice(StringVoice& voice)
     SlapModeStepInput input;
     input.commonGain = slap.releaseDecay * voice.dampingGain;
     input.responseRamp = slap.responseRamp;
-    const SlapModeSums sums = slapModeStep(m, count, input);
+    const SlapModeSums sums = modeStep(m, count, input);
     double bridge = sums.bridge;
     double neck = sums.neck;
     double energyMeasure = energyScale * sums.absoluteSum;

@@ -1,4 +1,4 @@
-#include "engine/StringEngine.h"
+#include "engine/SlapModelVoice.h"
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
@@ -46,16 +46,33 @@ private:
 };
 } // namespace
 
-void StringEngine::applySlapBend(StringVoice& voice)
+// The settled damping of each slap-model mode follows the current loss settings; the decay morph
+// of the render loop glides the live damping to it.
+void SlapModelVoice::updateModeDecays(StringVoice& voice)
 {
-    setSlapModeFrequencies(voice, voice.slap.configuration.pitchBendSemitones);
+    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
+    uint32_t rng = modeDecaySeed(voice.random);
+    SlapModeBank& modes = voice.slap.modes;
+    const int32_t modeCount = std::clamp(voice.slap.modeCount, 0, maxSlapModes);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        const ModeDecay decay = computeModeDecay(settings, sampleRate, tuning, voice.modelString, voice.technique, rng,
+                                                 i + 1, modes.angularFrequency[i]);
+        modes.finalDampingRate[i] = decay.decayRatePerSecond;
+        modes.modeGain[i] = decay.muteFactor;
+    }
+}
+
+void SlapModelVoice::applyBend(StringVoice& voice)
+{
+    setModeFrequencies(voice, voice.slap.configuration.pitchBendSemitones);
 }
 
 // Slap-model set-up: a physical string struck by the thumb (slap) or released from a finger pull
 // (pop). In order: the configuration for this string and note, the jittered contact point, width
 // and time, the modes with their damping and pickup responses, the strike's impulse and energy
 // cap, the frets the string can rattle against, and the pickup circuit.
-void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
+void SlapModelVoice::setUp(StringVoice& voice, uint32_t stream, double channelBend)
 {
     const double sr = sampleRate;
     const bool pop = voice.technique == TechniqueCode::ForcePop;
@@ -87,7 +104,7 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
     config.stringIndex = voice.modelString;
     config.stringCount = settings.stringCount;
     const bool fretboardVoice = SourceKey::fromEditor(voice.sourceKey);
-    config.pitchBendSemitones = fretboardVoice ? 0.0 : channelNotes.bend(voice.channel);
+    config.pitchBendSemitones = fretboardVoice ? 0.0 : channelBend;
     config.sampleRateHz = sr;
 
     voice.slapModel = true;
@@ -245,7 +262,7 @@ void StringEngine::setUpSlapModelVoice(StringVoice& voice, uint32_t stream)
 
     PickupCircuit::solve(slap.circuit, config, true, sr);
     if (config.pitchBendSemitones != slap.appliedBend)
-        applySlapBend(voice);
+        applyBend(voice);
 
     voice.pluckPosition = point;
     voice.energy = std::max(0.001, 100.0 * slap.popDepth);
