@@ -79,6 +79,10 @@ struct EngineSettings
     float muteNoise = TVG_PARAMETER_SPEC("muteNoise").defaultValue;
 };
 
+// The engine's copy of the settings: every float in its range (non-finite values take their
+// default), every integer clamped, the pluck range and the gauges ordered (gaugeLow the thickest).
+EngineSettings clampEngineSettings(const EngineSettings& in);
+
 // Where the parameters routed to the engine land in EngineSettings. "wound0".."wound7" fill
 // woundMask and "polyphony" (an exponent) fills voices; the settings readers handle those two.
 template <typename T>

@@ -45,7 +45,6 @@ constexpr double slapMutePosition = 0.43;
 
 double noteFrequencyHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
-int32_t clampedStringCount(const EngineSettings& settings) { return std::clamp(settings.stringCount, 1, 8); }
 
 bool isValidString(const EngineSettings& settings, int32_t string)
 {
@@ -59,14 +58,6 @@ bool isWound(const EngineSettings& settings, int32_t string)
 
 double scaleLengthMetres(const EngineSettings& settings) { return settings.scaleLength * metresPerInch; }
 
-// Gauges spread geometrically from the thickest (slot 0) to the thinnest string.
-double gaugeInches(const EngineSettings& settings, int32_t string)
-{
-    const int32_t count = clampedStringCount(settings);
-    const double exponent = count > 1 ? static_cast<double>(string) / (count - 1) : 0.0;
-    return settings.gaugeLow * std::pow(static_cast<double>(settings.gaugeHigh) / settings.gaugeLow, exponent);
-}
-
 double stiffnessScale(const EngineSettings& settings) { return settings.stiffness * 2.9 + 0.65; }
 
 double woundDensityPerSquaredGauge(const ReferenceString& reference)
@@ -77,6 +68,15 @@ double woundDensityPerSquaredGauge(const ReferenceString& reference)
          / (wave * wave * reference.gaugeInches * reference.gaugeInches);
 }
 } // namespace
+
+int32_t clampedStringCount(const EngineSettings& settings) { return std::clamp(settings.stringCount, 1, 8); }
+
+double gaugeInches(const EngineSettings& settings, int32_t string)
+{
+    const int32_t count = clampedStringCount(settings);
+    const double exponent = count > 1 ? static_cast<double>(string) / (count - 1) : 0.0;
+    return settings.gaugeLow * std::pow(static_cast<double>(settings.gaugeHigh) / settings.gaugeLow, exponent);
+}
 
 void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8])
 {

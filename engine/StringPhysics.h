@@ -13,6 +13,13 @@
 // string count; slots at or above the count get -1.
 void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8]);
 
+// The strings the settings play: stringCount within 1..8.
+int32_t clampedStringCount(const EngineSettings& settings);
+
+// Outer gauge in inches of string slot 0..count-1 under clamped settings: a geometric spread from
+// the thickest (slot 0) to the thinnest string.
+double gaugeInches(const EngineSettings& settings, int32_t string);
+
 // Open note of one string slot under the settings' range and count; -1 for a slot that is not
 // one of the strings.
 int32_t openStringNote(const EngineSettings& settings, int32_t string);

@@ -1,16 +1,15 @@
 #include "processor/InstrumentProfile.h"
 
 #include "engine/InstrumentVocabulary.h"
+#include "engine/StringPhysics.h"
 #include "processor/InstrumentServices.h"
 #include "processor/ModelDefaultSettings.h"
 #include "processor/ParameterSettings.h"
-#include "processor/ParameterRounding.h"
 #include "processor/ParameterStateMigration.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <cmath>
 #include <utility>
 
 namespace
@@ -57,7 +56,6 @@ constexpr std::array<ProfileSetup, 6> profileSetups = { {
 } };
 
 constexpr int woundParameterCount = 8;
-constexpr int maximumDrawnStrings = 8;
 
 const RangeSetup& setupFor(GuitarRange range) { return rangeSetups[static_cast<size_t>(range)]; }
 } // namespace
@@ -134,19 +132,7 @@ void InstrumentProfile::applyGuitarModel(int model)
 
 float InstrumentProfile::stringGaugeAt(int index) const
 {
-    const float low = instrument.getParameterValue("gaugeLow");
-    const float high = instrument.getParameterValue("gaugeHigh");
-    const int n = truncateParameter(instrument.getParameterValue("stringCount"), 0);
-
-    double t = 0.0;
-    if (n >= 2)
-    {
-        const int u = juce::jmin(n, maximumDrawnStrings) - 1;
-        t = static_cast<double>(juce::jlimit(0, u, index)) / u;
-    }
-    const double thick = juce::jmax(low, high);
-    const double thin = juce::jmin(low, high);
-    if (thick <= 0.0)
-        return 0.0f;
-    return static_cast<float>(thick * std::pow(thin / thick, t));
+    // The gauges the engine plays, from its own settings clamp and spread.
+    const EngineSettings settings = clampEngineSettings(parameters.readEngineSettings());
+    return static_cast<float>(gaugeInches(settings, juce::jlimit(0, clampedStringCount(settings) - 1, index)));
 }
