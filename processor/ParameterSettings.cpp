@@ -49,6 +49,12 @@ EngineSettings ParameterSettings::readEngineSettings() const
     return s;
 }
 
+StrumSettings ParameterSettings::readStrumSettings() const
+{
+    return { rawValue(TVG_PARAMETER_INDEX("strumTime")), rawValue(TVG_PARAMETER_INDEX("strumDynamics")),
+             switchIsOn(rawValue(TVG_PARAMETER_INDEX("strumMode"))) };
+}
+
 EffectSettings ParameterSettings::readEffectSettings() const
 {
     EffectSettings s;

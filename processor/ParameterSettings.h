@@ -8,6 +8,14 @@
 #include <array>
 #include <atomic>
 
+// The strum parameters as the scheduler takes them, unrounded.
+struct StrumSettings
+{
+    float timeMs;
+    float dynamics;
+    bool enabled;
+};
+
 // Reads the 90 parameters into the engine's and the effects' settings and writes values back as
 // host gestures, all by the parameter table. The readers run on the audio thread (one atomic load
 // per parameter, no lookups); the writers on the message thread.
@@ -18,6 +26,7 @@ public:
 
     EngineSettings readEngineSettings() const;
     EffectSettings readEffectSettings() const;
+    StrumSettings readStrumSettings() const;
 
     // Writes the fields a profile sets: both pickup types, the advanced rows and
     // ordinaryPassiveContact.

@@ -139,9 +139,8 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     rememberStructuralSettings(settings);
 
     resetPlaybackState();
-    scheduler.applyStrumSettings(rawValue(TVG_PARAMETER_INDEX("strumTime")),
-                                 rawValue(TVG_PARAMETER_INDEX("strumDynamics")), settings.seed, settings.seedLock,
-                                 switchIsOn(rawValue(TVG_PARAMETER_INDEX("strumMode"))));
+    const StrumSettings strum = parameterSettings.readStrumSettings();
+    scheduler.applyStrumSettings(strum.timeMs, strum.dynamics, settings.seed, settings.seedLock, strum.enabled);
 
     transportWasPlaying = false;
     expectedPlayPositionValid = false;

@@ -96,13 +96,11 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     engineSettings.outputDb = engineOutputDb;
     engine.applySettings(engineSettings);
 
-    const bool strumMode = switchIsOn(rawValue(TVG_PARAMETER_INDEX("strumMode")));
-    if (strumMode != lastStructuralSettings.lastStrumMode)
+    const StrumSettings strum = parameterSettings.readStrumSettings();
+    if (strum.enabled != lastStructuralSettings.lastStrumMode)
         resetPlaybackState();
-    lastStructuralSettings.lastStrumMode = strumMode;
-    scheduler.applyStrumSettings(rawValue(TVG_PARAMETER_INDEX("strumTime")),
-                                 rawValue(TVG_PARAMETER_INDEX("strumDynamics")), settings.seed, settings.seedLock,
-                                 strumMode);
+    lastStructuralSettings.lastStrumMode = strum.enabled;
+    scheduler.applyStrumSettings(strum.timeMs, strum.dynamics, settings.seed, settings.seedLock, strum.enabled);
 
     effectChain->updateParameters(readEffectSettings());
 
