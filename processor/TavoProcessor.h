@@ -95,9 +95,6 @@ public:
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    // Set by the message thread (restore, preset, guitar change); the next block takes it.
-    std::atomic<bool> resetRequested { false };
-
 private:
     void resetPlaybackState();
     float rawValue(int index) const;
@@ -116,6 +113,9 @@ private:
     ResetFade resetFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     PublishedState publishedState;
+
+    // Set by the message thread (restore, preset, guitar change); the next block takes it.
+    std::atomic<bool> resetRequested { false };
 
     bool transportWasPlaying = false;
     bool expectedPlayPositionValid = false;

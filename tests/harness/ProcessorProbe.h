@@ -12,6 +12,8 @@ struct ProcessorProbe
 {
     // The published record, writable: drawing tests fake what the audio thread would publish.
     static PublishedState& published(TavoProcessor& processor) { return processor.publishedState; }
+    // The message thread's request for a playback reset, which the next block takes.
+    static std::atomic<bool>& resetRequested(TavoProcessor& processor) { return processor.resetRequested; }
     static int32_t resetCount(const TavoProcessor& processor) { return processor.gestures.uiGeneration.load(); }
     static float outputGain(const TavoProcessor& processor) { return processor.outputGain.getCurrentValue(); }
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.sampleClock; }

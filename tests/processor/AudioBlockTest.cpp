@@ -189,10 +189,10 @@ TEST(AudioBlock, ResetRequestIsHonouredOnce)
     ProcessorHarness harness;
     auto& processor = harness.processor();
     const auto before = ProcessorProbe::resetCount(processor);
-    processor.resetRequested.store(true);
+    ProcessorProbe::resetRequested(processor).store(true);
     harness.processBlock(0);
     EXPECT_EQ(ProcessorProbe::resetCount(processor), before + 1) << "even an empty block takes the request";
-    EXPECT_FALSE(processor.resetRequested.load());
+    EXPECT_FALSE(ProcessorProbe::resetRequested(processor).load());
     harness.processBlock(128);
     EXPECT_EQ(ProcessorProbe::resetCount(processor), before + 1);
 }

@@ -185,7 +185,7 @@ TEST(AuditionPhrasePlayback, NewRequestRestartsAndResetEndsIt)
 
     // A reset abandons the phrase without a new request.
     playUntil(host, ProcessorProbe::sampleClock(processor) + 48000);
-    processor.resetRequested.store(true);
+    ProcessorProbe::resetRequested(processor).store(true);
     host.processBlock(480);
     EXPECT_FALSE(processor.published().auditionActive.load());
     EXPECT_EQ(processor.published().auditionProgress.load(), 0.0f);

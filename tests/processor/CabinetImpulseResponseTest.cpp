@@ -1,5 +1,6 @@
 #include "harness/AllocationCounter.h"
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/CabinetLoader.h"
 
@@ -235,7 +236,7 @@ TEST(CabinetImpulseResponse, LoadDuringPlaybackAllocatesNothingOnTheAudioThread)
 
     ASSERT_TRUE(processor.loadCabinetImpulseResponse(makeWav({}), "First").isEmpty());
     ASSERT_TRUE(processor.loadCabinetImpulseResponse(makeWav({ 2, 48000, 500 }), "Second").isEmpty());
-    processor.resetRequested.store(true); // the playback reset runs in the counted blocks too
+    ProcessorProbe::resetRequested(processor).store(true); // the playback reset runs in the counted blocks too
     {
         AllocationCounter counter;
         for (int block = 0; block < 4; ++block)

@@ -1,4 +1,5 @@
 #include "harness/ProcessorHarness.h"
+#include "harness/ProcessorProbe.h"
 #include "processor/ModelDefaultSettings.h"
 #include "processor/StateTestSupport.h"
 
@@ -130,7 +131,7 @@ TEST(FactoryPresets, EachPresetSetsTheValuesOfItsTable)
         processor.applyFactoryPreset(18 - index);
         processor.setParameterById("delayEnabled", 1.0f);
         processor.setParameterById("terminationQ2", 3.0f);
-        processor.resetRequested.store(false);
+        ProcessorProbe::resetRequested(processor).store(false);
 
         processor.applyFactoryPreset(index);
         for (const auto& [id, value] : expectedValues(processor, row))
@@ -140,7 +141,7 @@ TEST(FactoryPresets, EachPresetSetsTheValuesOfItsTable)
         EXPECT_EQ(processor.getProgramName(index), row.name);
         EXPECT_EQ(stateTree(processor).getProperty("presetName").toString(), row.name);
         EXPECT_FALSE(processor.isPresetEdited());
-        EXPECT_TRUE(processor.resetRequested.load());
+        EXPECT_TRUE(ProcessorProbe::resetRequested(processor).load());
     }
 }
 

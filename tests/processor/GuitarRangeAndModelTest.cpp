@@ -55,7 +55,7 @@ TEST(GuitarRangeAndModel, RangeSetsStringsScaleGaugesAndProfile)
         ProcessorHarness harness(48000.0, 128, false);
         auto& processor = harness.processor();
         processor.applyFactoryPreset(row.expectedRange == 2 ? 17 : 8); // start on the other kind of instrument
-        processor.resetRequested.store(false);
+        ProcessorProbe::resetRequested(processor).store(false);
 
         processor.applyGuitarRange(static_cast<GuitarRange>(row.range));
         EXPECT_EQ(processor.getParameterValue("guitarRange"), static_cast<float>(row.expectedRange));
@@ -69,7 +69,7 @@ TEST(GuitarRangeAndModel, RangeSetsStringsScaleGaugesAndProfile)
         EXPECT_EQ(woundCount(processor), row.wound);
         EXPECT_TRUE(processor.getParameterValue("wound0") > 0.5f);
         expectProfilePhysics(processor, row.model, row.expectedRange == 2);
-        EXPECT_TRUE(processor.resetRequested.load());
+        EXPECT_TRUE(ProcessorProbe::resetRequested(processor).load());
     }
 }
 
@@ -103,7 +103,7 @@ TEST(GuitarRangeAndModel, ModelSetsItsProfileOnTheMatchingRange)
         ProcessorHarness harness(48000.0, 128, false);
         auto& processor = harness.processor();
         processor.applyGuitarRange(static_cast<GuitarRange>(row.startRange));
-        processor.resetRequested.store(false);
+        ProcessorProbe::resetRequested(processor).store(false);
         ProcessorProbe::auditionRequest(processor).store(1);
 
         processor.applyGuitarModel(row.model);
@@ -119,7 +119,7 @@ TEST(GuitarRangeAndModel, ModelSetsItsProfileOnTheMatchingRange)
         EXPECT_FLOAT_EQ(processor.getParameterValue("pickupNeck"), row.pickupNeck);
         EXPECT_FLOAT_EQ(processor.getParameterValue("pickupBlend"), row.pickupBlend);
         expectProfilePhysics(processor, row.expectedModel, row.expectedRange == 2);
-        EXPECT_TRUE(processor.resetRequested.load());
+        EXPECT_TRUE(ProcessorProbe::resetRequested(processor).load());
         EXPECT_EQ(ProcessorProbe::auditionRequest(processor).load(), -1) << "the editor's sounds stop";
     }
 }

@@ -64,7 +64,7 @@ TEST(ProcessorLifecycle, NewInstanceIsUnpreparedWithEmptyDisplay)
     EXPECT_EQ(ProcessorProbe::outputGain(processor), 0.0f) << "no gain before the first block or prepare";
     EXPECT_EQ(processor.published().peakLevel.load(), 0.0f);
     EXPECT_EQ(processor.published().activeVoiceCount.load(), 0);
-    EXPECT_FALSE(processor.resetRequested.load());
+    EXPECT_FALSE(ProcessorProbe::resetRequested(processor).load());
     for (const auto& fret : processor.published().strumChordFrets)
         EXPECT_EQ(fret.load(), -1);
     for (const auto& record : processor.published().voiceDisplay)

@@ -68,7 +68,7 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         EXPECT_EQ(b.getCurrentProgram(), edited ? -1 : 3) << "an edited preset is no program a host could choose";
         EXPECT_EQ(b.isPresetEdited(), edited);
         EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a))) << "cabinet bytes, hash, preset name and baseline all survive";
-        EXPECT_TRUE(b.resetRequested.load());
+        EXPECT_TRUE(ProcessorProbe::resetRequested(b).load());
         EXPECT_EQ(ProcessorProbe::auditionRequest(b).load(), -1) << "a restore stops the editor's sounds";
     }
 }
@@ -136,12 +136,12 @@ TEST(SavedState, RefusedStatesChangeNothing)
         SCOPED_TRACE(row.name);
         auto tree = donor.createCopy();
         row.change(tree);
-        processor.resetRequested.store(false);
+        ProcessorProbe::resetRequested(processor).store(false);
         EXPECT_EQ(processor.applyState(tree).getErrorMessage(), row.message);
         restore(processor, blockOf(tree));
         EXPECT_EQ(saveState(processor), before);
         EXPECT_TRUE(processor.isPresetEdited());
-        EXPECT_FALSE(processor.resetRequested.load());
+        EXPECT_FALSE(ProcessorProbe::resetRequested(processor).load());
     }
 
     juce::MemoryBlock oversized(valid);

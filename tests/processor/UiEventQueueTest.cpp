@@ -169,7 +169,7 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
         { "playback reset",
           [](ProcessorHarness& host) {
               host.processor().pushFretboardEvent(1, 0, 0.0f, 0.8f);
-              host.processor().resetRequested.store(true);
+              ProcessorProbe::resetRequested(host.processor()).store(true);
           },
           {} },
     };
