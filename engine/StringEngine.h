@@ -198,10 +198,7 @@ private:
     uint32_t randomB = 1;
     uint64_t sampleClock = 0;
 
-    // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
-    // bridge and neck sums (and starts the fret-contact burst its contacts ask for), a
-    // slap-model voice its finished output to the direct sum.
-    void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
+    // One sample of a slap-model voice (render loop): its finished output goes to the direct sum.
     void renderSlapModelVoice(StringVoice& voice, double& directSum);
     // Releases the MIDI and strum voices of channel index c that no key holds.
     void releaseUnheldKeyboardVoices(int32_t c);

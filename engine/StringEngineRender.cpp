@@ -68,7 +68,15 @@ void StringEngine::render(float* left, float* right, int32_t count)
             if (voice.slapModel)
                 renderSlapModelVoice(voice, directSum);
             else
-                renderOrdinaryVoice(voice, bridgeSum, neckSum);
+            {
+                // The model's contacts only ask for a fret-contact burst; starting it here, before
+                // the next voice, keeps the burst pool and the voice's random draws in their order.
+                const OrdinaryVoiceSample out = ordinaryModel.renderSample(voice);
+                if (out.fretContact)
+                    startFretContactNoise(voice, out.fretContactAmplitude);
+                bridgeSum += out.bridge;
+                neckSum += out.neck;
+            }
             if (voice.active)
                 ++index;
             else
@@ -111,17 +119,6 @@ void StringEngine::render(float* left, float* right, int32_t count)
 void StringEngine::renderSlapModelVoice(StringVoice& voice, double& directSum)
 {
     directSum += renderSlapVoice(voice);
-}
-
-// The model's contacts only ask for a fret-contact burst; starting it here, before the next
-// voice, keeps the burst pool and the voice's random draws in their order.
-void StringEngine::renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum)
-{
-    const OrdinaryVoiceSample out = ordinaryModel.renderSample(voice);
-    if (out.fretContact)
-        startFretContactNoise(voice, out.fretContactAmplitude);
-    bridgeSum += out.bridge;
-    neckSum += out.neck;
 }
 
 void StringEngine::startFretContactNoise(StringVoice& voice, double amplitude)
