@@ -2,7 +2,6 @@
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
-#include "engine/VoiceConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,8 @@
 #include "engine/StringEngine.h"
 
-#include "engine/AngleTrig.h"
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
-#include "engine/PickupCoupling.h"
 #include "engine/StringPhysics.h"
-#include "engine/VoiceConstants.h"
 
 #include <algorithm>
 #include <cmath>
