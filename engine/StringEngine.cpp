@@ -133,6 +133,7 @@ void StringEngine::prepare(double newSampleRate)
     else
         sampleRate = std::clamp(newSampleRate, minSampleRate, maxSampleRate);
 
+    ordinaryModel.prepare(sampleRate);
     slapModel.prepare(sampleRate);
     smoothingCoeff = 1.0 - std::exp(-1.0 / (smoothingSeconds * sampleRate));
     tailDecay = std::exp(-1.0 / (tailSeconds * sampleRate));
@@ -185,16 +186,11 @@ void StringEngine::refreshPickupCouplings(StringVoice& voice)
     }
 
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
-    const double b = tuning.inharmonicity;
     const double detune = std::exp2(voice.detuneCents / 1200.0);
     const int32_t modeCount = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < modeCount; ++i)
-    {
-        const int32_t n = i + 1;
-        const double nn = static_cast<double>(n) * n;
-        const double f = std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detune;
-        setModeCouplingTargets(voice, i, f, tuning);
-    }
+        ordinaryModel.setModeCouplingTargets(voice, i, OrdinaryVoiceModel::partialFrequency(tuning, i + 1, detune),
+                                             tuning);
 }
 
 void StringEngine::clearOutputStage()

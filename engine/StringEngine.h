@@ -5,8 +5,9 @@
 #include "engine/EngineSettings.h"
 #include "engine/InstrumentVocabulary.h"
 #include "engine/ModalKernel.h"
+#include "engine/OrdinaryVoiceModel.h"
 #include "engine/PickupToneFilter.h"
-#include "engine/SlapModelVoice.h"
+#include "engine/SlapVoiceModel.h"
 #include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
 #include "engine/VoicePool.h"
@@ -143,7 +144,10 @@ public:
     void advancePitchMovement(StringVoice& voice);
 
     // Pitch shift of the tension modulation from the voice's current partial energy.
-    double tensionModulationAmount(const StringVoice& voice) const;
+    double tensionModulationAmount(const StringVoice& voice) const
+    {
+        return OrdinaryVoiceModel::tensionModulationAmount(voice);
+    }
 
     void stealVoice(int32_t slot);
     void removeActiveVoice(int32_t slot) { voicePool.remove(slot); }
@@ -162,7 +166,8 @@ private:
 
     std::unique_ptr<StringVoice> scratchVoice;
     EngineSettings settings;
-    SlapModelVoice slapModel { settings };
+    OrdinaryVoiceModel ordinaryModel { settings };
+    SlapVoiceModel slapModel { settings };
     double sampleRate = 44100.0;
     double smoothingCoeff = 0.0;
     double tailDecay = 0.0;
@@ -184,18 +189,11 @@ private:
     uint32_t randomB = 1;
     uint64_t sampleClock = 0;
 
-    // One sample of a voice (render loop): an ordinary voice adds its pickup outputs to the
-    // bridge and neck sums, a slap-model voice its finished output to the direct sum.
-    void renderOrdinaryVoice(StringVoice& voice, double& bridgeSum, double& neckSum);
-    void renderSlapModelVoice(StringVoice& voice, double& directSum);
-    void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums);
-    void strikeFret(StringVoice& voice, const ModalStepSums& sums);
     // Releases the MIDI and strum voices of channel index c that no key holds.
     void releaseUnheldKeyboardVoices(int32_t c);
     void startFretContactNoise(StringVoice& voice, double amplitude);
 
     ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
-    ModalStepFunction modalStep = nullptr;
 
     void seedGenerators(int32_t seed);
     void designToneFilters();
@@ -204,11 +202,6 @@ private:
     void setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream);
     // Gives a burst the scrape shape of a pluck or mute on a string.
     static void shapeBurst(ContactNoiseBurst& burst, const PluckExcitation& excitation);
-    // Tension-modulation coefficients of a voice on a string of the given tuning.
-    void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
-    // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for
-    // the other techniques.
-    static double muteDampingFor(TechniqueCode technique, int32_t n, double sampleRate);
     // A voice's random stream for a note: with the seed lock a note, string and velocity always
     // draw the same stream (salted per use); without it every call draws anew from randomA.
     uint32_t voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt);
@@ -223,19 +216,4 @@ private:
     // Pitch-bend factor of a voice: its channel's bend for MIDI and strum voices, none for
     // fretboard and audition voices.
     double bendFactor(const StringVoice& voice) const;
-    // Rotation coefficients of partial index from a frequency (before pitch bend).
-    void setModeRotation(StringVoice& voice, int32_t index, double frequencyHz, double bend) const;
-    // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
-    void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
-                                const StringTuning& tuning) const;
-    // The same for partials 0..count-1 at their current frequencies, all at once.
-    void setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const;
-    // Moves an ordinary voice's partial bank to a new tuning (see the definition).
-    struct PartialCounts
-    {
-        int32_t before;
-        int32_t after;
-    };
-    template <typename PerPartial>
-    PartialCounts retunePartials(StringVoice& voice, const StringTuning& tuning, PerPartial&& perPartial);
 };

@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr double modeBandLimit = 0.465; // partials at or above this fraction of the rate are silent
 constexpr double dragEpsilonFrets = 0.00001;
 
 // Legato source: how close and how settled a voice must be to take a new note.
@@ -83,13 +82,6 @@ constexpr uint32_t legatoStreamSalt = 0xA511E9B3u;
 constexpr uint32_t legatoNoiseSalt = 0x78BD642Fu;
 constexpr uint32_t fretlessStreamSalt = 0x8D71F2B3u;
 
-double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFactor)
-{
-    const double b = tuning.inharmonicity;
-    const double nn = static_cast<double>(n) * n;
-    return std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detuneFactor;
-}
-
 // How strongly a ringing string sounds a contact noise, from the voice's energy measure.
 double contactStrength(double energy) { return std::min(1.0, std::sqrt(std::max(energy, 0.0))); }
 
@@ -132,78 +124,11 @@ int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t st
     return best;
 }
 
-// A muting hand damps each partial by how much it moves under the hand: 60 dB in 0.55, 0.18 or
-// 0.065 s for the light, medium and heavy mute, shortened where the partial's shape is large.
-double StringEngine::muteDampingFor(TechniqueCode technique, int32_t n, double sampleRate)
-{
-    if (!isPalmMute(technique))
-        return 1.0;
-    const double muteSeconds = technique == TechniqueCode::LightMute    ? 0.55
-                               : technique == TechniqueCode::MediumMute ? 0.18
-                                                                        : 0.065;
-    const double s = std::sin(0.12 * (n * pi));
-    return std::exp(-(1.1 * s * s + 0.55) * ln1000 / (muteSeconds * sampleRate));
-}
-
 void StringEngine::clearVoiceContacts(StringVoice& voice)
 {
     if (voice.slapModel)
         voice.slap.clearContactState();
-    OrdinaryVoiceState& ordinary = voice.ordinary;
-    ordinary.pickPhase = ordinary.pickWidth;
-    ordinary.contactEngaged = false;
-    ordinary.passiveContact = false;
-    ordinary.contactSamples = 0;
-    ordinary.buzzCooldown = 0;
-    ordinary.fretWeightSum = 0.0;
-    ordinary.contactStiffness = 0.0;
-    ordinary.contactDamping = 0.0;
-    ModalBank& m = ordinary.modes;
-    for (int32_t i = 0; i < maxModesPerVoice; ++i)
-    {
-        m.fretWeight[i] = 0.0;
-        m.contactCos[i] = 0.0;
-        m.contactSin[i] = 0.0;
-    }
-}
-
-// A pitch move re-tunes an ordinary voice's partials: every partial of the new tuning below the
-// band limit gets its new target frequency and pickup couplings (a partial the bank did not have
-// yet starts idle at that frequency), then `perPartial(index, n, frequencyHz, added)` applies what
-// this move does to it. Partials that fell out of the band lose their couplings and ring out; the
-// bank keeps the larger count.
-template <typename PerPartial>
-StringEngine::PartialCounts StringEngine::retunePartials(StringVoice& voice, const StringTuning& tuning,
-                                                         PerPartial&& perPartial)
-{
-    const double detune = std::exp2(voice.detuneCents / 1200.0);
-    ModalBank& m = voice.ordinary.modes;
-    const int32_t oldCount = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
-    int32_t newCount = 0;
-    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
-    {
-        const double f = partialFrequency(tuning, n, detune);
-        if (!(f < modeBandLimit * sampleRate))
-            break;
-        const int32_t i = n - 1;
-        newCount = n;
-        const bool added = i >= oldCount;
-        if (added)
-        {
-            m.set(i, ModalResonator {});
-            m.frequency[i] = f;
-        }
-        m.targetFrequency[i] = f;
-        setModeCouplingTargets(voice, i, f, tuning);
-        perPartial(i, n, f, added);
-    }
-    for (int32_t i = newCount; i < oldCount; ++i)
-    {
-        m.bridgeCouplingTarget[i] = 0.0;
-        m.neckCouplingTarget[i] = 0.0;
-    }
-    voice.ordinary.modeCount = std::max(oldCount, newCount);
-    return { oldCount, newCount };
+    OrdinaryVoiceModel::clearContacts(voice);
 }
 
 // A legato move keeps the string ringing and changes where it is stopped: the partials of the
@@ -245,7 +170,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     const int32_t interval = newNote - voice.note;
     const double energy = voice.energy;
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, newNote);
-    setTensionCoefficients(voice, tuning);
+    ordinaryModel.setTensionCoefficients(voice, tuning);
 
     uint32_t stream = voiceRandomStream(newNote, voice.modelString, v, legatoStreamSalt);
 
@@ -282,7 +207,7 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
                               * std::pow(v, legatoVelocityExponent) * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
     const double bend = bendFactor(voice);
     ModalBank& m = voice.ordinary.modes;
-    const auto counts = retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
+    const auto counts = ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.gain[i] = m.gainTarget[i] = m.twinGain[i] = m.twinGainTarget[i] = 1.0;
         const double k = std::sin(legatoImpulsePoint * n * pi) * std::exp(-f / legatoImpulseRolloffHz)
                          / std::sqrt(static_cast<double>(n)) * excitation;
@@ -292,12 +217,12 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
-        m.muteDamping[i] = muteDampingFor(voice.technique, n, sr);
+        m.muteDamping[i] = ordinaryModel.muteDampingFor(voice.technique, n);
         if (added)
         {
             m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
             m.neckCoupling[i] = m.neckCouplingTarget[i];
-            setModeRotation(voice, i, f, bend);
+            ordinaryModel.setModeRotation(voice, i, f, bend);
         }
     });
     // A legato move also holds the dropped partials at the pitch they have.
@@ -418,7 +343,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     voice.couplingRamp = samplesFor(dragCouplingSeconds, sr, 1);
     voice.ordinary.contactSamples = 0;
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
-    setTensionCoefficients(voice, tuning);
+    ordinaryModel.setTensionCoefficients(voice, tuning);
 
     if (voice.slapModel)
     {
@@ -429,14 +354,14 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
 
     uint32_t stream = saltedMix(voice.random, fretlessStreamSalt);
     ModalBank& m = voice.ordinary.modes;
-    retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
+    ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.harmonicRatio[i] = f / tuning.fundamental;
         const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
         m.radius[i] = loss.radius;
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
         if (added)
-            setModeRotation(voice, i, f, 1.0);
+            ordinaryModel.setModeRotation(voice, i, f, 1.0);
     });
 
     const double speed = std::abs(x - previousTarget) * sr / std::max(elapsed, 0.001 * sr);
@@ -478,7 +403,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
     voice.glideRemaining = 0;
     voice.couplingRamp = samplesFor(fretStepCouplingSeconds, sr, 1);
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
-    setTensionCoefficients(voice, tuning);
+    ordinaryModel.setTensionCoefficients(voice, tuning);
 
     if (voice.slapModel)
     {
@@ -491,7 +416,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
                                     static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
         const double excitation = (upward ? fretStepImpulse : -fretStepImpulse) * energy * voice.velocity;
         ModalBank& m = voice.ordinary.modes;
-        retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool) {
+        ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool) {
             m.frequency[i] = f; // a fret step jumps the pitch at once
             m.harmonicRatio[i] = f / tuning.fundamental;
             const double loss = std::exp(-fretStepLossPerHz * f - fretStepLossFloor);
@@ -507,8 +432,8 @@ void StringEngine::stepDragFret(StringVoice& voice)
             m.radius[i] = modeLoss.radius;
             m.twinRadius[i] = modeLoss.twinRadius;
             m.tensionSensitivity[i] = modeLoss.tensionSensitivity;
-            m.muteDamping[i] = muteDampingFor(voice.technique, n, sr);
-            setModeRotation(voice, i, f, 1.0);
+            m.muteDamping[i] = ordinaryModel.muteDampingFor(voice.technique, n);
+            ordinaryModel.setModeRotation(voice, i, f, 1.0);
         });
 
         const uint32_t seed = xorshift32Step(voice.random);
@@ -525,7 +450,7 @@ void StringEngine::slideToFret(StringVoice& voice, double fret)
 {
     voice.fretPosition = fret;
     const StringTuning tuning = computeStringGauge(settings, voice.string, fret);
-    setTensionCoefficients(voice, tuning);
+    ordinaryModel.setTensionCoefficients(voice, tuning);
     const double bend = bendFactor(voice);
     const double detune = std::exp2(voice.detuneCents / 1200.0);
     const double b = tuning.inharmonicity;
@@ -534,11 +459,11 @@ void StringEngine::slideToFret(StringVoice& voice, double fret)
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t n = i + 1;
-        const double f = partialFrequency(tuning, n, detune);
+        const double f = OrdinaryVoiceModel::partialFrequency(tuning, n, detune);
         m.frequency[i] = f;
-        setModeCouplingTargets(voice, i, f, tuning);
+        ordinaryModel.setModeCouplingTargets(voice, i, f, tuning);
         m.tensionSensitivity[i] = 1.0 / (b * n * n + 1.0);
-        setModeRotation(voice, i, f, bend);
+        ordinaryModel.setModeRotation(voice, i, f, bend);
     }
 
     const uint32_t seed = xorshift32Step(voice.random);
@@ -565,7 +490,7 @@ void StringEngine::stepGlide(StringVoice& voice)
         for (int32_t i = 0; i < count; ++i)
         {
             m.frequency[i] += (m.targetFrequency[i] - m.frequency[i]) * share;
-            setModeRotation(voice, i, m.frequency[i], bend);
+            ordinaryModel.setModeRotation(voice, i, m.frequency[i], bend);
         }
         voice.fretPosition += (voice.fretTarget - voice.fretPosition) * share;
     }

@@ -233,6 +233,6 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
         // From the unbent frequencies, so bends never accumulate.
         const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
         for (int32_t i = 0; i < count; ++i)
-            setModeRotation(voice, i, voice.ordinary.modes.frequency[i], ratio);
+            ordinaryModel.setModeRotation(voice, i, voice.ordinary.modes.frequency[i], ratio);
     }
 }

@@ -1,23 +1,17 @@
 #include "engine/StringEngine.h"
 
-#include "engine/AngleTrig.h"
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
-#include "engine/PickupCoupling.h"
 #include "engine/StringPhysics.h"
-#include "engine/VoiceConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double modeBandLimit = 0.465;    // partials at or above this fraction of the rate are silent
-constexpr double bandFadeStart = 0.39;     // ... and fade out above this one
 constexpr double chokeSeconds = 0.014;     // a choked voice falls 60 dB in this time
 constexpr double slideInSemitones = -4.0;
 constexpr double slideInSeconds = 0.09;
-constexpr double firstFretPoint = 0.9438743126816935; // 2^(-1/12) of the length from the bridge
 
 // A strum note striking a ringing string again adds a fresh pluck to the old vibration: the new
 // pluck's shape, tapered toward high partials, scaled against the old motion.
@@ -31,33 +25,6 @@ constexpr uint32_t voiceStreamSalt = 0x165667B1u;
 constexpr uint32_t voiceRandomSalt = 0xB5297A4Du;
 constexpr uint32_t clickSeedSalt = 0x68E31DA4u;
 constexpr uint32_t thumpSeedSalt = 0xDE731BF9u;
-
-// Each partial's shape at the first fret, where the fret contact acts: the same for every voice.
-struct FirstFretShape
-{
-    double weights[maxModesPerVoice];
-};
-
-FirstFretShape makeFirstFretShape()
-{
-    FirstFretShape shape {};
-    for (int32_t n = 1; n <= maxModesPerVoice; ++n)
-    {
-        const double npi = n * pi;
-        shape.weights[n - 1] = std::sin(npi * firstFretPoint) * std::exp(-0.5 * (npi * 0.0022) * (npi * 0.0022));
-    }
-    return shape;
-}
-
-const FirstFretShape firstFretShape = makeFirstFretShape();
-
-// Frequency of partial n on a stiff string.
-double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFactor)
-{
-    const double b = tuning.inharmonicity;
-    const double nn = static_cast<double>(n) * n;
-    return std::sqrt((b * nn + 1.0) / (b + 1.0)) * tuning.fundamental * n * detuneFactor;
-}
 } // namespace
 
 double StringEngine::bendFactor(const StringVoice& voice) const
@@ -65,70 +32,6 @@ double StringEngine::bendFactor(const StringVoice& voice) const
     if (SourceKey::fromEditor(voice.sourceKey) || voice.channel < 0 || voice.channel >= midiChannelCount)
         return 1.0;
     return std::exp2(static_cast<double>(channelNotes.bend(voice.channel)) / 12.0);
-}
-
-void StringEngine::setModeRotation(StringVoice& voice, int32_t i, double frequencyHz, double bend) const
-{
-    ModalBank& m = voice.ordinary.modes;
-    const double bent = bend * frequencyHz;
-    const double relative = bent / sampleRate;
-    if (relative < bandFadeStart)
-        m.bandFade[i] = 1.0;
-    else if (relative >= modeBandLimit)
-        m.bandFade[i] = 0.0;
-    else
-        m.bandFade[i] = 0.5 + 0.5 * cosOfAngle((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
-    if (m.bandFade[i] != 1.0)
-        voice.ordinary.bandFadeFrom = std::min(voice.ordinary.bandFadeFrom, i);
-
-    const double limitHz = modeBandLimit * sampleRate;
-    const double theta = std::min(bent, limitHz) * 2.0 * pi / sampleRate;
-    sinCosOfAngle(theta, m.unitSin[i], m.unitCos[i]);
-    m.rotCos[i] = m.radius[i] * m.unitCos[i];
-    m.rotSin[i] = m.radius[i] * m.unitSin[i];
-    m.inverseRatioSquared[i] = 1.0 / (m.harmonicRatio[i] * m.harmonicRatio[i]);
-    const double twinTheta = std::min(limitHz, voice.ordinary.twinRatio * bent) * 2.0 * pi / sampleRate;
-    double twinSin = 0.0;
-    double twinCos = 1.0;
-    sinCosOfAngle(twinTheta, twinSin, twinCos);
-    m.twinRotCos[i] = m.twinRadius[i] * twinCos;
-    m.twinRotSin[i] = m.twinRadius[i] * twinSin;
-    m.tensionRate[i] = theta * m.tensionSensitivity[i];
-}
-
-void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t i, double frequencyHz,
-                                          const StringTuning& tuning) const
-{
-    ModalBank& m = voice.ordinary.modes;
-    if (!(frequencyHz < modeBandLimit * sampleRate))
-    {
-        m.bridgeCouplingTarget[i] = 0.0;
-        m.neckCouplingTarget[i] = 0.0;
-        return;
-    }
-    const int32_t n = i + 1;
-    m.bridgeCouplingTarget[i] = (1.0 - settings.pickupBlend)
-                                * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeBridge, n,
-                                                     frequencyHz, tuning.length, tuning.fundamental, settings.pickup);
-    m.neckCouplingTarget[i] = settings.pickupBlend
-                              * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n,
-                                                   frequencyHz, tuning.length, tuning.fundamental, settings.pickupNeck);
-}
-
-void StringEngine::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
-{
-    ModalBank& m = voice.ordinary.modes;
-    const int32_t n = std::clamp(count, 0, maxModesPerVoice);
-    pickupModeCouplings(settings, voice.modelString, settings.pickupTypeBridge, n, m.frequency, tuning.length,
-                        tuning.fundamental, settings.pickup, m.bridgeCouplingTarget);
-    pickupModeCouplings(settings, voice.modelString, settings.pickupTypeNeck, n, m.frequency, tuning.length,
-                        tuning.fundamental, settings.pickupNeck, m.neckCouplingTarget);
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const bool heard = m.frequency[i] < modeBandLimit * sampleRate;
-        m.bridgeCouplingTarget[i] = heard ? (1.0 - settings.pickupBlend) * m.bridgeCouplingTarget[i] : 0.0;
-        m.neckCouplingTarget[i] = heard ? settings.pickupBlend * m.neckCouplingTarget[i] : 0.0;
-    }
 }
 
 uint32_t StringEngine::voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt)
@@ -139,30 +42,6 @@ uint32_t StringEngine::voiceRandomStream(int32_t note, int32_t modelString, doub
     const uint32_t word = (velocityWord * 0xC2B2AE35u) ^ (static_cast<uint32_t>(note + 1) * 0x85EBCA6Bu)
                           ^ static_cast<uint32_t>(settings.seed) ^ (static_cast<uint32_t>(modelString + 1) * 0x27D4EB2Du);
     return saltedMix(word, salt);
-}
-
-double StringEngine::tensionModulationAmount(const StringVoice& voice) const
-{
-    const ModalBank& m = voice.ordinary.modes;
-    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
-    double energySum = 0.0;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const double nn = static_cast<double>(i + 1) * (i + 1);
-        energySum += nn * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i] + m.twinY[i] * m.twinY[i]);
-    }
-    return std::sqrt(1.0 + std::min(energySum * voice.ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
-}
-
-// How far the string swings (relative to the scale) sets how much its pitch rises with its
-// vibration energy; the stretch is smoothed over 1.5 ms.
-void StringEngine::setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const
-{
-    const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
-    const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
-    voice.ordinary.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
-                         / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
-    voice.ordinary.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sampleRate));
 }
 
 StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t sourceKey, TechniqueCode technique,
@@ -273,151 +152,23 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     return &voice;
 }
 
-// Ordinary voice set-up: a bank of partials excited as a pick leaves the string. Each partial's
-// amplitude follows the pluck point, the pick's width and the string's brightness; the pick
-// still holds the string for a short release ramp, so every partial starts displaced toward its
-// held position. Losses, pickup couplings and the fret-contact shape complete the partial.
+// Ordinary voice set-up: the model builds the partial bank; a slide-in starts its glide, a
+// picked note its attack click and thump.
 void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
 {
-    OrdinaryVoiceState& ordinary = voice.ordinary;
     const StringTuning tuning = tuneString(settings, voice.string, voice.modelString, voice.pitch);
-    const double b = settings.brightness;
-    const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
+    ordinaryModel.setUpBank(voice, tuning, bendFactor(voice), stream);
+    const OrdinaryVoiceState& ordinary = voice.ordinary;
     const double v = voice.velocity;
     const double sr = sampleRate;
-    const TechniqueCode technique = voice.technique;
-    const bool legatoStart = technique == TechniqueCode::LegatoSlide || technique == TechniqueCode::SlideIn;
-    const double f0 = tuning.fundamental;
     const double gauge = tuning.outerDiameter;
-
-    ordinary.hardness = smoothFade((v - 0.82) / 0.18);
-    ordinary.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
-    ordinary.passiveContact = technique == TechniqueCode::NormalPick && ordinary.hardness > 0.0 && settings.ordinaryPassiveContact;
-    voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
-                                   : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
-
-    const double bassWidth = bass ? std::clamp(gauge / 0.002667, 0.45, 1.5) * (3.0 * (1.0 - b) + 2.8) : 1.0;
-    ordinary.pickWidth = std::max(2.0, std::clamp(std::sqrt(gauge / 0.0005), 0.75, 1.4)
-                                        * (0.00048 * (1.0 - b) + 0.00014) * (1.2 - 0.65 * v) * bassWidth * sr);
-    ordinary.pickPhase = legatoStart ? ordinary.pickWidth : 0.5;
-    ordinary.thumpMix = bass ? 0.35 : 0.0;
-    ordinary.thumpWidth = std::max(2.0, 0.00015 * sr);
-    ordinary.smoothRelease = false;
-
-    setTensionCoefficients(voice, tuning);
-
-    if (ordinary.hardness > 0.0 && !settings.fretless)
-    {
-        double contactSeconds = bass ? 0.18 : 0.35;
-        if (technique == TechniqueCode::NormalPick)
-        {
-            const double cycles = settings.ordinaryContactCycles / f0;
-            contactSeconds = cycles < settings.ordinaryContactSeconds ? cycles : settings.ordinaryContactSeconds;
-        }
-        ordinary.contactSamples = static_cast<int32_t>(contactSeconds * sr);
-    }
-    ordinary.buzzLimit = bass ? 24 : 64;
-
-    const double amplitude = std::pow(v, 1.22) * 0.29 * (1.0 + 0.25 * ordinary.hardness);
-    const double twinShare = 0.13 + 0.05 * randomUnit(stream);
-    const double positionWeight = settings.stringCount <= 1
-                                      ? 0.5
-                                      : 1.0 - static_cast<double>(voice.modelString) / (settings.stringCount - 1);
-    ordinary.buzzThreshold = (0.002 * positionWeight + 0.007) / std::max(ordinary.hardness, 0.002);
-
-    const double bend = bendFactor(voice);
-    const double detune = std::exp2(voice.detuneCents / 1200.0);
-    const double pluck = voice.pluckPosition;
-    const double pickSpread = ((1.0 - b) * (1.0 - b) * 0.017 + 0.002) * (1.42 - 0.75 * v) * (bass ? 2.0 : 1.0);
-    const double brightnessHz = b * 11600.0 * (0.75 * v * v + 0.25) + 1900.0;
-    double held = (1.0 + std::cos(pi / (4.0 * ordinary.pickWidth))) / 2.0;
-    if (bass)
-        held = 0.65 * held + 0.35 * (1.0 + std::cos(pi / (4.0 * ordinary.thumpWidth))) / 2.0;
-
-    ModalBank& m = ordinary.modes;
-    ordinary.fretWeightSum = 0.0;
-    voice.energy = 0.0;
-    int32_t count = 0;
-    while (count < maxModesPerVoice)
-    {
-        const double f = partialFrequency(tuning, count + 1, detune);
-        if (!(f < modeBandLimit * sr))
-            break;
-        m.frequency[count] = m.targetFrequency[count] = f;
-        ++count;
-    }
-    ordinary.modeCount = count;
-
-    // Everything that follows the partial number alone comes from recurrences and tables, so the
-    // loop below calls the library only for the losses' exponentials.
-    double pluckSines[maxModesPerVoice];
-    harmonicSines(pi * pluck, count, pluckSines);
-    const double spread = 0.5 * (pickSpread * pi) * (pickSpread * pi); // the pick's Gaussian: exp(-spread n^2)
-    double spreadGain = std::exp(-spread);
-    double spreadStep = std::exp(-3.0 * spread);
-    const double spreadStepRatio = std::exp(-2.0 * spread);
-    setModeCouplingTargets(voice, count, tuning);
-    const ModeLossTerms lossTerms = prepareModeLoss(settings, sr, tuning, voice.modelString);
-
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t n = i + 1;
-        const double f = m.frequency[i];
-
-        double shape = 2.0 * pluckSines[i] / ((1.0 - pluck) * n * n * pi * pi * pluck);
-        shape *= spreadGain;
-        spreadGain *= spreadStep;
-        spreadStep *= spreadStepRatio;
-        const double ratio = f / brightnessHz;
-        shape /= std::sqrt(1.0 + ratio * ratio * ratio * ratio);
-        shape *= amplitude;
-        shape *= 1.0 + settings.variation * (2.0 * nextRandomUnit(stream) - 1.0) * 0.045;
-        m.pickDisplacement[i] = shape;
-
-        const double heldPart = held * shape;
-        const double rest = shape - heldPart;
-        double phiSin = 0.0;
-        double phiCos = 1.0;
-        sinCosOfAngle(f * pi / sr, phiSin, phiCos);
-        m.x[i] = rest * phiCos + heldPart;
-        m.y[i] = rest * phiSin;
-        m.twinPickDisplacement[i] = twinShare * shape;
-        m.twinX[i] = twinShare * m.x[i];
-        m.twinY[i] = twinShare * m.y[i];
-
-        m.fretWeight[i] = firstFretShape.weights[i];
-        m.harmonicRatio[i] = f / f0;
-        ordinary.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
-
-        m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
-        m.neckCoupling[i] = m.neckCouplingTarget[i];
-
-        const ModeLoss loss = computeModeLoss(settings, lossTerms, stream, n, f);
-        m.radius[i] = loss.radius;
-        m.twinRadius[i] = loss.twinRadius;
-        m.tensionSensitivity[i] = loss.tensionSensitivity;
-
-        m.muteDamping[i] = muteDampingFor(technique, n, sr);
-
-        setModeRotation(voice, i, f, bend);
-        voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
-    }
-
-    const bool configured = technique == TechniqueCode::NormalPick;
-    const double stiffness = configured ? settings.ordinaryContactStiffness : 12000.0;
-    const double resistance = configured ? settings.ordinaryContactResistance : 0.16;
-    const double weightNorm = std::max(1.0, ordinary.fretWeightSum);
-    ordinary.contactStiffness = (stiffness / f0) * (stiffness / f0) / weightNorm;
-    ordinary.contactDamping = std::sqrt(ordinary.contactStiffness / weightNorm) * resistance;
-
-    ordinary.tensionShift = ordinary.tensionTarget = tensionModulationAmount(voice);
 
     if (voice.fret > 0)
         lastFret = voice.fret;
 
-    if (legatoStart)
+    if (voice.technique == TechniqueCode::LegatoSlide || voice.technique == TechniqueCode::SlideIn)
     {
-        if (technique == TechniqueCode::SlideIn)
+        if (voice.technique == TechniqueCode::SlideIn)
             startSlide(voice, true, slideInSemitones, slideInSeconds);
         return;
     }
@@ -473,18 +224,18 @@ void StringEngine::startSlide(StringVoice& voice, bool towardTarget, double semi
     const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     for (int32_t i = 0; i < count; ++i)
     {
-        const double offsetHz = partialFrequency(offsetTuning, i + 1, detune);
+        const double offsetHz = OrdinaryVoiceModel::partialFrequency(offsetTuning, i + 1, detune);
         if (towardTarget)
         {
             m.frequency[i] = offsetHz;
-            setModeCouplingTargets(voice, i, m.targetFrequency[i], ownTuning);
+            ordinaryModel.setModeCouplingTargets(voice, i, m.targetFrequency[i], ownTuning);
         }
         else
         {
             m.targetFrequency[i] = offsetHz;
-            setModeCouplingTargets(voice, i, offsetHz, offsetTuning);
+            ordinaryModel.setModeCouplingTargets(voice, i, offsetHz, offsetTuning);
         }
-        setModeRotation(voice, i, m.frequency[i], bend);
+        ordinaryModel.setModeRotation(voice, i, m.frequency[i], bend);
     }
 }
 
@@ -533,7 +284,7 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
         return nullptr;
 
     if (fresh->slapModel)
-        SlapModelVoice::transferModalState(*fresh, old);
+        SlapVoiceModel::transferModalState(*fresh, old);
     else if (technique == TechniqueCode::NormalPick)
     {
         const int32_t count = std::clamp(std::min(old.ordinary.modeCount, fresh->ordinary.modeCount), 0, maxModesPerVoice);

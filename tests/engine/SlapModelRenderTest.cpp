@@ -29,7 +29,7 @@ std::vector<double> renderVoice(StringEngine& engine, StringVoice& voice, int32_
     for (int32_t i = 0; i < samples && voice.active; ++i)
     {
         engine.advancePitchMovement(voice);
-        out.push_back(EngineProbe::slapModel(engine).render(voice));
+        out.push_back(EngineProbe::slapModel(engine).renderSample(voice));
         ++EngineProbe::sampleClock(engine);
     }
     return out;
@@ -174,7 +174,7 @@ TEST_F(SlapModel, ContactTestsRunAtMost48000TimesASecond)
         int32_t cursor = voice->slap.fretContactCursor;
         for (int32_t i = 0; i < samples; ++i)
         {
-            EngineProbe::slapModel(*engine).render(*voice);
+            EngineProbe::slapModel(*engine).renderSample(*voice);
             tests += voice->slap.fretContactCursor != cursor ? 1 : 0;
             cursor = voice->slap.fretContactCursor;
         }
@@ -231,7 +231,7 @@ TEST_F(SlapModel, AStruckAgainStringCarriesItsVibration)
     ASSERT_EQ(fresh, &EngineProbe::voices(*engine)[0]);
     const StringVoice started = *fresh;
 
-    SlapModelVoice::transferModalState(*fresh, old);
+    SlapVoiceModel::transferModalState(*fresh, old);
     const SlapModeBank& m = fresh->slap.modes;
     for (int32_t i = 0; i < fresh->slap.modeCount; ++i)
     {

@@ -238,7 +238,7 @@ TEST_F(StringEngineSettings, PickupTypeChangeRedesignsToneFilters)
     EXPECT_EQ(EngineProbe::neckToneFilter(*engine).target.a1, neck.a1);
 }
 
-TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapModelVoices)
+TEST_F(StringEngineSettings, DecayChangeReachesOnlySlapVoiceModels)
 {
     constexpr double untouched = -1.0;
     StringVoice& plucked = placeVoice(*engine, 0, TestVoice {}.onString(0));

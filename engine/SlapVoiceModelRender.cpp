@@ -1,4 +1,4 @@
-#include "engine/SlapModelVoice.h"
+#include "engine/SlapVoiceModel.h"
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
@@ -33,7 +33,7 @@ int32_t paddedModeCount(int32_t count) { return (count + lanes - 1) / lanes * la
 double laneSum(const double (&acc)[lanes]) { return (acc[0] + acc[1]) + (acc[2] + acc[3]); }
 } // namespace
 
-void SlapModelVoice::setModeFrequencies(StringVoice& voice, double bendSemitones)
+void SlapVoiceModel::setModeFrequencies(StringVoice& voice, double bendSemitones)
 {
     SlapModelState& slap = voice.slap;
     SlapModeBank& m = slap.modes;
@@ -62,7 +62,7 @@ void SlapModelVoice::setModeFrequencies(StringVoice& voice, double bendSemitones
 
 // Re-tuning moves the string, not its vibration: each mode keeps its displacement and velocity
 // while its frequency, coil responses and force responses follow the new vibrating length.
-void SlapModelVoice::retune(StringVoice& voice, double fretPosition, bool afterFretStep)
+void SlapVoiceModel::retune(StringVoice& voice, double fretPosition, bool afterFretStep)
 {
     if (!voice.slapModel)
         return;
@@ -100,7 +100,7 @@ void SlapModelVoice::retune(StringVoice& voice, double fretPosition, bool afterF
         updateModeDecays(voice);
 }
 
-void SlapModelVoice::transferModalState(StringVoice& newVoice, const StringVoice& oldVoice)
+void SlapVoiceModel::transferModalState(StringVoice& newVoice, const StringVoice& oldVoice)
 {
     if (!newVoice.slapModel || !oldVoice.slapModel)
         return;
@@ -131,7 +131,7 @@ void SlapModelVoice::transferModalState(StringVoice& newVoice, const StringVoice
 // mode weights. When the string moves down through the fret, a soft stiff contact (a spring
 // with damping, softened over the first 50 micrometres) pushes it back with an impulse no larger
 // than a full reflection; the impulse acts on every mode in proportion to its weight.
-void SlapModelVoice::testFretContact(StringVoice& voice, int32_t contactIndex)
+void SlapVoiceModel::testFretContact(StringVoice& voice, int32_t contactIndex)
 {
     SlapModelState& slap = voice.slap;
     SlapFretContact& contact = slap.fretContacts[contactIndex];
@@ -182,7 +182,7 @@ void SlapModelVoice::testFretContact(StringVoice& voice, int32_t contactIndex)
 // thumb's force pulse, the modes (rotation and decay, pickup EMFs from the string velocity), the
 // force with its energy cap, tone shaping with the pop's low cut and a soft compressor, the
 // passive pickup circuit with its crossfade after a re-solve, and the voice's fades.
-double SlapModelVoice::render(StringVoice& voice)
+double SlapVoiceModel::renderSample(StringVoice& voice)
 {
     SlapModelState& slap = voice.slap;
     SlapModeBank& m = slap.modes;

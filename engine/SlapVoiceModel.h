@@ -10,13 +10,15 @@
 // released from a finger pull, with fret contacts, tone shaping and the passive pickup circuit.
 // It works on a voice's common fields and its `slap` state, reads the engine's settings and rate,
 // and holds nothing of its own per voice. StringEngine owns one; audio thread only.
-class SlapModelVoice
+class SlapVoiceModel
 {
 public:
-    explicit SlapModelVoice(const EngineSettings& engineSettings)
+    explicit SlapVoiceModel(const EngineSettings& engineSettings)
         : settings(engineSettings)
     {
     }
+    SlapVoiceModel(const SlapVoiceModel&) = delete;
+    SlapVoiceModel& operator=(const SlapVoiceModel&) = delete;
 
     void prepare(double newSampleRate) { sampleRate = newSampleRate; }
     void useKernels(SlapModeStepFunction modeStepFunction, SlapContactFunction contactFunction)
@@ -29,7 +31,7 @@ public:
     // channel's pitch bend in semitones, which fretboard voices ignore.
     void setUp(StringVoice& voice, uint32_t stream, double channelBend);
     // One sample: the voice's finished output, which bypasses the tone filters.
-    double render(StringVoice& voice);
+    double renderSample(StringVoice& voice);
     // Re-tunes the string to a fret position (semitones above the open string); after a fret step
     // the mode decays are settled again too. Does nothing for an ordinary voice.
     void retune(StringVoice& voice, double fretPosition, bool afterFretStep);

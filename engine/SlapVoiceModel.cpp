@@ -1,4 +1,4 @@
-#include "engine/SlapModelVoice.h"
+#include "engine/SlapVoiceModel.h"
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
@@ -48,7 +48,7 @@ private:
 
 // The settled damping of each slap-model mode follows the current loss settings; the decay morph
 // of the render loop glides the live damping to it.
-void SlapModelVoice::updateModeDecays(StringVoice& voice)
+void SlapVoiceModel::updateModeDecays(StringVoice& voice)
 {
     const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
     uint32_t rng = modeDecaySeed(voice.random);
@@ -63,7 +63,7 @@ void SlapModelVoice::updateModeDecays(StringVoice& voice)
     }
 }
 
-void SlapModelVoice::applyBend(StringVoice& voice)
+void SlapVoiceModel::applyBend(StringVoice& voice)
 {
     setModeFrequencies(voice, voice.slap.configuration.pitchBendSemitones);
 }
@@ -72,7 +72,7 @@ void SlapModelVoice::applyBend(StringVoice& voice)
 // (pop). In order: the configuration for this string and note, the jittered contact point, width
 // and time, the modes with their damping and pickup responses, the strike's impulse and energy
 // cap, the frets the string can rattle against, and the pickup circuit.
-void SlapModelVoice::setUp(StringVoice& voice, uint32_t stream, double channelBend)
+void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBend)
 {
     const double sr = sampleRate;
     const bool pop = voice.technique == TechniqueCode::ForcePop;

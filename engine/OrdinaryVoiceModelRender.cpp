@@ -1,0 +1,213 @@
+#include "engine/OrdinaryVoiceModel.h"
+
+#include "engine/EngineRandom.h"
+#include "engine/MathConstants.h"
+#include "engine/VoiceConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t energyRefreshInterval = 16; // samples between tension-energy sums
+
+// Beside silentEnergy, the heard output must be this small for a voice to have died away.
+constexpr double silentOutput = 1e-11;
+
+// Passive pick contact and fret buzz.
+constexpr double minContactCompliance = 1e-15;
+constexpr double minContactOmega = 1e-8;
+constexpr double fretRestitution = 1.06;
+constexpr double minFretWeightSum = 1e-12;
+constexpr double buzzCooldownSeconds = 0.00075;
+constexpr double fretNoiseLevel = 0.075;
+
+// Smoothstep fade level of a countdown: remaining over the span (1 for spans below 3).
+double countdownLevel(int32_t remaining, int32_t length)
+{
+    const double span = length < 3 ? 1.0 : static_cast<double>(length - 1);
+    return smoothFade(std::min(1.0, remaining / span));
+}
+} // namespace
+
+// One sample of an ordinary voice. The pick first lets go of the string over a short ramp (the
+// partials swing about the point it still holds); the bank then advances with the tension
+// modulation, and the fret-point sums drive either the passive pick contact (a one-sided spring
+// and damper solved for this sample) or the fret buzz (an impulse when the string strikes the
+// fret). The output follows the onset rise and the fades; a voice that has died away fades out.
+OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
+
+    double pickLevel = 0.0;
+    if (ordinary.pickWidth > ordinary.pickPhase)
+    {
+        const double a = ordinary.pickPhase / ordinary.pickWidth;
+        const double b = std::min(1.0, (ordinary.pickPhase + 1.0) / ordinary.pickWidth);
+        if (ordinary.smoothRelease)
+            pickLevel = (b - a) - (std::sin(2.0 * pi * b) - std::sin(2.0 * pi * a)) / (2.0 * pi);
+        else
+            pickLevel = (1.0 + std::cos((a + b) * pi / 2.0)) / 2.0;
+        if (ordinary.thumpMix > 0.0)
+        {
+            const double r = (ordinary.pickPhase + 0.5) / ordinary.thumpWidth;
+            const double thumb = r < 1.0 ? (1.0 + std::cos(pi * r)) / 2.0 : 0.0;
+            pickLevel = (1.0 - ordinary.thumpMix) * pickLevel + ordinary.thumpMix * thumb;
+        }
+        ordinary.pickPhase += 1.0;
+    }
+
+    const bool energyPass = ordinary.energyCountdown < 1;
+    ordinary.energyCountdown -= 1;
+
+    ModalStepInput input;
+    input.pickLevel = pickLevel;
+    input.tensionShift = ordinary.tensionShift;
+    input.dampingGain = voice.dampingGain;
+    input.couplingRamp = voice.couplingRamp;
+    input.gainRamp = voice.gainRamp;
+    input.contactWindow = contactWindow;
+    input.passiveContact = contactWindow && ordinary.passiveContact;
+    input.energyPass = energyPass;
+    input.unityGains = ordinary.unityPartialGains;
+    input.bandFadeFrom = ordinary.bandFadeFrom;
+    const ModalStepSums sums = modalStep(ordinary.modes, ordinary.modeCount, input);
+
+    if (voice.couplingRamp > 0)
+        --voice.couplingRamp;
+    if (voice.gainRamp > 0)
+        --voice.gainRamp;
+
+    OrdinaryVoiceSample out;
+    if (contactWindow)
+    {
+        if (ordinary.contactSamples > 0)
+            --ordinary.contactSamples;
+        if (ordinary.passiveContact)
+            resolvePassiveContact(voice, sums, out);
+        else
+            strikeFret(voice, sums, out);
+    }
+
+    voice.energy = sums.absoluteSum;
+    voice.onsetGain += (1.0 - voice.onsetGain) * voice.onsetCoeff;
+    if (energyPass)
+    {
+        ordinary.tensionTarget = std::sqrt(1.0 + std::min(sums.tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
+        ordinary.energyCountdown = energyRefreshInterval - 1;
+    }
+    ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
+
+    double fade = 1.0;
+    if (voice.fadeRemaining >= 1)
+    {
+        --voice.fadeRemaining;
+        fade = countdownLevel(voice.fadeRemaining, voice.fadeLength) * voice.gain;
+        if (voice.fadeRemaining == 0)
+            voice.active = false;
+    }
+    voice.neckOut = fade * sums.neck * voice.onsetGain;
+    voice.bridgeOut = fade * sums.bridge * voice.onsetGain;
+
+    if (voice.releaseFadeRemaining > 0)
+    {
+        const double level = countdownLevel(voice.releaseFadeRemaining - 1, voice.releaseFadeLength);
+        voice.bridgeOut *= level;
+        voice.neckOut *= level;
+        if (--voice.releaseFadeRemaining == 0)
+            voice.active = false;
+    }
+
+    voice.outputFollower += (std::abs(voice.bridgeOut + voice.neckOut) - voice.outputFollower) * followerCoeff;
+    out.bridge = voice.bridgeOut;
+    out.neck = voice.neckOut;
+
+    if (voice.active && voice.fadeRemaining < 1 && voice.energy < silentEnergy && voice.outputFollower < silentOutput)
+        voice.fadeLength = voice.fadeRemaining = std::max(2, static_cast<int32_t>(endFadeSeconds * sampleRate));
+    return out;
+}
+
+// The pick rests against the string as a one-sided spring with damping, its surface buzzThreshold
+// below the fret point. From the bank's response (J0: how far a unit impulse moves the fret point
+// this sample, J1: where the string would be without the contact) the penetration Q that balances
+// the spring is solved in closed form, and one impulse along the fret-point shape applies it.
+void OrdinaryVoiceModel::resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums,
+                                               OrdinaryVoiceSample& out) const
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    const double j0 = sums.contactCompliance;
+    if (j0 < minContactCompliance)
+    {
+        ordinary.contactEngaged = false;
+        return;
+    }
+    const double obstacle = -ordinary.buzzThreshold;
+    const double j1 = sums.freeDisplacement;
+    const double displacement = sums.fretDisplacement;
+    const double d = obstacle - j1;
+    if (d <= 0.0 && obstacle - displacement <= 0.0)
+    {
+        ordinary.contactEngaged = false;
+        return;
+    }
+
+    const double omega = 2.0 * pi * ordinary.modes.frequency[0] / sampleRate;
+    const double z = ordinary.contactDamping / std::max(omega, minContactOmega) * j0;
+    const double a = 1.0 + z;
+    const double bk = j0 / a * 0.5 * ordinary.contactStiffness;
+    double q = obstacle - (displacement + j1 * z) / a;
+    if (!(d <= 0.0 && q <= 0.0))
+    {
+        const double c = bk + 1.0;
+        const double e = std::max(d, 0.0);
+        if (d >= 0.0 && q - bk * e >= 0.0)
+            q = (q - bk * e) / c;
+        else if (d <= 0.0)
+            q = (d + q + std::sqrt(std::max(0.0, (d + q) * (d + q) - 4.0 * c * q * d))) / (2.0 * c);
+        else
+            q = (e + q - std::sqrt((e - q) * (e - q) + 4.0 * bk * e * e)) / 2.0;
+    }
+
+    const double impulse = (obstacle - q - displacement) / j0;
+    ModalBank& m = ordinary.modes;
+    const int32_t modeCount = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < modeCount; ++i)
+    {
+        m.x[i] += m.fretWeight[i] * impulse * m.contactCos[i];
+        m.y[i] -= m.fretWeight[i] * impulse * m.contactSin[i];
+    }
+
+    if (!ordinary.contactEngaged)
+    {
+        ++voice.buzzCount;
+        out.fretContact = true;
+        out.fretContactAmplitude = settings.fretNoise * fretNoiseLevel
+                                   * std::min(1.0, std::sqrt(std::abs(omega * impulse)));
+    }
+    ordinary.contactEngaged = q > 0.0;
+}
+
+// Without the passive contact the fret is a hard stop: a string at the fret point below the
+// threshold and moving down gets an impulse that takes its fret-point velocity just past zero.
+void OrdinaryVoiceModel::strikeFret(StringVoice& voice, const ModalStepSums& sums, OrdinaryVoiceSample& out) const
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    if (ordinary.buzzCooldown > 0)
+        --ordinary.buzzCooldown;
+    if (ordinary.buzzCooldown != 0 || voice.buzzCount >= ordinary.buzzLimit
+        || !(sums.fretDisplacement < -ordinary.buzzThreshold) || !(sums.fretVelocity < 0.0)
+        || !(ordinary.fretWeightSum >= minFretWeightSum))
+        return;
+
+    const double impulse = -fretRestitution * sums.fretVelocity / ordinary.fretWeightSum;
+    ModalBank& m = ordinary.modes;
+    const int32_t modeCount = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = 0; i < modeCount; ++i)
+        m.y[i] -= m.fretWeight[i] * impulse / m.harmonicRatio[i];
+    ++voice.buzzCount;
+    ordinary.buzzCooldown = std::max(1, static_cast<int32_t>(buzzCooldownSeconds * sampleRate));
+    out.fretContact = true;
+    out.fretContactAmplitude = settings.fretNoise * fretNoiseLevel
+                               * std::min(1.0, std::sqrt(std::sqrt(ordinary.fretWeightSum) * std::abs(impulse)));
+}
