@@ -35,7 +35,9 @@ inline constexpr int32_t fretboardTailIndex = 16;
 // The instrument's sound source: a fixed pool of string voices and contact-noise bursts mixed
 // sample by sample into one mono signal. Audio thread only; nothing is allocated after the
 // constructor and nothing locks. The event dispatch plays it through the verbs below; its
-// tables are its own (tests read them through EngineProbe).
+// tables are its own (tests read them through EngineProbe). Its parts: the voice pool, the
+// per-channel note record, and the two voice models (ordinary partial bank, slap model) that
+// start and render the voices.
 class StringEngine
 {
 public:
@@ -98,9 +100,6 @@ public:
     // A key of MIDI channel 1..16 went up: its held voices are let go, and released unless the
     // channel's sustain pedal is down. A note outside 0..127 or another channel is ignored.
     void noteOff(int32_t note, int32_t channel);
-    // The one way into a voice's release: per-partial release decays, the slide-out gesture and
-    // the mute-contact noise. A voice already releasing is left alone; callers clear `held`.
-    void releaseVoice(StringVoice& voice);
     // Bends the MIDI and strum voices of channel 1..16 to `semitones` (clamped to +-24, a
     // non-finite value counts as 0) from their unbent partials, so bends never accumulate.
     void setPitchBend(int32_t channel, float semitones);
@@ -118,13 +117,6 @@ public:
     // (null).
     StringVoice* startVoice(int32_t channel, int32_t string, uint64_t sourceKey, TechniqueCode technique, double pitch,
                             float velocity);
-    // Takes a contact-noise burst (the first free, else the one closest to its end); null when
-    // the request has no length or no amplitude.
-    ContactNoiseBurst* allocateContactNoise(ContactNoiseType type, int32_t channel, int32_t length, uint32_t seed,
-                                            bool fretboardSource, double amplitude, double brightness);
-    // Glides a voice by semitones over seconds: from the offset pitch to its own pitch (toward
-    // the target, a slide in) or from its pitch away (a slide out).
-    void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
 
     // Legato: the held MIDI voice a new note on this channel continues (its slot), or -1.
     // string -1 means any string; offsetSamples is the time from now until the note sounds.
@@ -132,29 +124,6 @@ public:
                              bool legatoTechnique) const;
     // Moves a sounding voice to a new note without a pluck (hammer-on, pull-off, legato slide).
     void legatoTransition(StringVoice& voice, int32_t newNote, bool slide, float velocity);
-    // On the release of releasedNote: moves a legato voice back to the most recently pressed note
-    // of its chain that is still held on channel index channelIndex. False when there is none.
-    bool handBackLegato(StringVoice& voice, int32_t releasedNote, int32_t channelIndex);
-    // A held fretboard note follows the hand to fretPosition (semitones above the open string):
-    // fret by fret on a fretted neck, gliding on a fretless one.
-    void dragFretted(StringVoice& voice, double fretPosition);
-    void dragFretless(StringVoice& voice, double fretPosition);
-    // The render loop's pitch movement of one voice before its sample: a drag's fret step, then
-    // the glide or slide step.
-    void advancePitchMovement(StringVoice& voice);
-
-    // Pitch shift of the tension modulation from the voice's current partial energy.
-    double tensionModulationAmount(const StringVoice& voice) const
-    {
-        return OrdinaryVoiceModel::tensionModulationAmount(voice);
-    }
-
-    void stealVoice(int32_t slot);
-    void removeActiveVoice(int32_t slot) { voicePool.remove(slot); }
-    // Puts an idle slot into the active list in slot order (the voice start's insertion step).
-    void insertActiveVoice(int32_t slot) { voicePool.insert(slot); }
-    // The voice the limit takes next among slots 0..127, or -1 when none is active.
-    int32_t chooseStealVictim() const { return voicePool.chooseStealVictim(); }
     int32_t chooseString(int32_t note, int32_t stringHint) const;
 
     int32_t activeVoicesBelow128() const { return voicePool.activeBelow128(); }
@@ -194,6 +163,41 @@ private:
     void startFretContactNoise(StringVoice& voice, double amplitude);
 
     ModalKernelIsa modalKernelIsa = ModalKernelIsa::Generic;
+
+    // The one way into a voice's release: per-partial release decays, the slide-out gesture and
+    // the mute-contact noise. A voice already releasing is left alone; callers clear `held`.
+    void releaseVoice(StringVoice& voice);
+    // Takes a contact-noise burst (the first free, else the one closest to its end); null when
+    // the request has no length or no amplitude.
+    ContactNoiseBurst* allocateContactNoise(ContactNoiseType type, int32_t channel, int32_t length, uint32_t seed,
+                                            bool fretboardSource, double amplitude, double brightness);
+    // Glides a voice by semitones over seconds: from the offset pitch to its own pitch (toward
+    // the target, a slide in) or from its pitch away (a slide out).
+    void startSlide(StringVoice& voice, bool towardTarget, double semitones, double seconds);
+    // On the release of releasedNote: moves a legato voice back to the most recently pressed note
+    // of its chain that is still held on channel index channelIndex. False when there is none.
+    bool handBackLegato(StringVoice& voice, int32_t releasedNote, int32_t channelIndex);
+    // A held fretboard note follows the hand to fretPosition (semitones above the open string):
+    // fret by fret on a fretted neck, gliding on a fretless one.
+    void dragFretted(StringVoice& voice, double fretPosition);
+    void dragFretless(StringVoice& voice, double fretPosition);
+    // The render loop's pitch movement of one voice before its sample: a drag's fret step, then
+    // the glide or slide step.
+    void advancePitchMovement(StringVoice& voice);
+
+    // Pitch shift of the tension modulation from the voice's current partial energy.
+    double tensionModulationAmount(const StringVoice& voice) const
+    {
+        return OrdinaryVoiceModel::tensionModulationAmount(voice);
+    }
+
+    void stealVoice(int32_t slot);
+    void removeActiveVoice(int32_t slot) { voicePool.remove(slot); }
+    // Puts an idle slot into the active list in slot order (the voice start's insertion step).
+    void insertActiveVoice(int32_t slot) { voicePool.insert(slot); }
+    // The voice the limit takes next among slots 0..127, or -1 when none is active.
+    int32_t chooseStealVictim() const { return voicePool.chooseStealVictim(); }
+
 
     void seedGenerators(int32_t seed);
     void designToneFilters();

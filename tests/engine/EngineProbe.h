@@ -2,6 +2,8 @@
 
 #include "engine/StringEngine.h"
 
+#include <utility>
+
 // Reads and writes the engine's own tables, which no caller sees: the voice pool and its active
 // list, the bursts, the per-channel note record and controllers, the generators and clocks.
 // Tests use it to set a scene up or check what a verb left behind.
@@ -50,6 +52,28 @@ struct EngineProbe
     TVG_ENGINE_NOTES_FIELD(noteCounter, pressCounter)
     TVG_ENGINE_POOL_FIELD(voiceCounter, serialCounter)
     TVG_ENGINE_PROBE_FIELD(sampleClock)
+
+    // The engine's inner steps, which no caller sees, called one at a time.
+#define TVG_ENGINE_PROBE_STEP(name)                                                                                   \
+    template <typename... Args>                                                                                       \
+    static decltype(auto) name(StringEngine& engine, Args&&... args)                                                  \
+    {                                                                                                                 \
+        return engine.name(std::forward<Args>(args)...);                                                              \
+    }
+
+    TVG_ENGINE_PROBE_STEP(releaseVoice)
+    TVG_ENGINE_PROBE_STEP(allocateContactNoise)
+    TVG_ENGINE_PROBE_STEP(startSlide)
+    TVG_ENGINE_PROBE_STEP(handBackLegato)
+    TVG_ENGINE_PROBE_STEP(dragFretted)
+    TVG_ENGINE_PROBE_STEP(dragFretless)
+    TVG_ENGINE_PROBE_STEP(advancePitchMovement)
+    TVG_ENGINE_PROBE_STEP(tensionModulationAmount)
+    TVG_ENGINE_PROBE_STEP(stealVoice)
+    TVG_ENGINE_PROBE_STEP(removeActiveVoice)
+    TVG_ENGINE_PROBE_STEP(insertActiveVoice)
+    TVG_ENGINE_PROBE_STEP(chooseStealVictim)
+#undef TVG_ENGINE_PROBE_STEP
 #undef TVG_ENGINE_POOL_FIELD
 #undef TVG_ENGINE_NOTES_FIELD
 #undef TVG_ENGINE_PROBE_FIELD

@@ -28,7 +28,7 @@ std::vector<double> renderVoice(StringEngine& engine, StringVoice& voice, int32_
     out.reserve(static_cast<size_t>(samples));
     for (int32_t i = 0; i < samples && voice.active; ++i)
     {
-        engine.advancePitchMovement(voice);
+        EngineProbe::advancePitchMovement(engine, voice);
         out.push_back(EngineProbe::slapModel(engine).renderSample(voice));
         ++EngineProbe::sampleClock(engine);
     }
@@ -145,7 +145,7 @@ TEST_F(SlapModel, FretContactsRattleOnlyWhileHeldAndFretted)
     EXPECT_GT(held->slap.fretHits, 0);
     EXPECT_EQ(held->buzzCount, held->slap.fretHits);
 
-    engine->releaseVoice(*held);
+    EngineProbe::releaseVoice(*engine, *held);
     const int32_t hits = held->slap.fretHits;
     renderVoice(*engine, *held, 4800);
     EXPECT_EQ(held->slap.fretHits, hits) << "a released string no longer rattles";
@@ -226,7 +226,7 @@ TEST_F(SlapModel, AStruckAgainStringCarriesItsVibration)
     renderVoice(*engine, *ringing, 2000);
     *EngineProbe::scratchVoice(*engine) = *ringing;
     const StringVoice& old = *EngineProbe::scratchVoice(*engine);
-    engine->removeActiveVoice(0);
+    EngineProbe::removeActiveVoice(*engine, 0);
     StringVoice* fresh = engine->startVoice(0, 2, 0, TechniqueCode::ForcePop, 45.0, 0.8f);
     ASSERT_EQ(fresh, &EngineProbe::voices(*engine)[0]);
     const StringVoice started = *fresh;

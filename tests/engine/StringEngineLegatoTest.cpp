@@ -46,7 +46,7 @@ protected:
     {
         for (int32_t i = 0; i < samples; ++i)
         {
-            engine->advancePitchMovement(voice);
+            EngineProbe::advancePitchMovement(*engine, voice);
             ++EngineProbe::sampleClock(*engine);
         }
     }
@@ -187,7 +187,7 @@ TEST_F(Legato, ReleaseHandsTheVoiceBackToTheLatestHeldNote)
     --EngineProbe::heldCount(*engine)[0][62]; // 62 went up while 64 sounded: not a candidate any more
 
     --EngineProbe::heldCount(*engine)[0][64];
-    ASSERT_TRUE(engine->handBackLegato(*voice, 64, 0));
+    ASSERT_TRUE(EngineProbe::handBackLegato(*engine, *voice, 64, 0));
     EXPECT_EQ(voice->serial, serial);
     EXPECT_EQ(voice->note, 60);
     EXPECT_TRUE(voice->held);
@@ -195,13 +195,13 @@ TEST_F(Legato, ReleaseHandsTheVoiceBackToTheLatestHeldNote)
     EXPECT_GT(voice->glideRemaining, 0);
 
     --EngineProbe::heldCount(*engine)[0][60];
-    EXPECT_FALSE(engine->handBackLegato(*voice, 60, 0)) << "nothing left to hand back to";
+    EXPECT_FALSE(EngineProbe::handBackLegato(*engine, *voice, 60, 0)) << "nothing left to hand back to";
 
     EngineSettings off;
     off.legato = false;
     engine->applySettings(off);
     ++EngineProbe::heldCount(*engine)[0][62];
-    EXPECT_FALSE(engine->handBackLegato(*voice, 60, 0));
+    EXPECT_FALSE(EngineProbe::handBackLegato(*engine, *voice, 60, 0));
 }
 
 // A slide out glides away for exactly its length, stepping fret by fret with a scrape at each;
@@ -210,7 +210,7 @@ TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
 {
     StringVoice* voice = engine->startVoice(0, 0, 0, TechniqueCode::SlideOut, 47.0, 0.8f); // string 0, fret 7
     const int32_t slides = countBursts(ContactNoiseType::SlideContact);
-    engine->startSlide(*voice, false, -5.0, 0.1);
+    EngineProbe::startSlide(*engine, *voice, false, -5.0, 0.1);
     EXPECT_EQ(voice->glideRemaining, 4800);
     EXPECT_EQ(voice->fretTarget, 2.0);
 
@@ -218,7 +218,7 @@ TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
     int32_t endedAt = -1;
     for (int32_t i = 1; i <= 4800; ++i)
     {
-        engine->advancePitchMovement(*voice);
+        EngineProbe::advancePitchMovement(*engine, *voice);
         positions.insert(voice->fretPosition);
         if (endedAt < 0 && !voice->slideActive)
             endedAt = i;
@@ -233,7 +233,7 @@ TEST_F(Legato, SlideOutStepsThroughTheFretsAndEndsOnTime)
 
     StringVoice* open = engine->startVoice(0, 1, 0, TechniqueCode::SlideOut, 45.0, 0.8f);
     const double openHz = open->ordinary.modes.frequency[0];
-    engine->startSlide(*open, false, -5.0, 0.1);
+    EngineProbe::startSlide(*engine, *open, false, -5.0, 0.1);
     advance(*open, 4800);
     EXPECT_NEAR(open->ordinary.modes.frequency[0], openHz, 1e-9 * openHz);
     EXPECT_EQ(open->fretPosition, 0.0);
@@ -251,7 +251,7 @@ TEST_F(Legato, FretlessSlideGlidesContinuously)
     std::set<double> positions;
     for (int32_t i = 0; i < 3600; ++i)
     {
-        engine->advancePitchMovement(*voice);
+        EngineProbe::advancePitchMovement(*engine, *voice);
         positions.insert(voice->fretPosition);
     }
     EXPECT_GT(positions.size(), 400u);
@@ -266,7 +266,7 @@ TEST_F(Legato, FrettedDragStepsFretByFret)
     const uint64_t key = SourceKey::forGesture(1);
     StringVoice* voice = engine->startVoice(0, 1, key, TechniqueCode::NormalPick, 48.0, 0.8f); // fret 3
     const int32_t clicks = countBursts(ContactNoiseType::FretContact);
-    engine->dragFretted(*voice, 7.0);
+    EngineProbe::dragFretted(*engine, *voice, 7.0);
     EXPECT_EQ(voice->targetFret, 7);
     EXPECT_EQ(countBursts(ContactNoiseType::SlideContact), 1) << "the hand's scrape";
 
@@ -276,7 +276,7 @@ TEST_F(Legato, FrettedDragStepsFretByFret)
     std::vector<int32_t> at;
     for (int32_t i = 0; i < 400; ++i)
     {
-        engine->advancePitchMovement(*voice);
+        EngineProbe::advancePitchMovement(*engine, *voice);
         if (frets.empty() || frets.back() != voice->fret)
         {
             frets.push_back(voice->fret);
@@ -292,16 +292,16 @@ TEST_F(Legato, FrettedDragStepsFretByFret)
 
     // A slow drag up to 10, then back to 6 before the steps get there.
     EngineProbe::sampleClock(*engine) += 48000;
-    engine->dragFretted(*voice, 10.0);
+    EngineProbe::dragFretted(*engine, *voice, 10.0);
     EXPECT_EQ(voice->stepInterval, 240) << "slow drags step every 5 ms";
     advance(*voice, 300);
     EXPECT_EQ(voice->fret, 9);
-    engine->dragFretted(*voice, 6.0);
+    EngineProbe::dragFretted(*engine, *voice, 6.0);
     advance(*voice, 2000);
     EXPECT_EQ(voice->fret, 6);
 
     const StringVoice before = *voice;
-    engine->dragFretted(*voice, 6.000005);
+    EngineProbe::dragFretted(*engine, *voice, 6.000005);
     EXPECT_EQ(voice->lastDragFret, before.lastDragFret) << "a drag under 0.00001 fret is nothing";
     EXPECT_EQ(voice->lastDragClock, before.lastDragClock);
 }
@@ -312,13 +312,13 @@ TEST_F(Legato, FretlessDragGlidesToTheFingerPosition)
     fretless.fretless = true;
     engine->applySettings(fretless);
     StringVoice* voice = engine->startVoice(0, 1, SourceKey::forGesture(1), TechniqueCode::NormalPick, 48.0, 0.8f);
-    engine->dragFretless(*voice, 5.5);
+    EngineProbe::dragFretless(*engine, *voice, 5.5);
     EXPECT_DOUBLE_EQ(voice->pitch, 50.5);
     EXPECT_EQ(voice->glideRemaining, 384);
     std::set<double> positions;
     for (int32_t i = 0; i < 384; ++i)
     {
-        engine->advancePitchMovement(*voice);
+        EngineProbe::advancePitchMovement(*engine, *voice);
         positions.insert(voice->fretPosition);
     }
     EXPECT_EQ(positions.size(), 48u) << "a new position every 8 samples";
@@ -329,7 +329,7 @@ TEST_F(Legato, FretlessDragGlidesToTheFingerPosition)
     EXPECT_NEAR(voice->ordinary.modes.frequency[0], tuning.fundamental * std::exp2(voice->detuneCents / 1200.0), 1e-6);
 
     const int32_t remaining = voice->glideRemaining;
-    engine->dragFretless(*voice, 5.500001);
+    EngineProbe::dragFretless(*engine, *voice, 5.500001);
     EXPECT_EQ(voice->glideRemaining, remaining);
 }
 
@@ -360,7 +360,7 @@ TEST_F(Legato, ReleasedSlideOutEndsAfterItsFade)
     StringVoice* voice = engine->startVoice(0, 1, 0, TechniqueCode::SlideOut, 55.0, 0.9f); // string 1, fret 10
     std::vector<float> out(5760);
     engine->render(out.data(), nullptr, 480);
-    engine->releaseVoice(*voice);
+    EngineProbe::releaseVoice(*engine, *voice);
     engine->render(out.data(), nullptr, 5759);
     ASSERT_TRUE(voice->active);
     EXPECT_EQ(voice->fretPosition, 5.0);

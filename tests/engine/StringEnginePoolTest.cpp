@@ -69,18 +69,18 @@ TEST_F(StringEnginePool, ActiveListStaysInSlotOrder)
 {
     for (int32_t slot : { 5, 2, 130, 0, 127 })
         placeVoice(*engine, slot, {});
-    engine->insertActiveVoice(5);   // already active: no duplicate
-    engine->insertActiveVoice(-1);  // not a slot
-    engine->insertActiveVoice(256); // not a slot
+    EngineProbe::insertActiveVoice(*engine, 5);   // already active: no duplicate
+    EngineProbe::insertActiveVoice(*engine, -1);  // not a slot
+    EngineProbe::insertActiveVoice(*engine, 256); // not a slot
     ASSERT_EQ(EngineProbe::activeCount(*engine), 5);
     EXPECT_EQ(engine->activeVoicesBelow128(), 4);
     const int32_t expected[] = { 0, 2, 5, 127, 130 };
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(EngineProbe::activeSlots(*engine)[i], expected[i]);
 
-    engine->removeActiveVoice(2);
-    engine->removeActiveVoice(2);   // no longer listed: nothing
-    engine->removeActiveVoice(400); // not a slot: nothing
+    EngineProbe::removeActiveVoice(*engine, 2);
+    EngineProbe::removeActiveVoice(*engine, 2);   // no longer listed: nothing
+    EngineProbe::removeActiveVoice(*engine, 400); // not a slot: nothing
     ASSERT_EQ(EngineProbe::activeCount(*engine), 4);
     EXPECT_EQ(engine->activeVoicesBelow128(), 3);
     EXPECT_FALSE(EngineProbe::voices(*engine)[2].active);
@@ -101,8 +101,8 @@ TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
     victim.ordinary.contactEngaged = true;
     victim.glideRemaining = 30;
 
-    ASSERT_EQ(engine->chooseStealVictim(), 0);
-    engine->stealVoice(0);
+    ASSERT_EQ(EngineProbe::chooseStealVictim(*engine), 0);
+    EngineProbe::stealVoice(*engine, 0);
 
     EXPECT_FALSE(slotActive(*engine, 0));
     EXPECT_EQ(engine->activeVoicesBelow128(), 0) << "slot 0 is free for the new note";
@@ -146,14 +146,14 @@ TEST_F(StringEnginePool, StealDecidesByWhetherTheVictimHasSounded)
         voice.onsetGain = row.onsetGain;
         voice.bridgeOut = row.bridgeOut;
         voice.neckOut = row.neckOut;
-        engine->stealVoice(4);
+        EngineProbe::stealVoice(*engine, 4);
         EXPECT_FALSE(slotActive(*engine, 4));
         EXPECT_EQ(slotActive(*engine, 128), row.moved);
         EXPECT_EQ(EngineProbe::activeCount(*engine), row.moved ? 1 : 0);
     }
 
-    engine->stealVoice(-1); // not a slot: nothing
-    engine->stealVoice(999);
+    EngineProbe::stealVoice(*engine, -1); // not a slot: nothing
+    EngineProbe::stealVoice(*engine, 999);
     EXPECT_EQ(EngineProbe::activeCount(*engine), 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F(StringEnginePool, VoiceStolenDuringItsEndFadeKeepsItsProgress)
     voice.gain = 1.0;
     voice.fadeLength = 101;
     voice.fadeRemaining = 50; // halfway: smoothstep(0.5) = 0.5
-    engine->stealVoice(0);
+    EngineProbe::stealVoice(*engine, 0);
     EXPECT_DOUBLE_EQ(EngineProbe::voices(*engine)[128].gain, 0.5);
     EXPECT_EQ(EngineProbe::voices(*engine)[128].fadeRemaining, 240);
 }
@@ -187,7 +187,7 @@ TEST_F(StringEnginePool, FullOverflowEvictsTheMostNearlyFinishedFaderIntoTails)
     StringVoice& victim = placeVoice(*engine, 0, TestVoice {}.onChannel(5));
     victim.note = 61;
 
-    engine->stealVoice(0);
+    EngineProbe::stealVoice(*engine, 0);
 
     EXPECT_EQ(EngineProbe::activeCount(*engine), 128);
     EXPECT_EQ(EngineProbe::voices(*engine)[200].note, 61) << "the victim fades in the evicted slot";
@@ -236,7 +236,7 @@ TEST_F(StringEnginePool, EvictedOutputGoesToTheTailOfItsKind)
         evicted.bridgeOut = 0.5;
         evicted.neckOut = row.slapModel ? 0.0 : 0.25;
         placeVoice(*engine, 0, {});
-        engine->stealVoice(0);
+        EngineProbe::stealVoice(*engine, 0);
 
         double total = 0.0;
         for (int32_t k = 0; k < tailChannelCount; ++k)

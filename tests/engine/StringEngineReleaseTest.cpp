@@ -122,7 +122,7 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
     useSettings([](EngineSettings& s) { s.release = 0.5f; });
     StringVoice& voice = press(0, 1, 52);
     voice.energy = 0.25; // half contact: m = 0.5
-    engine->releaseVoice(voice);
+    EngineProbe::releaseVoice(*engine, voice);
 
     const double samples = 0.5 * rate;
     ASSERT_GT(voice.ordinary.modeCount, 10);
@@ -151,7 +151,7 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
     // A second release changes nothing.
     const double firstTarget = voice.ordinary.modes.gainTarget[0];
     voice.gainRamp = 3;
-    engine->releaseVoice(voice);
+    EngineProbe::releaseVoice(*engine, voice);
     EXPECT_EQ(voice.gainRamp, 3);
     EXPECT_EQ(voice.ordinary.modes.gainTarget[0], firstTarget);
     EXPECT_EQ(countBursts(ContactNoiseType::MuteContact), 1);
@@ -162,7 +162,7 @@ TEST_F(StringEngineRelease, SlideOutGlidesDownAndFadesWithoutMuteNoise)
     useSettings([](EngineSettings& s) { s.release = 0.02f; });
     StringVoice& voice = press(0, 1, 52, TechniqueCode::SlideOut);
     const double firstPartial = voice.ordinary.modes.frequency[0];
-    engine->releaseVoice(voice);
+    EngineProbe::releaseVoice(*engine, voice);
 
     EXPECT_EQ(countBursts(ContactNoiseType::MuteContact), 0);
     EXPECT_EQ(voice.releaseFadeLength, 5760);
@@ -185,7 +185,7 @@ TEST_F(StringEngineRelease, SlapModelReleaseDampsTheModelAndEndsItsContacts)
     StringVoice& voice = press(0, 0, 33, TechniqueCode::ForceSlap);
     ASSERT_TRUE(voice.slapModel);
     ASSERT_TRUE(voice.slap.contactEnabled);
-    engine->releaseVoice(voice);
+    EngineProbe::releaseVoice(*engine, voice);
     EXPECT_NEAR(std::pow(voice.slap.releaseDecay, 0.3 * voice.slap.configuration.sampleRateHz), 0.001, 1e-9);
     EXPECT_FALSE(voice.slap.contactEnabled);
 }

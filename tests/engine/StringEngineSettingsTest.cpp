@@ -355,6 +355,6 @@ TEST_F(StringEngineSettings, PrepareClampsTheRateAndSetsCoefficients)
 
     // Sample counts derived from the rate stay integral and sane after a non-finite request.
     placeVoice(*engine, 3, {});
-    engine->stealVoice(3);
+    EngineProbe::stealVoice(*engine, 3);
     EXPECT_EQ(EngineProbe::voices(*engine)[128].fadeLength, 220); // 5 ms at 44.1 kHz
 }

@@ -39,7 +39,7 @@ inline StringVoice& placeVoice(StringEngine& engine, int32_t slot, const TestVoi
     voice.sourceKey = spec.sourceKey;
     voice.onsetGain = spec.sounding ? 0.5 : 0.0;
     voice.bridgeOut = spec.sounding ? 0.01 : 0.0;
-    engine.insertActiveVoice(slot);
+    EngineProbe::insertActiveVoice(engine, slot);
     return voice;
 }
 

@@ -52,7 +52,7 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_GT(fretted->ordinary.modeCount, 20);
     EXPECT_GE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMin);
     EXPECT_LE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMax);
-    EXPECT_DOUBLE_EQ(fretted->ordinary.tensionShift, engine->tensionModulationAmount(*fretted));
+    EXPECT_DOUBLE_EQ(fretted->ordinary.tensionShift, EngineProbe::tensionModulationAmount(*engine, *fretted));
 
     // A free voice above every string borrows the top string's physics; a gesture key leaves
     // the MIDI note table alone.
@@ -303,17 +303,17 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
 
 TEST_F(StringEngineVoiceStart, ContactNoisePoolRefusesEmptyRequestsAndRecyclesTheNearlyDone)
 {
-    EXPECT_EQ(engine->allocateContactNoise(ContactNoiseType::FretContact, 0, 0, 1, false, 0.5, 0.5), nullptr);
-    EXPECT_EQ(engine->allocateContactNoise(ContactNoiseType::FretContact, 0, 10, 1, false, 0.0, 0.5), nullptr);
-    EXPECT_EQ(engine->allocateContactNoise(ContactNoiseType::FretContact, 16, 10, 1, false, 0.5, 0.5), nullptr);
-    ContactNoiseBurst* shortest = engine->allocateContactNoise(ContactNoiseType::FretContact, 0, 1, 1, false, 0.5, 0.5);
+    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 0, 1, false, 0.5, 0.5), nullptr);
+    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 10, 1, false, 0.0, 0.5), nullptr);
+    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 16, 10, 1, false, 0.5, 0.5), nullptr);
+    ContactNoiseBurst* shortest = EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 1, 1, false, 0.5, 0.5);
     ASSERT_NE(shortest, nullptr);
     EXPECT_EQ(shortest->length, 2);
 
     for (int32_t i = 1; i < contactNoiseBurstCount; ++i)
-        engine->allocateContactNoise(ContactNoiseType::MuteContact, 1, 100 + i, 1, false, 0.5, 0.5);
+        EngineProbe::allocateContactNoise(*engine, ContactNoiseType::MuteContact, 1, 100 + i, 1, false, 0.5, 0.5);
     EngineProbe::bursts(*engine)[7].remaining = 2; // ties with burst 0: the first one goes
-    ContactNoiseBurst* taken = engine->allocateContactNoise(ContactNoiseType::SlideContact, 2, 50, 9, true, 0.3, 0.4);
+    ContactNoiseBurst* taken = EngineProbe::allocateContactNoise(*engine, ContactNoiseType::SlideContact, 2, 50, 9, true, 0.3, 0.4);
     EXPECT_EQ(taken, &EngineProbe::bursts(*engine)[0]);
     EXPECT_EQ(taken->remaining, 50);
     EXPECT_EQ(taken->type, ContactNoiseType::SlideContact);

@@ -426,7 +426,7 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     silent->prepare(rate);
     strum(*silent, 1, 0, 3.0f);
     strum(*silent, 2, 1, 2.0f);
-    silent->removeActiveVoice(0);
+    EngineProbe::removeActiveVoice(*silent, 0);
     strum(*silent, 3, 0, 3.0f);
     const StringVoice& fresh = EngineProbe::voices(*silent)[0];
 
@@ -445,7 +445,7 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     EXPECT_EQ(low.neckOut, -0.03);
     EXPECT_EQ(low.onsetGain, 0.7);
     EXPECT_EQ(low.ordinary.tensionShift, 0.001);
-    EXPECT_EQ(low.ordinary.tensionTarget, engine->tensionModulationAmount(low));
+    EXPECT_EQ(low.ordinary.tensionTarget, EngineProbe::tensionModulationAmount(*engine, low));
 
     // A changed note on a string starts a new voice and chokes the old one.
     strum(*engine, 4, 1, 4.0f);
