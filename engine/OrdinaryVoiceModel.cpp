@@ -122,7 +122,7 @@ void OrdinaryVoiceModel::setTensionCoefficients(StringVoice& voice, const String
 
 // A muting hand damps each partial by how much it moves under the hand: 60 dB in 0.55, 0.18 or
 // 0.065 s for the light, medium and heavy mute, shortened where the partial's shape is large.
-double OrdinaryVoiceModel::muteDampingFor(TechniqueCode technique, int32_t n, double sampleRate)
+double OrdinaryVoiceModel::muteDampingFor(TechniqueCode technique, int32_t n) const
 {
     if (!isPalmMute(technique))
         return 1.0;
@@ -171,7 +171,7 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
     const double gauge = tuning.outerDiameter;
 
     ordinary.hardness = smoothFade((v - 0.82) / 0.18);
-    ordinary.unityPartialGains = muteDampingFor(technique, 1, sr) == 1.0; // the mute techniques damp every partial
+    ordinary.unityPartialGains = muteDampingFor(technique, 1) == 1.0; // the mute techniques damp every partial
     ordinary.passiveContact = technique == TechniqueCode::NormalPick && ordinary.hardness > 0.0 && settings.ordinaryPassiveContact;
     voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
                                    : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
@@ -276,7 +276,7 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
         m.twinRadius[i] = loss.twinRadius;
         m.tensionSensitivity[i] = loss.tensionSensitivity;
 
-        m.muteDamping[i] = muteDampingFor(technique, n, sr);
+        m.muteDamping[i] = muteDampingFor(technique, n);
 
         setModeRotation(voice, i, f, bend);
         voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);

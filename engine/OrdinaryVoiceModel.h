@@ -58,8 +58,7 @@ public:
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
     // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for
     // the other techniques.
-    static double muteDampingFor(TechniqueCode technique, int32_t n, double sampleRate);
-    double muteDampingFor(TechniqueCode technique, int32_t n) const { return muteDampingFor(technique, n, sampleRate); }
+    double muteDampingFor(TechniqueCode technique, int32_t n) const;
 
     // Frequency of partial n on a stiff string.
     static double partialFrequency(const StringTuning& tuning, int32_t n, double detuneFactor)

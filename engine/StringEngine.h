@@ -185,12 +185,6 @@ private:
     // the glide or slide step.
     void advancePitchMovement(StringVoice& voice);
 
-    // Pitch shift of the tension modulation from the voice's current partial energy.
-    double tensionModulationAmount(const StringVoice& voice) const
-    {
-        return OrdinaryVoiceModel::tensionModulationAmount(voice);
-    }
-
     void stealVoice(int32_t slot);
     void removeActiveVoice(int32_t slot) { voicePool.remove(slot); }
     // Puts an idle slot into the active list in slot order (the voice start's insertion step).

@@ -68,7 +68,6 @@ struct EngineProbe
     TVG_ENGINE_PROBE_STEP(dragFretted)
     TVG_ENGINE_PROBE_STEP(dragFretless)
     TVG_ENGINE_PROBE_STEP(advancePitchMovement)
-    TVG_ENGINE_PROBE_STEP(tensionModulationAmount)
     TVG_ENGINE_PROBE_STEP(stealVoice)
     TVG_ENGINE_PROBE_STEP(removeActiveVoice)
     TVG_ENGINE_PROBE_STEP(insertActiveVoice)

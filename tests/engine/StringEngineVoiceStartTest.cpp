@@ -52,7 +52,7 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_GT(fretted->ordinary.modeCount, 20);
     EXPECT_GE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMin);
     EXPECT_LE(fretted->pluckPosition, EngineProbe::settings(*engine).pluckMax);
-    EXPECT_DOUBLE_EQ(fretted->ordinary.tensionShift, EngineProbe::tensionModulationAmount(*engine, *fretted));
+    EXPECT_DOUBLE_EQ(fretted->ordinary.tensionShift, OrdinaryVoiceModel::tensionModulationAmount(*fretted));
 
     // A free voice above every string borrows the top string's physics; a gesture key leaves
     // the MIDI note table alone.

@@ -445,7 +445,7 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     EXPECT_EQ(low.neckOut, -0.03);
     EXPECT_EQ(low.onsetGain, 0.7);
     EXPECT_EQ(low.ordinary.tensionShift, 0.001);
-    EXPECT_EQ(low.ordinary.tensionTarget, EngineProbe::tensionModulationAmount(*engine, low));
+    EXPECT_EQ(low.ordinary.tensionTarget, OrdinaryVoiceModel::tensionModulationAmount(low));
 
     // A changed note on a string starts a new voice and chokes the old one.
     strum(*engine, 4, 1, 4.0f);
