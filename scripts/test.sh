@@ -12,8 +12,11 @@ bash scripts/build.sh -DTVG_SANITIZE_REALTIME=ON
 jobs=$(nproc)
 
 # The sanitizer trees keep line tables only: enough for every report's stack, and far quicker to
-# compile and link than full debug information.
+# compile and link than full debug information. The ThreadSanitizer tree, whose tests check how
+# threads hand data over rather than the sound, compiles at -O1: quicker to build, and enough for
+# that sanitizer.
 line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 # A newcomer's first run of the standalone in a virtual display: pages, language, restart.
 bash tests/e2e/standalone_first_run.sh
@@ -24,7 +27,7 @@ cmake --build build --parallel "$jobs" --target tvg_realtime_tests
 ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error -R '^Realtime'
 
 # ThreadSanitizer cannot share a build with AddressSanitizer.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DTVG_SANITIZE_THREAD=ON \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tsan_flags[@]}" -DTVG_SANITIZE_THREAD=ON \
       -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target tvg_threaded_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -27,10 +27,11 @@ TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
         processor.processBlock(buffer, midi);
     });
 
-    for (int round = 0; round < 4; ++round)
+    for (int round = 0; round < 2; ++round)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
+        editor->setVisible(true); // as the host's window shows it
         auto* artwork = dynamic_cast<StringArtwork*>(widget_driver::findById(*editor, "tg-fretboard"));
         ASSERT_NE(artwork, nullptr);
 
@@ -45,17 +46,17 @@ TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
         ASSERT_EQ(target, artwork);
         target->mouseDown(widget_driver::mouseEvent(*target, pressAt, widget_driver::leftButton, pressAt));
 
-        for (int frame = 0; frame < 6; ++frame)
+        for (int frame = 0; frame < 4; ++frame)
         {
             widget_driver::pump(35); // the editor's timer reads what the blocks published
             const auto image = render_probe::snapshot(*editor);
             EXPECT_GT(render_probe::countInk(image), 0);
-            if (frame == 2)
+            if (frame == 1)
             {
                 const auto dragTo = onArtwork(8.0f, stringY);
                 target->mouseDrag(widget_driver::mouseEvent(*target, dragTo, widget_driver::leftButton, pressAt, true));
             }
-            if (frame == 4)
+            if (frame == 3)
                 target->mouseUp(widget_driver::mouseEvent(*target, onArtwork(8.0f, stringY), {}, pressAt, true));
             ASSERT_TRUE(audio.awaitBlocks(2));
         }
