@@ -1,5 +1,6 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "harness/ScopedFifo.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
@@ -215,6 +216,23 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         text.replace(text.find("\"version\": 7"), 12, "\"version\": " + versionText);
         return text;
     };
+    // Members beyond what any preset holds: all at the top, or in an array of objects of
+    // `perObject` members each.
+    const auto withMembers = [&](int count, int perObject) {
+        std::string members;
+        for (int i = 0; i < count; ++i)
+        {
+            const bool first = perObject > 0 ? i % perObject == 0 : i == 0;
+            if (perObject > 0 && first)
+                members += i == 0 ? "{" : "}, {";
+            else if (!first)
+                members += ", ";
+            members += "\"m" + std::to_string(i) + "\": 0";
+        }
+        auto text = savedText;
+        text.insert(text.size() - 1, perObject > 0 ? ", \"extra\": [" + members + "}]" : ", " + members);
+        return text;
+    };
     const std::string overCap = savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) + 1 - savedText.size(), ' ');
 
     struct Row
@@ -241,6 +259,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         { "200,000 nested brackets", "{\"format\": " + std::string(200000, '['), {}, damaged },
         { "brackets hidden behind a quote in a single-quoted text",
           "{'a': '\"', 'b': " + std::string(200000, '[') + "}", {}, damaged },
+        { "5,000 members", withMembers(5000, 0), {}, damaged },
+        { "5,000 members in objects of 100", withMembers(5000, 100), {}, damaged },
         { "parameters not an object", std::nullopt, set("parameters", juce::Array<juce::var> { 1, 2 }), missing },
         { "one parameter too many", std::nullopt, setParameter("extra", 1.0), missing },
         { "one parameter missing",  std::nullopt,
@@ -301,6 +321,12 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
 
     EXPECT_EQ(tg::ui::readPresetFile(processor, folder.root).toStdString(), notValid);
     EXPECT_EQ(tg::ui::readPresetFile(processor, folder.file("Missing.tvg")).toStdString(), notValid);
+    // A FIFO is refused before it is opened: opening it would wait for a writer that never comes.
+    ScopedFifo fifo(folder.file("Blocked.tvg"));
+    ASSERT_TRUE(fifo.made);
+    const auto fifoMessage = fifo.readWithoutAWriter([&] { return tg::ui::readPresetFile(processor, fifo.file); });
+    ASSERT_TRUE(fifoMessage.has_value()) << "the open waited for a writer";
+    EXPECT_EQ(fifoMessage->toStdString(), notValid);
     EXPECT_TRUE(saveState(processor) == before);
 
     // A file of exactly the limit still opens.
