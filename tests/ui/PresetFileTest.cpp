@@ -233,6 +233,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         text.insert(text.size() - 1, perObject > 0 ? ", \"extra\": [" + members + "}]" : ", " + members);
         return text;
     };
+    AiffShape noSound;
+    noSound.soundData = false;
     const std::string overCap = savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) + 1 - savedText.size(), ' ');
 
     struct Row
@@ -288,6 +290,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         { "cabinet data missing", std::nullopt, [](juce::DynamicObject& o) { o.removeProperty("cabinetData"); }, invalidCabinet },
         { "cabinet name not text", std::nullopt, set("cabinetName", 3), invalidCabinet },
         { "an empty cabinet", std::nullopt, set("cabinetData", "0."), "IR must be a WAV or AIFF file of at most 8 MiB." },
+        { "a cabinet of an AIFF without sound data", std::nullopt, set("cabinetData", makeAiff(noSound).toBase64Encoding()),
+          "Cannot decode the WAV or AIFF impulse response." },
     };
 
     ProcessorHarness harness(48000.0, 128, false);
