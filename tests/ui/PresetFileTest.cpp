@@ -380,6 +380,23 @@ TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
     EXPECT_TRUE(processor.isPresetEdited());
 }
 
+TEST(PresetFile, EveryNameTheFileSystemTakesSaves)
+{
+    ScopedFolder folder;
+    ProcessorHarness harness(48000.0, 128, false);
+    // 255 bytes is the longest name the usual file systems take.
+    for (const size_t nameBytes : { 242u, 255u })
+    {
+        SCOPED_TRACE(nameBytes);
+        const auto file = folder.root.getChildFile(std::string(nameBytes - 4, 'n') + ".tvg");
+        EXPECT_EQ(tg::ui::handleChosenPresetFile(harness.processor(), file, true).message, "");
+        EXPECT_TRUE(readText(file).startsWith("{\"format\": \"TVGuitar\""));
+        EXPECT_EQ(presetName(harness.processor()), file.getFileNameWithoutExtension());
+    }
+    EXPECT_EQ(folder.root.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0)
+        << "no temporary file left behind";
+}
+
 TEST(PresetFile, ChosenSavePathTakesTheExtensionAndNeverReplacesAnotherFile)
 {
     ScopedFolder folder;
