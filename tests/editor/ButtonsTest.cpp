@@ -4,10 +4,16 @@
 #include "editor/NavigationButton.h"
 #include "editor/PanelPalette.h"
 #include "editor/SectionTab.h"
+#include "editor/TavoEditor.h"
+#include "editor/TavoPanel.h"
+#include "harness/ProcessorHarness.h"
+#include "harness/ScopedSettingsHome.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using widget_driver::mouseEvent;
 
@@ -119,5 +125,57 @@ TEST(ModelArrow, PointsItsWay)
         const int tipX = forward ? 25 : 15;
         EXPECT_GT(render_probe::countInk(image, render_probe::paper, { baseX, 0, 1, 45 }),
                   render_probe::countInk(image, render_probe::paper, { tipX, 0, 1, 45 }) + 6);
+    }
+}
+
+namespace
+{
+juce::Image paintEditor(juce::AudioProcessorEditor& editor)
+{
+    return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+}
+} // namespace
+
+// A section tab centres its caption in the whole tab while its enable switch sits at its left
+// end, so a caption must stay short enough to keep clear of the switch. Checked in the painted
+// editor, in every language, by the first column of caption ink right of each switch.
+TEST(SectionTab, FxCaptionsKeepClearOfTheirEnableSwitchInEveryLanguage)
+{
+    ScopedSettingsHome home;
+    ProcessorHarness harness(48000.0, 128, false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
+    auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
+    panel.showPage(PanelPage::FxAndCab);
+
+    constexpr int minimumGap = 4;
+    for (const auto language : { tg::ui::UiLanguage::English, tg::ui::UiLanguage::SimplifiedChinese,
+                                 tg::ui::UiLanguage::Japanese })
+    {
+        panel.lookAndFeel.language = language;
+        panel.refreshLanguage();
+        const auto image = paintEditor(*editor);
+        for (size_t s = 0; s < panel.fxEnableToggles.size(); ++s)
+        {
+            auto& tab = *panel.fxTabs[s];
+            auto& toggle = panel.fxEnableToggles[s];
+            SCOPED_TRACE(tab.getName() + " in language " + juce::String(static_cast<int>(language)));
+            ASSERT_TRUE(tab.isVisible() && toggle.isVisible());
+            const auto tabArea = editor->getLocalArea(&tab, tab.getLocalBounds());
+            const auto toggleArea = editor->getLocalArea(&toggle, toggle.getLocalBounds());
+            const auto background = image.getPixelAt(tabArea.getX() + 2, tabArea.getY() + 2);
+            // The caption band above the underline, from the switch's right edge to the tab's end.
+            const juce::Rectangle<int> band(toggleArea.getRight(), tabArea.getY() + 1,
+                                            tabArea.getRight() - toggleArea.getRight(), tabArea.getHeight() - 8);
+            int firstInk = -1;
+            for (int x = band.getX(); x < band.getRight() && firstInk < 0; ++x)
+                for (int y = band.getY(); y < band.getBottom(); ++y)
+                    if (image.getPixelAt(x, y) != background)
+                    {
+                        firstInk = x;
+                        break;
+                    }
+            ASSERT_GE(firstInk, 0) << "no caption drawn";
+            EXPECT_GE(firstInk - toggleArea.getRight(), minimumGap);
+        }
     }
 }
