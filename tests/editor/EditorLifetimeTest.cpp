@@ -1,0 +1,42 @@
+#include "editor/TavoEditor.h"
+#include "editor/TavoPanel.h"
+#include "harness/HeapInUse.h"
+#include "harness/ProcessorHarness.h"
+#include "harness/ScopedSettingsHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Hosts open and close the window all day: an editor that has painted, in a language that draws
+// from the CJK face, leaves nothing behind once it is closed, however often it was opened.
+TEST(EditorLifetime, OpeningAndClosingPaintedEditorsDoesNotGrowTheHeap)
+{
+    ScopedSettingsHome home;
+    home.write("{\"language\": \"ja\"}");
+    ProcessorHarness harness(48000.0, 128, false);
+
+    const auto openPaintClose = [&harness] {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
+        auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
+        for (int page = 0; page < 4; ++page)
+        {
+            panel.showPage(static_cast<PanelPage>(page));
+            editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        }
+    };
+
+    // The first editors fill what is made once per process (the shared faces, JUCE's caches).
+    for (int i = 0; i < 3; ++i)
+        openPaintClose();
+    const auto before = heapBytesInUse();
+    constexpr int cycles = 20;
+    for (int i = 0; i < cycles; ++i)
+        openPaintClose();
+    const auto after = heapBytesInUse();
+
+    // One more copy of the CJK face alone would be 4 MB; twenty would be 80 MB.
+    constexpr std::size_t allowedGrowth = 1u << 20;
+    EXPECT_LT(after, before + allowedGrowth) << "grew by " << (after - before) / 1024 << " KiB over " << cycles
+                                             << " editors";
+}
