@@ -23,7 +23,7 @@ EmbeddedTypeface::Ptr loadEmbeddedTypeface(const char* fileName, EmbeddedTypefac
 
 struct EmbeddedFaces
 {
-    EmbeddedTypeface::Ptr text, light, latin, cjk;
+    EmbeddedTypeface::Ptr text, light, latin, latinBold, cjk;
 };
 
 // Made once per process and shared by every style. Each face holds its own copy of the font file
@@ -37,6 +37,7 @@ const EmbeddedFaces& embeddedFaces()
         loaded.text = loadEmbeddedTypeface("NotoSansMedium.ttf", loaded.cjk);
         loaded.light = loadEmbeddedTypeface("NotoSansLight.ttf", loaded.cjk);
         loaded.latin = loadEmbeddedTypeface("ArimoRegular.ttf", loaded.cjk);
+        loaded.latinBold = loadEmbeddedTypeface("ArimoBold.ttf", loaded.cjk);
         return loaded;
     }();
     return faces;
@@ -82,6 +83,7 @@ Style::Style()
     textTypeface = faces.text;
     lightTypeface = faces.light;
     latinTypeface = faces.latin;
+    latinBoldTypeface = faces.latinBold;
     cjkTypeface = faces.cjk;
     setDefaultSansSerifTypeface(textTypeface);
 

@@ -41,6 +41,7 @@ public:
     juce::Typeface::Ptr textTypeface;      // "NotoSansMedium.ttf"; also the default sans-serif
     juce::Typeface::Ptr lightTypeface;     // "NotoSansLight.ttf"
     juce::Typeface::Ptr latinTypeface;     // "ArimoRegular.ttf"
+    juce::Typeface::Ptr latinBoldTypeface; // "ArimoBold.ttf"
     juce::Typeface::Ptr cjkTypeface;       // "NotoSansSCMedium.ttf"; draws what the others lack
 
 private:

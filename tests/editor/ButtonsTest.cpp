@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using widget_driver::mouseEvent;
@@ -130,11 +131,52 @@ TEST(ModelArrow, PointsItsWay)
 
 namespace
 {
+// How much of `area` a text in `textColour` covers over `background`, in whole pixels: each pixel
+// counts by how far antialiasing moved it from the background toward the text colour, so texts
+// of different colours compare by the weight of their strokes.
+float textCoverage(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background,
+                   juce::Colour textColour)
+{
+    const auto full = textColour.getPerceivedBrightness() - background.getPerceivedBrightness();
+    float covered = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            covered += juce::jlimit(0.0f, 1.0f,
+                                    (image.getPixelAt(x, y).getPerceivedBrightness() - background.getPerceivedBrightness())
+                                        / full);
+    return covered;
+}
+
 juce::Image paintEditor(juce::AudioProcessorEditor& editor)
 {
     return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
 }
 } // namespace
+
+// The current page's button writes its caption in the bold face: in the painted editor, "BASIC"
+// carries clearly heavier strokes on its own page than on another.
+TEST(NavigationButton, CurrentPageCaptionIsBoldInThePaintedEditor)
+{
+    ScopedSettingsHome home;
+    ProcessorHarness harness(48000.0, 128, false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
+    auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
+    auto& basicButton = *panel.navigationButtons[0];
+
+    const auto captionCoverage = [&](PanelPage page) {
+        panel.showPage(page);
+        const auto image = paintEditor(*editor);
+        const auto bounds = editor->getLocalArea(&basicButton, basicButton.getLocalBounds());
+        const auto caption = bounds.withTrimmedTop(4).reduced(5, 2);
+        const bool on = basicButton.getToggleState();
+        return textCoverage(image, caption, juce::Colour(0xff181c21),
+                            on ? PanelPalette::panelText : PanelPalette::panelMutedText);
+    };
+    const auto selected = captionCoverage(PanelPage::Basic);
+    const auto unselected = captionCoverage(PanelPage::String);
+    EXPECT_GT(unselected, 20.0f);
+    EXPECT_GT(selected, unselected * 1.25f);
+}
 
 // A section tab centres its caption in the whole tab while its enable switch sits at its left
 // end, so a caption must stay short enough to keep clear of the switch. Checked in the painted
