@@ -24,6 +24,7 @@ namespace
 // The unit and the value's precision come from the parameter table.
 struct KnobRow
 {
+    KnobIndex index;
     int parameter;
     const char* label;
     bool yellow;
@@ -31,42 +32,51 @@ struct KnobRow
 };
 
 // In KnobIndex order: the layout places knobs by their position here.
-const KnobRow knobRows[TavoPanel::knobCount] = {
-    { TVG_PARAMETER_INDEX("decay"), "Decay", false, "Natural sustain. Each string partial has its own loss rate." },
-    { TVG_PARAMETER_INDEX("release"), "Release", false, "Additional damping after note-off. Sustain pedal can hold the strings." },
-    { TVG_PARAMETER_INDEX("brightness"), "Brightness", false, "High-frequency pick excitation and string damping." },
-    { TVG_PARAMETER_INDEX("stiffness"), "Stiffness", false, "Adjusts inharmonicity around the gauge-dependent string stiffness." },
-    { TVG_PARAMETER_INDEX("pluckMin"), "Pluck min", false,
+constexpr KnobRow knobRows[TavoPanel::knobCount] = {
+    { KnobIndex::Decay, TVG_PARAMETER_INDEX("decay"), "Decay", false, "Natural sustain. Each string partial has its own loss rate." },
+    { KnobIndex::Release, TVG_PARAMETER_INDEX("release"), "Release", false, "Additional damping after note-off. Sustain pedal can hold the strings." },
+    { KnobIndex::Brightness, TVG_PARAMETER_INDEX("brightness"), "Brightness", false, "High-frequency pick excitation and string damping." },
+    { KnobIndex::Stiffness, TVG_PARAMETER_INDEX("stiffness"), "Stiffness", false, "Adjusts inharmonicity around the gauge-dependent string stiffness." },
+    { KnobIndex::PluckMin, TVG_PARAMETER_INDEX("pluckMin"), "Pluck min", false,
       "Minimum pick position, measured from the bridge along the speaking string." },
-    { TVG_PARAMETER_INDEX("pluckMax"), "Pluck max", false, "Maximum pick position. Match the minimum for a fixed pick position." },
-    { TVG_PARAMETER_INDEX("variation"), "Variation", true, "Small variations of pick excitation, tuning and damping." },
-    { TVG_PARAMETER_INDEX("outputDb"), "Output", true, "Final instrument output level after the optional effects and cabinet." },
-    { TVG_PARAMETER_INDEX("prePickMs"), "Pre-pick", true,
+    { KnobIndex::PluckMax, TVG_PARAMETER_INDEX("pluckMax"), "Pluck max", false, "Maximum pick position. Match the minimum for a fixed pick position." },
+    { KnobIndex::Variation, TVG_PARAMETER_INDEX("variation"), "Variation", true, "Small variations of pick excitation, tuning and damping." },
+    { KnobIndex::Output, TVG_PARAMETER_INDEX("outputDb"), "Output", true, "Final instrument output level after the optional effects and cabinet." },
+    { KnobIndex::PrePick, TVG_PARAMETER_INDEX("prePickMs"), "Pre-pick", true,
       "Pick contact lead-in and reported latency, from 0 to 80 ms. Changing lead stops current notes and clears "
       "pending notes." },
-    { TVG_PARAMETER_INDEX("pickNoise"), "Pick noise", false, "Contact and release noise of the pick." },
-    { TVG_PARAMETER_INDEX("fretNoise"), "Fret noise", false, "Fret contact during linked notes and hammer-on/pull-off transitions." },
-    { TVG_PARAMETER_INDEX("muteNoise"), "Mute noise", false, "Finger damping/contact noise when a string is released or replaced." },
-    { TVG_PARAMETER_INDEX("gaugeLow"), "Thickest", false,
+    { KnobIndex::PickNoise, TVG_PARAMETER_INDEX("pickNoise"), "Pick noise", false, "Contact and release noise of the pick." },
+    { KnobIndex::FretNoise, TVG_PARAMETER_INDEX("fretNoise"), "Fret noise", false, "Fret contact during linked notes and hammer-on/pull-off transitions." },
+    { KnobIndex::MuteNoise, TVG_PARAMETER_INDEX("muteNoise"), "Mute noise", false, "Finger damping/contact noise when a string is released or replaced." },
+    { KnobIndex::Thickest, TVG_PARAMETER_INDEX("gaugeLow"), "Thickest", false,
       "Diameter of the lowest, thickest string in inches. Intermediate gauges follow the endpoint gauges." },
-    { TVG_PARAMETER_INDEX("gaugeHigh"), "Thinnest", false,
+    { KnobIndex::Thinnest, TVG_PARAMETER_INDEX("gaugeHigh"), "Thinnest", false,
       "Diameter of the highest, thinnest string in inches. Intermediate gauges follow the endpoint gauges." },
-    { TVG_PARAMETER_INDEX("scaleLength"), "Scale length", false, "Open string length in inches. Changes string tension and stiffness." },
-    { TVG_PARAMETER_INDEX("driveDb"), "Drive", true, "Input gain into the selected drive circuit." },
-    { TVG_PARAMETER_INDEX("driveMix"), "Mix", true, "Blend the dry signal with the driven signal." },
-    { TVG_PARAMETER_INDEX("modRate"), "Rate", false, "Modulation speed." },
-    { TVG_PARAMETER_INDEX("modDepth"), "Depth", false, "Modulation depth." },
-    { TVG_PARAMETER_INDEX("modMix"), "Mix", true, "Blend the dry signal with the modulation effect." },
-    { TVG_PARAMETER_INDEX("delayMs"), "Time", false, "Delay time in milliseconds." },
-    { TVG_PARAMETER_INDEX("delayFeedback"), "Feedback", false, "Amount of delayed signal returned for further repeats." },
-    { TVG_PARAMETER_INDEX("delayMix"), "Mix", true, "Delay level relative to the dry signal." },
-    { TVG_PARAMETER_INDEX("reverbSize"), "Size", false, "Size and duration of the reverberant space." },
-    { TVG_PARAMETER_INDEX("reverbDamping"), "Damping", false, "High-frequency damping of the reverb tail." },
-    { TVG_PARAMETER_INDEX("reverbMix"), "Mix", true, "Reverb level relative to the dry signal." },
-    { TVG_PARAMETER_INDEX("cabMix"), "Mix", true, "Blend the dry signal with the cabinet impulse response." },
-    { TVG_PARAMETER_INDEX("cabLowCut"), "Low cut", false, "Low-frequency cutoff after the cabinet response." },
-    { TVG_PARAMETER_INDEX("cabHighCut"), "High cut", false, "High-frequency cutoff after the cabinet response." },
+    { KnobIndex::ScaleLength, TVG_PARAMETER_INDEX("scaleLength"), "Scale length", false, "Open string length in inches. Changes string tension and stiffness." },
+    { KnobIndex::Drive, TVG_PARAMETER_INDEX("driveDb"), "Drive", true, "Input gain into the selected drive circuit." },
+    { KnobIndex::DriveMix, TVG_PARAMETER_INDEX("driveMix"), "Mix", true, "Blend the dry signal with the driven signal." },
+    { KnobIndex::ModRate, TVG_PARAMETER_INDEX("modRate"), "Rate", false, "Modulation speed." },
+    { KnobIndex::ModDepth, TVG_PARAMETER_INDEX("modDepth"), "Depth", false, "Modulation depth." },
+    { KnobIndex::ModMix, TVG_PARAMETER_INDEX("modMix"), "Mix", true, "Blend the dry signal with the modulation effect." },
+    { KnobIndex::DelayTime, TVG_PARAMETER_INDEX("delayMs"), "Time", false, "Delay time in milliseconds." },
+    { KnobIndex::DelayFeedback, TVG_PARAMETER_INDEX("delayFeedback"), "Feedback", false, "Amount of delayed signal returned for further repeats." },
+    { KnobIndex::DelayMix, TVG_PARAMETER_INDEX("delayMix"), "Mix", true, "Delay level relative to the dry signal." },
+    { KnobIndex::ReverbSize, TVG_PARAMETER_INDEX("reverbSize"), "Size", false, "Size and duration of the reverberant space." },
+    { KnobIndex::ReverbDamping, TVG_PARAMETER_INDEX("reverbDamping"), "Damping", false, "High-frequency damping of the reverb tail." },
+    { KnobIndex::ReverbMix, TVG_PARAMETER_INDEX("reverbMix"), "Mix", true, "Reverb level relative to the dry signal." },
+    { KnobIndex::CabMix, TVG_PARAMETER_INDEX("cabMix"), "Mix", true, "Blend the dry signal with the cabinet impulse response." },
+    { KnobIndex::CabLowCut, TVG_PARAMETER_INDEX("cabLowCut"), "Low cut", false, "Low-frequency cutoff after the cabinet response." },
+    { KnobIndex::CabHighCut, TVG_PARAMETER_INDEX("cabHighCut"), "High cut", false, "High-frequency cutoff after the cabinet response." },
 };
+
+constexpr bool knobRowsInIndexOrder()
+{
+    for (int i = 0; i < TavoPanel::knobCount; ++i)
+        if (static_cast<int>(knobRows[i].index) != i)
+            return false;
+    return true;
+}
+static_assert(knobRowsInIndexOrder(), "knob rows must follow KnobIndex");
 
 const char* const pageCaptions[4] = { "BASIC", "STRING", "PERFORMANCE", "FX & CAB" };
 const char* const fxCaptions[TavoPanel::fxSectionCount] = { "Drive", "Mod", "Delay", "Reverb", "Cab", "Output" };
@@ -987,10 +997,12 @@ void TavoPanel::updateWoundButtonLabels()
 
 // ---- layout ----
 
-void TavoPanel::layoutKnobCard(int knobIndex, int x)
+KragKnob& TavoPanel::knob(KnobIndex index) const { return *knobs[static_cast<size_t>(index)]; }
+
+void TavoPanel::layoutKnobCard(KnobIndex knobIndex, int x)
 {
     const bool card = page != PanelPage::Basic;
-    placeKnob(*knobs[static_cast<size_t>(knobIndex)],
+    placeKnob(knob(knobIndex),
               card ? juce::Rectangle<int>(x - 38, 430, 162, 129) : juce::Rectangle<int>(x, 430, 86, 129), card);
 }
 
@@ -1099,19 +1111,19 @@ void TavoPanel::resized()
 
 void TavoPanel::layoutPage(int count)
 {
-    auto showCard = [this](int index, int x, int y) {
-        placeKnob(*knobs[static_cast<size_t>(index)], { x, y, 162, 129 }, true);
-    };
+    auto showCard = [this](KnobIndex index, int x, int y) { placeKnob(knob(index), { x, y, 162, 129 }, true); };
 
     switch (page)
     {
         case PanelPage::Performance:
             if (performanceTab == 0)
             {
-                const int cards[6][3] = { { 8, 29, 343 },  { 10, 219, 343 }, { 11, 409, 343 },
-                                          { 4, 29, 486 },  { 5, 219, 486 },  { 6, 409, 486 } };
-                for (const auto& card : cards)
-                    showCard(card[0], card[1], card[2]);
+                showCard(KnobIndex::PrePick, 29, 343);
+                showCard(KnobIndex::FretNoise, 219, 343);
+                showCard(KnobIndex::MuteNoise, 409, 343);
+                showCard(KnobIndex::PluckMin, 29, 486);
+                showCard(KnobIndex::PluckMax, 219, 486);
+                showCard(KnobIndex::Variation, 409, 486);
                 seedEditor.setBounds(668, 359, 272, 31);
                 seedLockToggle.setBounds(668, 399, 155, 22);
                 newSeedButton.setBounds(827, 395, 113, 31);
@@ -1136,8 +1148,8 @@ void TavoPanel::layoutPage(int count)
         case PanelPage::String:
         {
             responsePlot.setBounds(30, 343, 588, 132);
-            showCard(12, 656, 333);
-            showCard(13, 821, 333);
+            showCard(KnobIndex::Thickest, 656, 333);
+            showCard(KnobIndex::Thinnest, 821, 333);
             const float column = 940.0f / static_cast<float>(juce::jmax(count, 4));
             for (int i = 0; i < count; ++i)
                 woundButtons[static_cast<size_t>(i)].setBounds(nearestEven(static_cast<float>(i) * column + 30.0f),
@@ -1153,16 +1165,17 @@ void TavoPanel::layoutPage(int count)
             resetIrButton.setBounds(194, 366, 124, 31);
             struct Row
             {
-                int knob;
+                KnobIndex knob;
                 int x;
             };
+            using K = KnobIndex;
             static const std::vector<Row> rows[fxSectionCount] = {
-                { { 15, 277 }, { 16, 637 } },
-                { { 17, 137 }, { 18, 457 }, { 19, 777 } },
-                { { 20, 137 }, { 21, 457 }, { 22, 777 } },
-                { { 23, 137 }, { 24, 457 }, { 25, 777 } },
-                { { 26, 137 }, { 27, 457 }, { 28, 777 } },
-                { { 7, 637 } },
+                { { K::Drive, 277 }, { K::DriveMix, 637 } },
+                { { K::ModRate, 137 }, { K::ModDepth, 457 }, { K::ModMix, 777 } },
+                { { K::DelayTime, 137 }, { K::DelayFeedback, 457 }, { K::DelayMix, 777 } },
+                { { K::ReverbSize, 137 }, { K::ReverbDamping, 457 }, { K::ReverbMix, 777 } },
+                { { K::CabMix, 137 }, { K::CabLowCut, 457 }, { K::CabHighCut, 777 } },
+                { { K::Output, 637 } },
             };
             for (const auto& row : rows[juce::jlimit(0, fxSectionCount - 1, fxSection)])
                 layoutKnobCard(row.knob, row.x);
@@ -1185,9 +1198,11 @@ void TavoPanel::layoutPage(int count)
             fretlessToggle.setBounds(30, 382, 150, 24);
             bridgePickupChoice.setBounds(690, 345, 135, 31);
             neckPickupChoice.setBounds(835, 345, 135, 31);
-            const int compact[6][2] = { { 2, 49 }, { 9, 207 }, { 0, 377 }, { 1, 535 }, { 3, 705 }, { 14, 863 } };
-            for (const auto& knob : compact)
-                placeKnob(*knobs[static_cast<size_t>(knob[0])], { knob[1], 480, 86, 129 }, false);
+            const std::pair<KnobIndex, int> compact[6] = { { KnobIndex::Brightness, 49 }, { KnobIndex::PickNoise, 207 },
+                                                            { KnobIndex::Decay, 377 },      { KnobIndex::Release, 535 },
+                                                            { KnobIndex::Stiffness, 705 },  { KnobIndex::ScaleLength, 863 } };
+            for (const auto& [index, x] : compact)
+                placeKnob(knob(index), { x, 480, 86, 129 }, false);
             break;
         }
     }

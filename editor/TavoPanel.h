@@ -37,6 +37,41 @@ enum class PerformanceTab : int32_t
     KeysTechniques = 1,
 };
 
+// The position of a knob in TavoPanel::knobs, in creation order; the layout places knobs by it.
+enum class KnobIndex : int32_t
+{
+    Decay,
+    Release,
+    Brightness,
+    Stiffness,
+    PluckMin,
+    PluckMax,
+    Variation,
+    Output,
+    PrePick,
+    PickNoise,
+    FretNoise,
+    MuteNoise,
+    Thickest,
+    Thinnest,
+    ScaleLength,
+    Drive,
+    DriveMix,
+    ModRate,
+    ModDepth,
+    ModMix,
+    DelayTime,
+    DelayFeedback,
+    DelayMix,
+    ReverbSize,
+    ReverbDamping,
+    ReverbMix,
+    CabMix,
+    CabLowCut,
+    CabHighCut,
+    Count,
+};
+
 enum class FxSection : int32_t
 {
     Drive = 0,
@@ -77,7 +112,7 @@ public:
 
     static constexpr int designWidth = 1000;
     static constexpr int designHeight = 660;
-    static constexpr int knobCount = 29;
+    static constexpr int knobCount = static_cast<int>(KnobIndex::Count);
     static constexpr int stringSlots = maxStringSlots;
     static constexpr int fxSectionCount = 6;
     static constexpr int fxToggleCount = 5;
@@ -98,7 +133,8 @@ private:
     void buildStringSlot(int slot);
     void buildFxSections();
     void buildNavigation();
-    void layoutKnobCard(int knobIndex, int x);
+    void layoutKnobCard(KnobIndex knobIndex, int x);
+    KragKnob& knob(KnobIndex index) const;
     void layoutPage(int stringCount);
     float parameter(const char* id) const;
     int stringCount() const;
