@@ -278,7 +278,7 @@ void TavoPanel::buildControls()
     nextModelArrow.setName("Next guitar model");
     nextModelArrow.onClick = [this] { stepGuitarModel(1); };
 
-    setupChoice(*this, localizedChoices, guitarTypeChoice, "Guitar type", { "Standard", "Baritone", "Bass" });
+    setupChoice(*this, localizedChoices, guitarTypeChoice, "Guitar type", choiceItems(TVG_PARAMETER_SPEC("guitarRange")));
     guitarTypeChoice.setComponentID("tg-guitarRange-control");
     guitarTypeChoice.setTooltip(
         "Choose Standard, Baritone or Bass tuning and its recommended scale, strings and gauges.");
@@ -301,8 +301,7 @@ void TavoPanel::buildControls()
     allocationChoice.setTooltip("Auto finds a playable string. Keyswitch chooses the next note's string. Free mode "
                                 "removes physical string limits.");
 
-    setupChoice(*this, localizedChoices, polyphonyChoice, "Polyphony",
-                { "1", "2", "4", "8", "16", "32", "64", "128" });
+    setupChoice(*this, localizedChoices, polyphonyChoice, "Polyphony", choiceItems(TVG_PARAMETER_SPEC("polyphony")));
     polyphonyChoice.setComponentID("tg-polyphony-control");
     polyphonyAttachment = attachCombo("polyphony", polyphonyChoice);
     polyphonyChoice.setTooltip("Maximum sounding notes, including release tails. Physical string modes still allow "
@@ -408,13 +407,14 @@ void TavoPanel::buildControls()
     articulationAttachment = attachButton("articulationEnabled", articulationToggle);
 
     setupChoice(*this, localizedChoices, stringCharacterChoice, "String character",
-                { "Bright strings", "Vintage strings" });
+                choiceItems(TVG_PARAMETER_SPEC("stringCharacter")));
     stringCharacterChoice.setComponentID("tg-stringCharacter-control");
     stringCharacterChoice.setTooltip("String material loss for every instrument and technique. Vintage harmonics "
                                      "darken faster; Slap / Pop keeps the same initial attack.");
     stringCharacterAttachment = attachCombo("stringCharacter", stringCharacterChoice);
 
-    setupChoice(*this, localizedChoices, articulationModeChoice, "Articulation mode", { "Velocity", "Key split" });
+    setupChoice(*this, localizedChoices, articulationModeChoice, "Articulation mode",
+                choiceItems(TVG_PARAMETER_SPEC("articulationMode")));
     articulationModeChoice.setComponentID("tg-articulationMode-control");
     articulationModeAttachment = attachCombo("articulationMode", articulationModeChoice);
     articulationModeChoice.onChange = [this] { relayout(); };
@@ -436,11 +436,11 @@ void TavoPanel::buildControls()
 
     buildFxSections();
 
-    setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type", { "Overdrive", "Distortion", "Fuzz" });
+    setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type", choiceItems(TVG_PARAMETER_SPEC("driveType")));
     driveTypeChoice.setComponentID("tg-driveType-control");
     driveTypeAttachment = attachCombo("driveType", driveTypeChoice);
     setupChoice(*this, localizedChoices, modulationTypeChoice, "Modulation type",
-                { "Chorus", "Flanger", "Phaser", "Tremolo" });
+                choiceItems(TVG_PARAMETER_SPEC("modType")));
     modulationTypeChoice.setComponentID("tg-modType-control");
     modulationTypeAttachment = attachCombo("modType", modulationTypeChoice);
 
