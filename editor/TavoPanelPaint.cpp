@@ -2,6 +2,7 @@
 
 #include "editor/PanelPalette.h"
 #include "editor/UiFonts.h"
+#include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
 #include "ui/FactoryCatalogue.h"
 #include "processor/InstrumentServices.h"
@@ -19,20 +20,6 @@ const auto right = juce::Justification::centredRight;
 
 const char* const techniqueNames[10] = { "Light mute", "Medium mute", "Heavy mute", "Legato / slide", "Slide in",
                                          "Slide out",  "Muted slap",  "Force slap", "Force pop",      "Normal pick" };
-
-// MIDI note of the open string in slot `slot` (slot 0 is the lowest string).
-int openStringNote(int slot, int count, int range)
-{
-    static const int bass[8] = { 18, 23, 28, 33, 38, 43, 48, 53 };
-    static const int guitar[8] = { 30, 35, 40, 45, 50, 55, 59, 64 };
-    if (range >= 2)
-    {
-        const int offset = count < 5 ? 2 : count <= 6 ? 1 : 0;
-        return bass[juce::jlimit(0, 7, slot + offset)];
-    }
-    const int offset = count <= 6 ? 2 : 8 - count;
-    return guitar[juce::jlimit(0, 7, slot + offset)] - (range == 1 ? 5 : 0);
-}
 
 juce::String noteName(int note) { return juce::MidiMessage::getMidiNoteName(note, true, true, 4); }
 } // namespace
@@ -166,9 +153,11 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
     caption(g, "String keys", 30, 343, 440, 20, 12, panelMutedText, left);
     caption(g, "MIDI 0-39", 700, 343, 270, 20, 12, panelMutedText, right);
     const int range = static_cast<int>(parameter("guitarRange"));
+    int32_t openNotes[maxStringSlots];
+    openStringNotes(range, count, openNotes);
     const float column = 940.0f / static_cast<float>(count);
     for (int i = 0; i < count; ++i)
-        caption(g, juce::String(count - i) + " / " + noteName(openStringNote(i, count, range)),
+        caption(g, juce::String(count - i) + " / " + noteName(openNotes[i]),
                 30.0f + static_cast<float>(i) * column, 373, column - 10.0f, 20, 12, panelMutedText, centre);
     caption(g, "MIDI 8-17", 730, 477, 240, 20, 12, panelMutedText, right);
 
