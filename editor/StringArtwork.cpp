@@ -2,6 +2,8 @@
 
 #include "editor/PanelPalette.h"
 #include "engine/MathConstants.h"
+#include "engine/ParameterTable.h"
+#include "engine/PickupElectrics.h"
 #include "processor/InstrumentServices.h"
 
 #include <algorithm>
@@ -28,16 +30,19 @@ constexpr float handleReachY = 7.0f;
 
 // Pickup positions, as fractions of the scale from the bridge, and the gap a drag keeps between
 // the two pickups.
-constexpr float pickupMinimum = 0.02f;
-constexpr float pickupMaximum = 0.24f;
+constexpr float pickupMinimum = TVG_PARAMETER_SPEC("pickup").minimum;
+constexpr float pickupMaximum = TVG_PARAMETER_SPEC("pickup").maximum;
+static_assert(pickupMinimum == TVG_PARAMETER_SPEC("pickupNeck").minimum &&
+              pickupMaximum == TVG_PARAMETER_SPEC("pickupNeck").maximum);
 constexpr float pickupGap = 0.025f;
 
 constexpr float clickVelocity = 0.78f;
 constexpr float minimumPressureVelocity = 0.1f;
 
-// Physical sizes of the pickups, in metres, turned into design units through the scale length.
-constexpr float splitCoilOffsetMetres = 0.006f;
-constexpr float slantMetres = 0.006f;
+// Physical sizes of the pickups, in metres, turned into design units through the scale length:
+// the engine's coil placement and magnetic apertures, so the drawing shows what is heard.
+constexpr float splitCoilOffset = static_cast<float>(splitCoilOffsetMetres);
+constexpr float slantMetres = static_cast<float>(slantOffsetMetres);
 
 struct PickupShape
 {
@@ -46,14 +51,31 @@ struct PickupShape
     float coilHalfWidth;
     float poleDiameter;
 };
+
+constexpr float designUnits(double metres) { return static_cast<float>(StringArtwork::scaleUnits * metres); }
+
+// A single coil is drawn as wide as its magnetic aperture.
+constexpr PickupShape singleCoilShape(int type, float poleDiameter)
+{
+    return { designUnits(0.5 * couplingApertureMetres[type]), 0.0f, 0.0f, poleDiameter };
+}
+
+// Two coils either side of the centre line; the outline closes around both.
+constexpr PickupShape humbuckerShape(int type, double coilOffsetMetres, float poleDiameter)
+{
+    const double coilHalfWidth = 0.5 * coilApertureMetres[type];
+    return { designUnits(coilOffsetMetres + coilHalfWidth), designUnits(coilOffsetMetres), designUnits(coilHalfWidth),
+             poleDiameter };
+}
+
 // Indexed by pickup type 0..5.
 constexpr PickupShape pickupShapes[] = {
-    { 3.285f, 0.0f, 0.0f, 4.2f },     // single coil
-    { 3.285f, 0.0f, 0.0f, 4.2f },     // slanted single coil
-    { 10.731f, 7.884f, 2.847f, 3.8f }, // humbucker
-    { 4.38f, 0.0f, 0.0f, 3.1f },      // split coil
-    { 3.066f, 0.0f, 0.0f, 3.1f },     // jazz single coil
-    { 14.235f, 10.512f, 3.723f, 5.0f }, // wide humbucker
+    singleCoilShape(StringArtwork::singleCoil, 4.2f),
+    singleCoilShape(StringArtwork::slantedSingleCoil, 4.2f),
+    humbuckerShape(StringArtwork::humbucker, humbuckerCoilOffsetMetres, 3.8f),
+    singleCoilShape(StringArtwork::splitCoil, 3.1f),
+    singleCoilShape(StringArtwork::jazzSingleCoil, 3.1f),
+    humbuckerShape(StringArtwork::wideHumbucker, humbuckerMMCoilOffsetMetres, 5.0f),
 };
 
 const char* const pickupPositionIds[] = { "pickup", "pickupNeck" };
@@ -164,7 +186,7 @@ float StringArtwork::pickupX(const Layout& layout, int which, int string) const
     const int n = layout.strings;
     float offsetMetres = 0.0f;
     if (layout.type[which] == splitCoil)
-        offsetMetres = string < (n + 1) / 2 ? splitCoilOffsetMetres : -splitCoilOffsetMetres;
+        offsetMetres = string < (n + 1) / 2 ? splitCoilOffset : -splitCoilOffset;
     else if (layout.type[which] == slantedSingleCoil)
         offsetMetres = n < 2 ? slantMetres * 0.5f
                              : (1.0f - static_cast<float>(string) / static_cast<float>(n - 1)) * slantMetres;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/InstrumentVocabulary.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,15 +34,16 @@ public:
         neckPickup = 1
     };
 
+    // Numbered as the pickup-type choices.
     enum PickupType
     {
-        singleCoil = 0,
-        slantedSingleCoil,
-        humbucker,
-        splitCoil,
-        jazzSingleCoil,
-        wideHumbucker,
-        pickupOff
+        singleCoil = static_cast<int>(GuitarModel::singleCoilS),
+        slantedSingleCoil = pickupTypeSlanted,
+        humbucker = pickupTypeHumbucker,
+        splitCoil = pickupTypeSplit,
+        jazzSingleCoil = static_cast<int>(GuitarModel::dualCoilJ),
+        wideHumbucker = pickupTypeHumbuckerMM,
+        pickupOff = pickupTypeOff
     };
 
     explicit StringArtwork(InstrumentServices& processor);
