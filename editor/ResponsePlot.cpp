@@ -1,6 +1,7 @@
 #include "editor/ResponsePlot.h"
 
 #include "editor/PanelPalette.h"
+#include "editor/ParameterIds.h"
 #include "editor/Style.h"
 #include "editor/ValueText.h"
 #include "processor/InstrumentServices.h"
@@ -32,9 +33,9 @@ void ResponsePlot::updateCaption()
 {
     const auto language = style.language;
     const juce::String text = tg::ui::translateUi("Decay", language) + "  " +
-                              formatTimeValue(processor.getParameterValue("decay")) + "     /     " +
+                              formatTimeValue(processor.getParameterValue(TVG_PARAMETER_ID("decay"))) + "     /     " +
                               tg::ui::translateUi("Release", language) + "  " +
-                              formatTimeValue(processor.getParameterValue("release"));
+                              formatTimeValue(processor.getParameterValue(TVG_PARAMETER_ID("release")));
     caption.setText(text, juce::dontSendNotification);
 }
 
@@ -57,8 +58,8 @@ void ResponsePlot::paint(juce::Graphics& g)
         for (int k = 1; k <= 2; ++k)
             g.fillRect(plotLeft, std::round(plotTop + static_cast<float>(k) * plotHeight / 3.0f), plotWidth, 1.0f);
 
-    const float decay = std::max(processor.getParameterValue("decay"), 0.001f);
-    const float release = std::max(processor.getParameterValue("release"), 0.001f);
+    const float decay = std::max(processor.getParameterValue(TVG_PARAMETER_ID("decay")), 0.001f);
+    const float release = std::max(processor.getParameterValue(TVG_PARAMETER_ID("release")), 0.001f);
     const float longest = std::max(decay, release);
 
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();

@@ -1,6 +1,7 @@
 #include "editor/StringArtwork.h"
 
 #include "editor/PanelPalette.h"
+#include "editor/ParameterIds.h"
 #include "engine/MathConstants.h"
 #include "engine/ParameterTable.h"
 #include "engine/PickupElectrics.h"
@@ -78,8 +79,8 @@ constexpr PickupShape pickupShapes[] = {
     humbuckerShape(StringArtwork::wideHumbucker, humbuckerMMCoilOffsetMetres, 5.0f),
 };
 
-const char* const pickupPositionIds[] = { "pickup", "pickupNeck" };
-const char* const pickupTypeIds[] = { "pickupTypeBridge", "pickupTypeNeck" };
+const char* const pickupPositionIds[] = { TVG_PARAMETER_ID("pickup"), TVG_PARAMETER_ID("pickupNeck") };
+const char* const pickupTypeIds[] = { TVG_PARAMETER_ID("pickupTypeBridge"), TVG_PARAMETER_ID("pickupTypeNeck") };
 
 bool isHumbucker(int type) { return type == StringArtwork::humbucker || type == StringArtwork::wideHumbucker; }
 
@@ -153,10 +154,10 @@ float StringArtwork::fretAtX(float x, bool fretless)
 StringArtwork::Layout StringArtwork::readLayout() const
 {
     Layout layout;
-    const float count = processor.getParameterValue("stringCount");
+    const float count = processor.getParameterValue(TVG_PARAMETER_ID("stringCount"));
     layout.strings = std::isfinite(count) ? static_cast<int>(std::clamp(count, 1.0f, static_cast<float>(maximumStrings))) : 1;
-    layout.fretless = processor.getParameterValue("fretless") >= 0.5f;
-    const float scaleInches = processor.getParameterValue("scaleLength");
+    layout.fretless = processor.getParameterValue(TVG_PARAMETER_ID("fretless")) >= 0.5f;
+    const float scaleInches = processor.getParameterValue(TVG_PARAMETER_ID("scaleLength"));
     layout.metricScale = std::isfinite(scaleInches) ? std::max(0.4f, scaleInches * static_cast<float>(metresPerInch)) : 0.4f;
     for (int which : { bridgePickup, neckPickup })
     {
@@ -166,9 +167,9 @@ StringArtwork::Layout StringArtwork::readLayout() const
         layout.type[which] = std::isfinite(type) ? std::clamp(static_cast<int>(std::lround(type)), 0, static_cast<int>(pickupOff))
                                                  : static_cast<int>(pickupOff);
     }
-    const float blend = processor.getParameterValue("pickupBlend");
+    const float blend = processor.getParameterValue(TVG_PARAMETER_ID("pickupBlend"));
     layout.blend = std::isfinite(blend) ? blend : 0.0f;
-    layout.strumMode = processor.getParameterValue("strumMode") >= 0.5f;
+    layout.strumMode = processor.getParameterValue(TVG_PARAMETER_ID("strumMode")) >= 0.5f;
     return layout;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/TavoPanel.h"
 
 #include "editor/PanelPalette.h"
+#include "editor/ParameterIds.h"
 #include "editor/UiFonts.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
@@ -80,8 +81,10 @@ static_assert(knobRowsInIndexOrder(), "knob rows must follow KnobIndex");
 
 const char* const pageCaptions[4] = { "BASIC", "STRING", "PERFORMANCE", "FX & CAB" };
 const char* const fxCaptions[TavoPanel::fxSectionCount] = { "Drive", "Mod", "Delay", "Reverb", "Cab", "Output" };
-const char* const fxEnableIds[TavoPanel::fxToggleCount] = { "driveEnabled", "modEnabled", "delayEnabled",
-                                                            "reverbEnabled", "cabEnabled" };
+const char* const fxEnableIds[TavoPanel::fxToggleCount] = {
+    TVG_PARAMETER_ID("driveEnabled"), TVG_PARAMETER_ID("modEnabled"), TVG_PARAMETER_ID("delayEnabled"),
+    TVG_PARAMETER_ID("reverbEnabled"), TVG_PARAMETER_ID("cabEnabled")
+};
 const int fxTabX[TavoPanel::fxSectionCount] = { 30, 187, 343, 500, 657, 813 };
 
 const juce::StringArray pickupItems = choiceTexts(TVG_PARAMETER_SPEC("pickupTypeBridge").choices);
@@ -240,7 +243,7 @@ float TavoPanel::parameter(const char* id) const { return processor.getParameter
 
 int TavoPanel::stringCount() const
 {
-    const float value = parameter("stringCount");
+    const float value = parameter(TVG_PARAMETER_ID("stringCount"));
     return value < 1.0f ? 1 : juce::jmin(8, static_cast<int>(value));
 }
 
@@ -268,7 +271,8 @@ void TavoPanel::buildControls()
     guitarModelChoice.setComponentID("tg-guitarModel-control");
     guitarModelChoice.setTooltip("Load a guitar's scale, string stiffness and pickup defaults into the shared "
                                  "physical model. Each parameter remains editable.");
-    guitarModelChoice.setSelectedId(static_cast<int>(parameter("guitarModel")) + 1, juce::dontSendNotification);
+    guitarModelChoice.setSelectedId(static_cast<int>(parameter(TVG_PARAMETER_ID("guitarModel"))) + 1,
+                                    juce::dontSendNotification);
     guitarModelChoice.onChange = [this] { handleGuitarModelChanged(); };
 
     for (auto* arrow : { &previousModelArrow, &nextModelArrow })
@@ -282,18 +286,19 @@ void TavoPanel::buildControls()
     guitarTypeChoice.setComponentID("tg-guitarRange-control");
     guitarTypeChoice.setTooltip(
         "Choose Standard, Baritone or Bass tuning and its recommended scale, strings and gauges.");
-    guitarTypeChoice.setSelectedId(static_cast<int>(parameter("guitarRange")) + 1, juce::dontSendNotification);
+    guitarTypeChoice.setSelectedId(static_cast<int>(parameter(TVG_PARAMETER_ID("guitarRange"))) + 1,
+                                   juce::dontSendNotification);
 
     setupChoice(*this, localizedChoices, stringCountChoice, "String count", { "1", "2", "3", "4", "5", "6", "7", "8" });
     stringCountChoice.setComponentID("tg-stringCount-control");
     stringCountChoice.setTooltip("Number of physical strings, from one to eight.");
-    stringCountAttachment = attachCombo("stringCount", stringCountChoice);
+    stringCountAttachment = attachCombo(TVG_PARAMETER_ID("stringCount"), stringCountChoice);
     guitarTypeChoice.onChange = [this] { handleGuitarTypeChanged(); };
     stringCountChoice.onChange = [this] { syncGuitarState(); };
 
     setupChoice(*this, localizedChoices, allocationChoice, "String allocation",
                 { "Auto / strings", "Keyswitch / next note", "Free / voices" });
-    allocationAttachment = attachCombo("allocationMode", allocationChoice);
+    allocationAttachment = attachCombo(TVG_PARAMETER_ID("allocationMode"), allocationChoice);
     allocationChoice.onChange = [this] {
         artwork.cancelGesture();
         relayout();
@@ -303,7 +308,7 @@ void TavoPanel::buildControls()
 
     setupChoice(*this, localizedChoices, polyphonyChoice, "Polyphony", choiceItems(TVG_PARAMETER_SPEC("polyphony")));
     polyphonyChoice.setComponentID("tg-polyphony-control");
-    polyphonyAttachment = attachCombo("polyphony", polyphonyChoice);
+    polyphonyAttachment = attachCombo(TVG_PARAMETER_ID("polyphony"), polyphonyChoice);
     polyphonyChoice.setTooltip("Maximum sounding notes, including release tails. Physical string modes still allow "
                                "one held note per string.");
 
@@ -322,30 +327,32 @@ void TavoPanel::buildControls()
                 "previous note is released. Held arpeggios stay polyphonic. Select a string explicitly for "
                 "deliberate same-string hammer-ons and pull-offs.",
                 false);
-    legatoAttachment = attachButton("legato", legatoToggle);
+    legatoAttachment = attachButton(TVG_PARAMETER_ID("legato"), legatoToggle);
 
     setupToggle(strumToggle, "Strum", "tg-strumMode-control",
                 "Hold note keys to prepare a silent chord. F6 (MIDI 89) strums up; G6 (MIDI 91) strums down. With no "
                 "held chord, the strings are muted. Note names use C4 = MIDI 60.",
                 false);
-    strumAttachment = attachButton("strumMode", strumToggle);
+    strumAttachment = attachButton(TVG_PARAMETER_ID("strumMode"), strumToggle);
     strumToggle.onClick = [this] {
         artwork.cancelGesture();
         relayout();
     };
 
     strumTimeReadout = std::make_unique<KragReadout>(
-        processor, lookAndFeel, "strumTime", "Strum time", false, TVG_PARAMETER_SPEC("strumTime").unit,
+        processor, lookAndFeel, TVG_PARAMETER_ID("strumTime"), "Strum time", false,
+        TVG_PARAMETER_SPEC("strumTime").unit,
         "Time to sweep across the strings. Individual strings have small natural timing and contact variations.");
     addChildComponent(*strumTimeReadout);
     strumDynamicsReadout = std::make_unique<KragReadout>(
-        processor, lookAndFeel, "strumDynamics", "Velocity speed", false, TVG_PARAMETER_SPEC("strumDynamics").unit,
+        processor, lookAndFeel, TVG_PARAMETER_ID("strumDynamics"), "Velocity speed", false,
+        TVG_PARAMETER_SPEC("strumDynamics").unit,
         "Higher values make strong strums faster and soft strums slower. Zero keeps the chosen time.");
     addChildComponent(*strumDynamicsReadout);
 
     setupToggle(fretlessToggle, "Fretless", "tg-fretless-control",
                 "Remove the frets for continuous pitch while dragging a string.", false);
-    fretlessAttachment = attachButton("fretless", fretlessToggle);
+    fretlessAttachment = attachButton(TVG_PARAMETER_ID("fretless"), fretlessToggle);
     fretlessToggle.onClick = [this] { syncGuitarState(); };
 
     for (int slot = 0; slot < stringSlots; ++slot)
@@ -357,8 +364,9 @@ void TavoPanel::buildControls()
     pickupBlendSlider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
     pickupBlendSlider.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     pickupBlendSlider.setTooltip("Magnetic pickup blend: bridge at 0%, neck at 100%.");
-    pickupBlendAttachment = std::make_unique<SliderAttachment>(state, "pickupBlend", pickupBlendSlider);
-    if (auto* blend = state.getParameter("pickupBlend"))
+    pickupBlendAttachment =
+        std::make_unique<SliderAttachment>(state, TVG_PARAMETER_ID("pickupBlend"), pickupBlendSlider);
+    if (auto* blend = state.getParameter(TVG_PARAMETER_ID("pickupBlend")))
         pickupBlendSlider.setDoubleClickReturnValue(true, blend->convertFrom0to1(blend->getDefaultValue()));
 
     setupChoice(*this, localizedChoices, bridgePickupChoice, "Bridge pickup", pickupItems);
@@ -369,8 +377,8 @@ void TavoPanel::buildControls()
                                   "change its physical position.");
     neckPickupChoice.setTooltip("Neck pickup construction and electrical response. Drag its cyan handle to change "
                                 "its physical position.");
-    bridgePickupAttachment = attachCombo("pickupTypeBridge", bridgePickupChoice);
-    neckPickupAttachment = attachCombo("pickupTypeNeck", neckPickupChoice);
+    bridgePickupAttachment = attachCombo(TVG_PARAMETER_ID("pickupTypeBridge"), bridgePickupChoice);
+    neckPickupAttachment = attachCombo(TVG_PARAMETER_ID("pickupTypeNeck"), neckPickupChoice);
     for (auto* box : { &bridgePickupChoice, &neckPickupChoice })
         box->onChange = [this] {
             artwork.cancelGesture();
@@ -379,7 +387,7 @@ void TavoPanel::buildControls()
 
     setupToggle(seedLockToggle, "Lock seed", nullptr,
                 "Repeat a sequence of pluck positions and excitation for the same seed and note sequence.", true);
-    seedLockAttachment = attachButton("seedLock", seedLockToggle);
+    seedLockAttachment = attachButton(TVG_PARAMETER_ID("seedLock"), seedLockToggle);
 
     addChildComponent(seedEditor);
     seedEditor.setName("Random seed");
@@ -388,7 +396,7 @@ void TavoPanel::buildControls()
     seedEditor.setSelectAllWhenFocused(true);
     seedEditor.setJustification(juce::Justification::centred);
     seedEditor.setTooltip("Random seed 1-999999. Press Enter to apply.");
-    if (auto* seed = state.getParameter("seed"))
+    if (auto* seed = state.getParameter(TVG_PARAMETER_ID("seed")))
     {
         seedAttachment = std::make_unique<juce::ParameterAttachment>(
             *seed, [this](float value) { handleSeedParameterChanged(value); }, nullptr);
@@ -404,27 +412,27 @@ void TavoPanel::buildControls()
 
     setupToggle(articulationToggle, "Slap / Pop", "tg-articulationEnabled-control",
                 "Enable velocity thresholds or key zones for slap and pop playing.", false);
-    articulationAttachment = attachButton("articulationEnabled", articulationToggle);
+    articulationAttachment = attachButton(TVG_PARAMETER_ID("articulationEnabled"), articulationToggle);
 
     setupChoice(*this, localizedChoices, stringCharacterChoice, "String character",
                 choiceItems(TVG_PARAMETER_SPEC("stringCharacter")));
     stringCharacterChoice.setComponentID("tg-stringCharacter-control");
     stringCharacterChoice.setTooltip("String material loss for every instrument and technique. Vintage harmonics "
                                      "darken faster; Slap / Pop keeps the same initial attack.");
-    stringCharacterAttachment = attachCombo("stringCharacter", stringCharacterChoice);
+    stringCharacterAttachment = attachCombo(TVG_PARAMETER_ID("stringCharacter"), stringCharacterChoice);
 
     setupChoice(*this, localizedChoices, articulationModeChoice, "Articulation mode",
                 choiceItems(TVG_PARAMETER_SPEC("articulationMode")));
     articulationModeChoice.setComponentID("tg-articulationMode-control");
-    articulationModeAttachment = attachCombo("articulationMode", articulationModeChoice);
+    articulationModeAttachment = attachCombo(TVG_PARAMETER_ID("articulationMode"), articulationModeChoice);
     articulationModeChoice.onChange = [this] { relayout(); };
 
-    slapVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, "slapVelocity", "Slap velocity", true,
-                                                        juce::String(), juce::String());
-    popVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, "popVelocity", "Pop velocity", true,
-                                                       juce::String(), juce::String());
-    splitNoteReadout = std::make_unique<KragReadout>(processor, lookAndFeel, "articulationSplit", "Split note", false,
-                                                     juce::String(), juce::String());
+    slapVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("slapVelocity"),
+                                                        "Slap velocity", true, juce::String(), juce::String());
+    popVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("popVelocity"),
+                                                       "Pop velocity", true, juce::String(), juce::String());
+    splitNoteReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("articulationSplit"),
+                                                     "Split note", false, juce::String(), juce::String());
     for (auto* readout : { slapVelocityReadout.get(), popVelocityReadout.get(), splitNoteReadout.get() })
         addChildComponent(*readout);
 
@@ -432,17 +440,17 @@ void TavoPanel::buildControls()
                 "Hold MIDI 8-17 to apply a technique. Release to restore normal playing. Grey entries are used by "
                 "string assignments in Keyswitch mode.",
                 false);
-    techniqueAttachment = attachButton("techniqueEnabled", techniqueToggle);
+    techniqueAttachment = attachButton(TVG_PARAMETER_ID("techniqueEnabled"), techniqueToggle);
 
     buildFxSections();
 
     setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type", choiceItems(TVG_PARAMETER_SPEC("driveType")));
     driveTypeChoice.setComponentID("tg-driveType-control");
-    driveTypeAttachment = attachCombo("driveType", driveTypeChoice);
+    driveTypeAttachment = attachCombo(TVG_PARAMETER_ID("driveType"), driveTypeChoice);
     setupChoice(*this, localizedChoices, modulationTypeChoice, "Modulation type",
                 choiceItems(TVG_PARAMETER_SPEC("modType")));
     modulationTypeChoice.setComponentID("tg-modType-control");
-    modulationTypeAttachment = attachCombo("modType", modulationTypeChoice);
+    modulationTypeAttachment = attachCombo(TVG_PARAMETER_ID("modType"), modulationTypeChoice);
 
     for (auto* button : { &loadIrButton, &resetIrButton })
         addChildComponent(*button);
@@ -541,7 +549,7 @@ void TavoPanel::handleGuitarModelChanged()
 
 void TavoPanel::stepGuitarModel(int step)
 {
-    processor.applyGuitarModel((static_cast<int>(parameter("guitarModel")) + step) % 6);
+    processor.applyGuitarModel((static_cast<int>(parameter(TVG_PARAMETER_ID("guitarModel"))) + step) % 6);
     syncGuitarState();
 }
 
@@ -865,7 +873,7 @@ void TavoPanel::commitSeedEditor(bool onReturn)
 {
     const juce::String typed = seedEditor.getText();
     const bool edited = typed != seedShownText;
-    const bool stale = static_cast<int>(parameter("seed")) != seedShownValue;
+    const bool stale = static_cast<int>(parameter(TVG_PARAMETER_ID("seed"))) != seedShownValue;
     if ((!onReturn && !edited) || stale)
     {
         restoreSeedEditor();
@@ -879,7 +887,7 @@ void TavoPanel::commitSeedEditor(bool onReturn)
     showSeed(seed);
 }
 
-void TavoPanel::restoreSeedEditor() { showSeed(static_cast<int>(parameter("seed"))); }
+void TavoPanel::restoreSeedEditor() { showSeed(static_cast<int>(parameter(TVG_PARAMETER_ID("seed")))); }
 
 void TavoPanel::handleNewSeedClicked()
 {
@@ -947,13 +955,13 @@ void TavoPanel::refreshLanguage()
 void TavoPanel::syncGuitarState()
 {
     const int count = stringCount();
-    const int range = static_cast<int>(parameter("guitarRange"));
-    const int fretless = static_cast<int>(parameter("fretless"));
+    const int range = static_cast<int>(parameter(TVG_PARAMETER_ID("guitarRange")));
+    const int fretless = static_cast<int>(parameter(TVG_PARAMETER_ID("fretless")));
     guitarTypeChoice.setSelectedId(range + 1, juce::dontSendNotification);
-    const float gaugeLow = parameter("gaugeLow");
-    const float gaugeHigh = parameter("gaugeHigh");
-    const float scale = parameter("scaleLength");
-    const int model = static_cast<int>(parameter("guitarModel"));
+    const float gaugeLow = parameter(TVG_PARAMETER_ID("gaugeLow"));
+    const float gaugeHigh = parameter(TVG_PARAMETER_ID("gaugeHigh"));
+    const float scale = parameter(TVG_PARAMETER_ID("scaleLength"));
+    const int model = static_cast<int>(parameter(TVG_PARAMETER_ID("guitarModel")));
     guitarModelChoice.setSelectedId(model + 1, juce::dontSendNotification);
     int mask = 0;
     for (int i = 0; i < stringSlots; ++i)
@@ -1032,7 +1040,7 @@ void TavoPanel::resized()
         c->setVisible(p1);
     techniqueToggle.setVisible(p2);
 
-    lastArticulationMode = static_cast<int>(parameter("articulationMode"));
+    lastArticulationMode = static_cast<int>(parameter(TVG_PARAMETER_ID("articulationMode")));
     slapVelocityReadout->setVisible(p1 && lastArticulationMode != 1);
     popVelocityReadout->setVisible(p1 && lastArticulationMode != 1);
     splitNoteReadout->setVisible(p1 && lastArticulationMode == 1);
@@ -1047,7 +1055,7 @@ void TavoPanel::resized()
            static_cast<juce::Component*>(&strumToggle) })
         c->setVisible(basic);
 
-    lastStrumMode = parameter("strumMode") >= 0.5f;
+    lastStrumMode = parameter(TVG_PARAMETER_ID("strumMode")) >= 0.5f;
     strumTimeReadout->setVisible(p1 && lastStrumMode);
     strumDynamicsReadout->setVisible(p1 && lastStrumMode);
 

@@ -1,11 +1,12 @@
 #include "editor/TavoPanel.h"
 
 #include "editor/PanelPalette.h"
+#include "editor/ParameterIds.h"
 #include "editor/UiFonts.h"
 #include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
-#include "ui/FactoryCatalogue.h"
 #include "processor/InstrumentServices.h"
+#include "ui/FactoryCatalogue.h"
 
 #include <cmath>
 
@@ -109,11 +110,11 @@ void TavoPanel::paintBasicPage(juce::Graphics& g)
     styled("Bridge", PanelTextStyle::PickupLabel, left, { 355, 367.6f, 80, 17 });
     styled("Pickup blend", PanelTextStyle::PickupLabel, centre, { 420, 367.6f, 160, 20 });
     styled("Neck", PanelTextStyle::PickupLabel, right, { 580, 367.6f, 60, 17 });
-    styled(juce::String(parameter("pickupBlend") * 100.0f, 1) + " %", PanelTextStyle::PickupValue, centre,
-           { 460, 388, 80, 16 });
+    styled(juce::String(parameter(TVG_PARAMETER_ID("pickupBlend")) * 100.0f, 1) + " %", PanelTextStyle::PickupValue,
+           centre, { 460, 388, 80, 16 });
     caption(g, "Bridge", 690, 328, 135, 16, 12, panelAccentYellow, left);
     caption(g, "Neck", 835, 328, 135, 16, 12, panelAccent, left);
-    if (parameter("strumMode") >= 0.5f)
+    if (parameter(TVG_PARAMETER_ID("strumMode")) >= 0.5f)
         caption(g, "F6 Up / G6 Down", 185, 383, 140, 22, 12, panelMutedText, left);
 }
 
@@ -138,11 +139,11 @@ void TavoPanel::paintPerformancePage(juce::Graphics& g)
     caption(g, "Seed", 668, 337, 240, 18, 12, panelMutedText, left);
     g.setColour(panelOutline);
     g.fillRect(656, 432, 284, 1);
-    if (static_cast<int>(parameter("articulationMode")) == 1)
+    if (static_cast<int>(parameter(TVG_PARAMETER_ID("articulationMode"))) == 1)
     {
-        caption(g, noteName(juce::roundToInt(parameter("articulationSplit"))), 824, 540, 116, 20, 12,
+        caption(g, noteName(juce::roundToInt(parameter(TVG_PARAMETER_ID("articulationSplit")))), 824, 540, 116, 20, 12,
                 panelBrightText, right);
-        if (parameter("strumMode") < 0.5f)
+        if (parameter(TVG_PARAMETER_ID("strumMode")) < 0.5f)
             caption(g, "Slap / Pop", 668, 586, 272, 20, 12, panelMutedText, left);
     }
 }
@@ -152,7 +153,7 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
     const int count = stringCount();
     caption(g, "String keys", 30, 343, 440, 20, 12, panelMutedText, left);
     caption(g, "MIDI 0-39", 700, 343, 270, 20, 12, panelMutedText, right);
-    const int range = static_cast<int>(parameter("guitarRange"));
+    const int range = static_cast<int>(parameter(TVG_PARAMETER_ID("guitarRange")));
     int32_t openNotes[maxStringSlots];
     openStringNotes(range, count, openNotes);
     const float column = 940.0f / static_cast<float>(count);
@@ -162,7 +163,7 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
     caption(g, "MIDI 8-17", 730, 477, 240, 20, 12, panelMutedText, right);
 
     const uint64_t word = processor.published().packedKeySwitches.load();
-    const bool keyswitchMode = parameter("allocationMode") == 1.0f;
+    const bool keyswitchMode = parameter(TVG_PARAMETER_ID("allocationMode")) == 1.0f;
     const auto faded = panelMutedText.withAlpha(juce::uint8(0x66));
     for (int k = 0; k < 10; ++k)
     {
@@ -197,7 +198,7 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
                 peak > 0.0f && decibels > -59.9f ? juce::String(decibels, 1) + " dB" : juce::String("-inf dB");
             caption(g, peakText, 240, 417, 220, 24, 18, panelText, left);
             caption(g, "Voices", 240, 485, 210, 18, 12, panelMutedText, left);
-            const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter("polyphony")));
+            const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter(TVG_PARAMETER_ID("polyphony"))));
             caption(g, juce::String(processor.published().activeVoiceCount.load()) + " / " + juce::String(limit), 240, 511, 220,
                     24, 18, panelText, left);
             break;
@@ -235,20 +236,21 @@ void TavoPanel::timerCallback()
     syncGuitarState();
     updateWoundButtonLabels();
 
-    if (const int allocation = static_cast<int>(parameter("allocationMode")); allocation != lastAllocationMode)
+    if (const int allocation = static_cast<int>(parameter(TVG_PARAMETER_ID("allocationMode")));
+        allocation != lastAllocationMode)
     {
         lastAllocationMode = allocation;
         resized();
     }
-    if (static_cast<int>(parameter("articulationMode")) != lastArticulationMode)
+    if (static_cast<int>(parameter(TVG_PARAMETER_ID("articulationMode"))) != lastArticulationMode)
         resized();
-    if ((parameter("strumMode") >= 0.5f) != lastStrumMode)
+    if ((parameter(TVG_PARAMETER_ID("strumMode")) >= 0.5f) != lastStrumMode)
         resized();
     if (strumTimeReadout->isVisible())
         strumTimeReadout->updateValueText();
     strumDynamicsReadout->updateValueText();
 
-    const float alpha = parameter("articulationEnabled") >= 0.5f ? 1.0f : 0.45f;
+    const float alpha = parameter(TVG_PARAMETER_ID("articulationEnabled")) >= 0.5f ? 1.0f : 0.45f;
     for (juce::Component* c : { static_cast<juce::Component*>(&articulationModeChoice),
                                 static_cast<juce::Component*>(slapVelocityReadout.get()),
                                 static_cast<juce::Component*>(popVelocityReadout.get()),
