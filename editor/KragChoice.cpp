@@ -1,7 +1,6 @@
 #include "editor/KragChoice.h"
 
 #include "editor/PanelPalette.h"
-#include "engine/ParameterTable.h"
 
 #include <algorithm>
 
@@ -90,12 +89,4 @@ void setupChoice(juce::Component& panel, std::vector<LocalizedChoice>& localized
     for (int i = 0; i < items.size(); ++i)
         box.addItem(items[i], i + 1);
     localizedChoices.push_back({ &box, items });
-}
-
-juce::StringArray choiceItems(const ParameterSpec& spec)
-{
-    juce::StringArray items;
-    for (int i = 0; i < spec.choices.count; ++i)
-        items.add(spec.choices.items[i]);
-    return items;
 }

@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-struct ParameterSpec;
-
 // A combo box that opens the editor's own ChoiceMenu inside its parent instead of JUCE's popup
 // menu. It is drawn by KragLookAndFeel. Message thread only.
 class KragChoice : public juce::ComboBox
@@ -49,6 +47,3 @@ struct LocalizedChoice
 // `localizedChoices`.
 void setupChoice(juce::Component& panel, std::vector<LocalizedChoice>& localizedChoices, KragChoice& box,
                  const char* title, const juce::StringArray& items);
-
-// The English items of a choice parameter, in the parameter's order.
-juce::StringArray choiceItems(const ParameterSpec& spec);

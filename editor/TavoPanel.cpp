@@ -282,7 +282,8 @@ void TavoPanel::buildControls()
     nextModelArrow.setName("Next guitar model");
     nextModelArrow.onClick = [this] { stepGuitarModel(1); };
 
-    setupChoice(*this, localizedChoices, guitarTypeChoice, "Guitar type", choiceItems(TVG_PARAMETER_SPEC("guitarRange")));
+    setupChoice(*this, localizedChoices, guitarTypeChoice, "Guitar type",
+                choiceTexts(TVG_PARAMETER_SPEC("guitarRange").choices));
     guitarTypeChoice.setComponentID("tg-guitarRange-control");
     guitarTypeChoice.setTooltip(
         "Choose Standard, Baritone or Bass tuning and its recommended scale, strings and gauges.");
@@ -306,7 +307,8 @@ void TavoPanel::buildControls()
     allocationChoice.setTooltip("Auto finds a playable string. Keyswitch chooses the next note's string. Free mode "
                                 "removes physical string limits.");
 
-    setupChoice(*this, localizedChoices, polyphonyChoice, "Polyphony", choiceItems(TVG_PARAMETER_SPEC("polyphony")));
+    setupChoice(*this, localizedChoices, polyphonyChoice, "Polyphony",
+                choiceTexts(TVG_PARAMETER_SPEC("polyphony").choices));
     polyphonyChoice.setComponentID("tg-polyphony-control");
     polyphonyAttachment = attachCombo(TVG_PARAMETER_ID("polyphony"), polyphonyChoice);
     polyphonyChoice.setTooltip("Maximum sounding notes, including release tails. Physical string modes still allow "
@@ -415,14 +417,14 @@ void TavoPanel::buildControls()
     articulationAttachment = attachButton(TVG_PARAMETER_ID("articulationEnabled"), articulationToggle);
 
     setupChoice(*this, localizedChoices, stringCharacterChoice, "String character",
-                choiceItems(TVG_PARAMETER_SPEC("stringCharacter")));
+                choiceTexts(TVG_PARAMETER_SPEC("stringCharacter").choices));
     stringCharacterChoice.setComponentID("tg-stringCharacter-control");
     stringCharacterChoice.setTooltip("String material loss for every instrument and technique. Vintage harmonics "
                                      "darken faster; Slap / Pop keeps the same initial attack.");
     stringCharacterAttachment = attachCombo(TVG_PARAMETER_ID("stringCharacter"), stringCharacterChoice);
 
     setupChoice(*this, localizedChoices, articulationModeChoice, "Articulation mode",
-                choiceItems(TVG_PARAMETER_SPEC("articulationMode")));
+                choiceTexts(TVG_PARAMETER_SPEC("articulationMode").choices));
     articulationModeChoice.setComponentID("tg-articulationMode-control");
     articulationModeAttachment = attachCombo(TVG_PARAMETER_ID("articulationMode"), articulationModeChoice);
     articulationModeChoice.onChange = [this] { relayout(); };
@@ -444,11 +446,12 @@ void TavoPanel::buildControls()
 
     buildFxSections();
 
-    setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type", choiceItems(TVG_PARAMETER_SPEC("driveType")));
+    setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type",
+                choiceTexts(TVG_PARAMETER_SPEC("driveType").choices));
     driveTypeChoice.setComponentID("tg-driveType-control");
     driveTypeAttachment = attachCombo(TVG_PARAMETER_ID("driveType"), driveTypeChoice);
     setupChoice(*this, localizedChoices, modulationTypeChoice, "Modulation type",
-                choiceItems(TVG_PARAMETER_SPEC("modType")));
+                choiceTexts(TVG_PARAMETER_SPEC("modType").choices));
     modulationTypeChoice.setComponentID("tg-modType-control");
     modulationTypeAttachment = attachCombo(TVG_PARAMETER_ID("modType"), modulationTypeChoice);
 
