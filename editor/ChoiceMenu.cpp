@@ -15,9 +15,7 @@ constexpr int timerMilliseconds = 16;
 constexpr int minimumRowHeight = 27;
 constexpr int minimumWidth = 118;
 constexpr int padding = 4; // above the first row, below the last, and between menu and box
-const juce::Colour menuBackground{ 0xf514181d };
-const juce::Colour menuOutline{ 0xff454c55 };
-const juce::Colour hoverFill{ 0xff282e35 };
+const juce::Colour menuBackground = panelMenuBackground.withAlpha(juce::uint8(0xf5));
 } // namespace
 
 ChoiceMenu::ChoiceMenu(const tg::ui::Style& styleToUse, juce::StringArray itemTexts, std::function<void(int)> chosen,
@@ -218,7 +216,7 @@ void ChoiceMenu::paint(juce::Graphics& g)
     const juce::Rectangle<float> frame(0.5f, float(contentTop) + 0.5f, float(width) - 1.0f, float(fullHeight) - 1.0f);
     g.setColour(menuBackground);
     g.fillRoundedRectangle(frame, 4.0f);
-    g.setColour(menuOutline);
+    g.setColour(panelMenuOutline);
     g.drawRoundedRectangle(frame, 4.0f, 1.0f);
 
     g.setFont(tg::ui::makeUiFont(style, tg::ui::UiFontRole::Latin, std::max(float(rowHeight) * 0.39f, 11.0f)));
@@ -229,7 +227,7 @@ void ChoiceMenu::paint(juce::Graphics& g)
             continue;
         if (i == hoverIndex)
         {
-            g.setColour(hoverFill);
+            g.setColour(panelMenuHover);
             g.fillRoundedRectangle(5.0f, float(top + 1), float(std::max(width - 10, 0)),
                                    float(std::max(rowHeight - 2, 0)), 2.5f);
         }

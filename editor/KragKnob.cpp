@@ -24,7 +24,6 @@ constexpr float valueFontHeight = 10.08f;
 // The arc's sweep: 270 degrees from lower left to lower right, open at the bottom.
 constexpr float arcStartRadians = 3.926991f;
 constexpr float arcSweepRadians = 4.7123895f;
-const juce::Colour trackColour{ 0xff515861 };
 } // namespace
 
 KragKnob::KragKnob(InstrumentServices& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id, const char* caption,
@@ -145,7 +144,7 @@ void KragKnob::paint(juce::Graphics& g)
     juce::Path track;
     track.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, arcStartRadians, arcStartRadians + arcSweepRadians,
                         true);
-    g.setColour(trackColour);
+    g.setColour(panelKnobTrack);
     g.strokePath(track, stroke);
 
     float normalised = 0.0f;

@@ -43,9 +43,9 @@ KragLookAndFeel::KragLookAndFeel()
         { juce::TextEditor::outlineColourId, panelOutline },
         { juce::TextEditor::focusedOutlineColourId, panelAccent },
         { juce::TextEditor::highlightColourId, panelAccent.withAlpha(juce::uint8(0x40)) },
-        { juce::PopupMenu::backgroundColourId, juce::Colour(0xff14181d) },
+        { juce::PopupMenu::backgroundColourId, panelMenuBackground },
         { juce::PopupMenu::textColourId, panelText },
-        { juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0xff282e35) },
+        { juce::PopupMenu::highlightedBackgroundColourId, panelMenuHover },
         { juce::PopupMenu::highlightedTextColourId, panelAccent },
         { juce::TooltipWindow::backgroundColourId, panelField },
         { juce::TooltipWindow::textColourId, panelText },
@@ -58,7 +58,7 @@ KragLookAndFeel::KragLookAndFeel()
 void KragLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                            bool highlighted, bool down)
 {
-    const auto fill = down ? juce::Colour(0xff343a40) : highlighted ? juce::Colour(0xff2b3036) : panelField;
+    const auto fill = down ? panelButtonDown : highlighted ? panelButtonHover : panelField;
     drawField(g, fieldArea(button.getWidth(), button.getHeight()), fill);
 }
 
@@ -105,7 +105,7 @@ void KragLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, boo
 {
     if (isGuitarModelBox(comboBox) && height >= guitarModelBoxMinimumHeight)
     {
-        g.setColour(juce::Colour(0x66000000));
+        g.setColour(panelModelBoxShade);
         g.fillRoundedRectangle(juce::Rectangle<float>(float(width), float(height)), modelBoxCorner);
         return;
     }
@@ -180,7 +180,7 @@ void KragLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
     const auto right = float(x + width) - inset;
     const auto position = sliderPos < left ? left : std::min(sliderPos, right);
 
-    g.setColour(juce::Colour(0xff11151b));
+    g.setColour(panelSliderTrack);
     g.fillRoundedRectangle(left, cy - trackHalfHeight, right - left, 2.0f * trackHalfHeight, trackHalfHeight);
     g.setColour(panelAccentYellow);
     g.fillRoundedRectangle(left, cy - trackHalfHeight, std::max(position - left, 0.0f), 2.0f * trackHalfHeight,

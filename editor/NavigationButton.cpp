@@ -15,7 +15,7 @@ NavigationButton::NavigationButton(const juce::String& caption, const tg::ui::St
 
 void NavigationButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    g.fillAll(down ? juce::Colour(0xff2d3035) : highlighted ? juce::Colour(0xff25282d) : juce::Colour(0xff181c21));
+    g.fillAll(down ? panelNavigationDown : highlighted ? panelNavigationHover : panelNavigationFace);
     g.setColour(panelOutline);
     g.drawRect(getLocalBounds(), 1);
 

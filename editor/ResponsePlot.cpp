@@ -43,14 +43,14 @@ void ResponsePlot::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setColour(juce::Colour(0xff191e23));
+    g.setColour(PanelPalette::panelPlotBackground);
     g.fillRoundedRectangle(0.0f, 0.0f, w, h, 4.0f);
 
     const float plotWidth = std::max(w - 28.0f, 0.0f);
     const float plotHeight = std::max(h - 50.0f, 0.0f);
     const float bottom = plotTop + plotHeight;
 
-    g.setColour(juce::Colour(0xff30373e));
+    g.setColour(PanelPalette::panelPlotGrid);
     if (plotHeight > 0.0f)
         for (int k = 1; k <= 4; ++k)
             g.fillRect(std::round(plotLeft + static_cast<float>(k) * plotWidth / 5.0f), plotTop, 1.0f, plotHeight);

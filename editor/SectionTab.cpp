@@ -12,7 +12,6 @@ using namespace PanelPalette;
 namespace
 {
 constexpr float designHeight = 37.0f; // the height at which the caption is 13 pixels high
-const juce::Colour highlightFill{ 0xff272e35 };
 } // namespace
 
 SectionTab::SectionTab(const juce::String& caption, const tg::ui::Style* styleToUse)
@@ -25,7 +24,7 @@ void SectionTab::paintButton(juce::Graphics& g, bool highlighted, bool)
 {
     const float s = float(getHeight()) / designHeight;
     if (highlighted)
-        g.fillAll(highlightFill);
+        g.fillAll(panelTabHighlight);
 
     const bool on = getToggleState();
     if (style != nullptr)

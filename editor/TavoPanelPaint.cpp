@@ -37,7 +37,7 @@ void TavoPanel::paintCard(juce::Graphics& g, float x, float y, float w, float h,
     g.fillRoundedRectangle(x, y, w, h, 4.0f);
     g.setColour(panelOutline);
     g.drawRoundedRectangle(x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f, 4.0f, 1.0f);
-    g.setColour(juce::Colour(0xff2b3037));
+    g.setColour(panelCardRule);
     g.fillRect(x + 13.0f, y + 34.0f, w - 26.0f, 1.0f);
     caption(g, title, x + 14.0f, y + 7.0f, w - 28.0f, 20.0f, 16.0f, panelText, left);
 }
@@ -61,21 +61,21 @@ void TavoPanel::paint(juce::Graphics& g)
         return;
     if (aboutButton.isHovered())
     {
-        g.setColour(juce::Colour(0xff27272b));
+        g.setColour(panelHeaderHover);
         g.fillRect(0, 0, 259, 58);
     }
     if (wordmark != nullptr)
         wordmark->draw(g, 1.0f);
-    g.setColour(juce::Colour(0xff18181b));
+    g.setColour(panelPresetField);
     g.fillRect(382.5f, 0.0f, 235.0f, 58.0f);
-    tg::ui::drawStyledText(lookAndFeel, g, "Presets", PanelTextStyle::Caption, juce::Colour(0xccf7f6f3), centre,
+    tg::ui::drawStyledText(lookAndFeel, g, "Presets", PanelTextStyle::Caption, panelPresetText.withAlpha(juce::uint8(0xcc)), centre,
                            { 469.73355f, 9.3f, 62.164856f, 14.0f }, false, false);
-    tg::ui::drawStyledText(lookAndFeel, g, presetNameToShow(), PanelTextStyle::PresetName, juce::Colour(0xfff7f6f3),
+    tg::ui::drawStyledText(lookAndFeel, g, presetNameToShow(), PanelTextStyle::PresetName, panelPresetText,
                            centre, { 380.0f, 27.1f, 240.0f, 19.8f }, processor.isPresetEdited(), true);
 
     if (page != PanelPage::Basic)
     {
-        g.setColour(juce::Colour(0xff202429));
+        g.setColour(panelPageArea);
         g.fillRect(0, 280, designWidth, 350);
     }
     switch (page)

@@ -1,5 +1,7 @@
 #include "ui/AboutCloseButton.h"
 
+#include "editor/PanelPalette.h"
+
 namespace tg::ui
 {
 namespace
@@ -23,13 +25,13 @@ void AboutCloseButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHig
     const auto h = static_cast<float>(getHeight());
     if (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown)
     {
-        g.setColour(juce::Colour(0xff303338));
+        g.setColour(PanelPalette::aboutCloseHover);
         g.fillRect(getLocalBounds());
     }
     const auto s = std::min(w / designWidth, h / designHeight);
     const juce::Point<float> centre(w / 2.0f, h / 2.0f);
     const auto d = halfArm * s;
-    g.setColour(juce::Colour(shouldDrawButtonAsHighlighted ? 0xff64d8df : 0xffd6dce1));
+    g.setColour(shouldDrawButtonAsHighlighted ? PanelPalette::panelAccent : PanelPalette::aboutCloseCross);
     g.drawLine(centre.x - d, centre.y - d, centre.x + d, centre.y + d, strokeThickness * s);
     g.drawLine(centre.x - d, centre.y + d, centre.x + d, centre.y - d, strokeThickness * s);
 }

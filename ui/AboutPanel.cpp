@@ -1,5 +1,6 @@
 #include "ui/AboutPanel.h"
 
+#include "editor/PanelPalette.h"
 #include "editor/Style.h"
 #include "editor/UiFonts.h"
 #include "ui/AboutLinks.h"
@@ -27,11 +28,6 @@ constexpr float clickMoveLimit = 6.0f;
 constexpr int clicksBeforeSecret = 6;
 // The divider reaches this far below the lowest paragraph's text.
 constexpr float dividerOverhang = 2.0f;
-
-const juce::Colour pageColour { 0xff242831 };
-const juce::Colour headerColour { 0xff1f1f23 };
-const juce::Colour closeHoverColour { 0xff27272b };
-const juce::Colour logoColour { 0xfff3f1ec };
 
 juce::String resourceText(const char* fileName)
 {
@@ -69,7 +65,7 @@ void drawLogo(juce::Graphics& g, const VectorLogo& logo, juce::Rectangle<float> 
     const auto transform = juce::AffineTransform::scale(s).translated(
         box.getX() + (box.getWidth() - logo.bounds.getWidth() * s) / 2.0f - logo.bounds.getX() * s,
         box.getY() + (box.getHeight() - logo.bounds.getHeight() * s) / 2.0f - logo.bounds.getY() * s);
-    g.setColour(logoColour);
+    g.setColour(PanelPalette::panelText);
     for (const auto& path : logo.paths)
         g.fillPath(path, transform);
 }
@@ -327,14 +323,14 @@ void AboutPanel::paint(juce::Graphics& g)
 {
     impl->rebuildElements();
 
-    g.fillAll(pageColour);
+    g.fillAll(PanelPalette::panelBackground);
     g.addTransform(juce::AffineTransform::scale(static_cast<float>(getWidth()) / designWidth,
                                                 static_cast<float>(getHeight()) / designHeight));
-    g.setColour(headerColour);
+    g.setColour(PanelPalette::panelHeader);
     g.fillRect(0.0f, 0.0f, designWidth, headerHeight);
     if (impl->closeHover)
     {
-        g.setColour(closeHoverColour);
+        g.setColour(PanelPalette::panelHeaderHover);
         g.fillRect(closeArea);
     }
     if (impl->wordmark != nullptr)

@@ -1,5 +1,6 @@
 #include "ui/AboutParagraph.h"
 
+#include "editor/PanelPalette.h"
 #include "editor/EmbeddedTypeface.h"
 #include "editor/Style.h"
 #include "editor/TextWrap.h"
@@ -17,10 +18,6 @@ namespace
 constexpr float shrinkStep = 0.25f;
 constexpr float smallestShrunkSize = 10.0f;
 constexpr float fitTolerance = 0.1f;
-const juce::Colour linkColour { 0xffe6edf2 };
-const juce::Colour demoLinkColour { 0xff64d8df };
-const juce::Colour hoveredUnderline { 0xff64d8df };
-const juce::Colour underline { 0xff74818c };
 
 bool hasProperty(const juce::var& object, const char* name)
 {
@@ -69,7 +66,7 @@ juce::AttributedString attributedLine(const juce::String& line, int lineStart, c
         auto characterColour = colour;
         for (const auto& link : links)
             if (link.start >= lineStart && link.end <= lineEnd && index >= link.start && index < link.end)
-                characterColour = link.url == demoAboutLink ? demoLinkColour : linkColour;
+                characterColour = link.url == demoAboutLink ? PanelPalette::panelAccent : PanelPalette::aboutLink;
         const auto characterFont = fontForCharacter(font, style, character);
         if (piece.isNotEmpty() && (characterFont != pieceFont || characterColour != pieceColour))
         {
@@ -292,7 +289,7 @@ void drawParagraph(juce::Graphics& g, const AboutElement& paragraph, const juce:
         const bool hovered = link.url == hoverLink;
         if (link.url == demoAboutLink && !hovered)
             continue;
-        g.setColour(hovered ? hoveredUnderline : underline);
+        g.setColour(hovered ? PanelPalette::panelAccent : PanelPalette::aboutLinkUnderline);
         g.fillRect(link.area.getX(), link.area.getBottom() - 1.0f, link.area.getWidth(), 0.65f);
     }
 }

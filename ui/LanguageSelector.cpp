@@ -1,5 +1,6 @@
 #include "ui/LanguageSelector.h"
 
+#include "editor/PanelPalette.h"
 #include "editor/Style.h"
 #include "editor/UiFonts.h"
 
@@ -27,10 +28,11 @@ void LanguageSelector::Choice::paintButton(juce::Graphics& g, bool shouldDrawBut
     const auto s = h / designHeight;
     const bool lit = getToggleState();
 
-    g.setColour(juce::Colour(lit ? 0xff343a40 : shouldDrawButtonAsHighlighted ? 0xff2b3036 : 0xff202327));
+    g.setColour(lit ? PanelPalette::panelButtonDown
+                    : shouldDrawButtonAsHighlighted ? PanelPalette::panelButtonHover : PanelPalette::aboutLanguageFace);
     g.fillRoundedRectangle(s, s, std::max(w - 2.0f * s, 0.0f), std::max(h - 2.0f * s, 0.0f), cornerSize * s);
 
-    g.setColour(juce::Colour(lit ? 0xff64d8df : 0xffbdc4ca));
+    g.setColour(lit ? PanelPalette::panelAccent : PanelPalette::aboutLanguageText);
     g.setFont(makeUiFont(style, UiFontRole::Latin, captionHeight * s));
     g.drawText(getName(), getLocalBounds().toFloat(), juce::Justification::centred, true);
 }

@@ -10,7 +10,7 @@ namespace tg::ui
 {
 namespace
 {
-using namespace PresetBrowserPalette;
+using namespace PanelPalette;
 
 constexpr float designWidth = 1000.0f;
 constexpr float designHeight = 660.0f;
@@ -480,7 +480,7 @@ void PresetBrowserComponent::paintCategories(juce::Graphics& g)
         {
             g.setColour(white.withAlpha(static_cast<juce::uint8>(0x14)));
             g.fillRect(categoryLeft, y, 158.0f, categoryHeight);
-            g.setColour(browserAccent);
+            g.setColour(panelAccent);
             g.fillRect(categoryLeft, y + 6.0f, 3.0f, 46.0f);
         }
         else if (hoverZone == BrowserZone::CategoryRow && hoverRow == i)
@@ -489,7 +489,7 @@ void PresetBrowserComponent::paintCategories(juce::Graphics& g)
             g.fillRect(categoryLeft, y, 158.0f, categoryHeight);
         }
         drawFittedText(g, localizedName(categories[static_cast<size_t>(i)], style.language), latinFont(style, 15.0f),
-                       highlighted ? browserAccent : browserMutedText, juce::Justification::centredLeft,
+                       highlighted ? panelAccent : browserMutedText, juce::Justification::centredLeft,
                        { 123.0f, y + 6.0f, 124.0f, 46.0f });
     }
 }
@@ -529,12 +529,12 @@ void PresetBrowserComponent::paintList(juce::Graphics& g)
             float x = 286.0f;
             if (preset.index == currentPresetIndex && !selected)
             {
-                g.setColour(browserAccent);
+                g.setColour(panelAccent);
                 g.fillEllipse(285.0f, y + 22.0f, 4.0f, 4.0f);
                 x = 294.0f;
             }
             drawFittedText(g, localizedName(preset, style.language), latinFont(style, 14.0f),
-                           selected ? browserAccent : browserText, juce::Justification::centredLeft,
+                           selected ? panelAccent : browserText, juce::Justification::centredLeft,
                            { x, y, 495.0f - x, rowHeight });
             if (selected)
             {
@@ -542,7 +542,7 @@ void PresetBrowserComponent::paintList(juce::Graphics& g)
                 check.startNewSubPath(503.0f, y + 24.0f);
                 check.lineTo(508.0f, y + 29.0f);
                 check.lineTo(516.0f, y + 18.0f);
-                g.setColour(browserAccent);
+                g.setColour(panelAccent);
                 g.strokePath(check, markStroke);
             }
             if (n != count - 1)
@@ -650,8 +650,8 @@ void PresetBrowserComponent::paintButtons(juce::Graphics& g)
 {
     // Audition: play triangle, or the stop square inside its progress ring while it plays.
     const bool available = auditionAvailable();
-    const auto c = available ? browserAccent : browserMutedText.withAlpha(static_cast<juce::uint8>(0x40));
-    g.setColour(available ? browserAccent.withAlpha(static_cast<juce::uint8>(hoverZone == BrowserZone::Audition ? 0x29 : 0x05))
+    const auto c = available ? panelAccent : browserMutedText.withAlpha(static_cast<juce::uint8>(0x40));
+    g.setColour(available ? panelAccent.withAlpha(static_cast<juce::uint8>(hoverZone == BrowserZone::Audition ? 0x29 : 0x05))
                           : browserMutedText.withAlpha(static_cast<juce::uint8>(0x05)));
     g.fillRect(auditionZone);
     g.setColour(c);
@@ -676,15 +676,15 @@ void PresetBrowserComponent::paintButtons(juce::Graphics& g)
     }
 
     const bool cancelHovered = hoverZone == BrowserZone::Cancel;
-    g.setColour(browserAccent.withAlpha(static_cast<juce::uint8>(cancelHovered ? 0x29 : 0x05)));
+    g.setColour(panelAccent.withAlpha(static_cast<juce::uint8>(cancelHovered ? 0x29 : 0x05)));
     g.fillRect(cancelZone);
-    g.setColour(browserAccent.withAlpha(static_cast<juce::uint8>(cancelHovered ? 0xff : 0xb8)));
+    g.setColour(panelAccent.withAlpha(static_cast<juce::uint8>(cancelHovered ? 0xff : 0xb8)));
     g.drawRect(cancelZone, 1.0f);
     drawFittedText(g, translateUi("CANCEL", style.language), latinFont(style, 11.5f),
-                   browserAccent.withAlpha(static_cast<juce::uint8>(cancelHovered ? 0xff : 0xe0)),
+                   panelAccent.withAlpha(static_cast<juce::uint8>(cancelHovered ? 0xff : 0xe0)),
                    juce::Justification::centred, cancelZone);
 
-    g.setColour(hoverZone == BrowserZone::Load ? browserAccent.brighter(0.1f) : browserAccent);
+    g.setColour(hoverZone == BrowserZone::Load ? panelAccent.brighter(0.1f) : panelAccent);
     g.fillRect(confirmZone);
     drawFittedText(g, translateUi("CONFIRM", style.language), latinFont(style, 11.5f), juce::Colours::white,
                    juce::Justification::centred, confirmZone);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PanelPalette.h"
 #include "editor/Style.h"
 #include "ui/FactoryCatalogue.h"
 
@@ -10,20 +11,6 @@
 
 namespace tg::ui
 {
-// The browser's colours (ARGB).
-namespace PresetBrowserPalette
-{
-inline const juce::Colour browserPanel { 0xff181a1f };
-inline const juce::Colour browserCategoryColumn { 0xff17191e };
-inline const juce::Colour browserPresetColumn { 0xff1d1f24 };
-inline const juce::Colour browserInfoHeader { 0xff1b1d22 };
-inline const juce::Colour browserAccent { 0xff64d8df };
-inline const juce::Colour browserText { 0xfff2f0ec };
-inline const juce::Colour browserMutedText { 0xffa7a8ab };
-inline const juce::Colour browserOutline { 0xff383a40 };
-inline const juce::Colour browserCategoryText { 0xff86a6b3 };
-} // namespace PresetBrowserPalette
-
 // What lies under a point of the browser. There is no zone 5.
 enum class BrowserZone : int
 {
