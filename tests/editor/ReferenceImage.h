@@ -9,16 +9,18 @@
 // Every call writes the picture into the build tree's review folder for a person to look at. It
 // then compares it with the reference of the same name: a pixel counts as different when one of
 // its channels is more than `channelTolerance` away from the reference, and the picture fails when
-// more than `differingPixelCap` pixels differ. Antialiasing jitter moves edge pixels by a few
-// levels and stays inside the channel tolerance; a line moved by a pixel, a swapped colour or a
-// missing glyph changes dozens of pixels by far more (ReferenceImageTest shows both sides).
+// more than `differingPixelCap` pixels differ. The faintest line the panel draws (a card's
+// separator) stands 7 to 8 levels off its card, so the tolerance sits below that; antialiasing
+// that shifts by a hundredth of a pixel moves edge pixels by 2 or 3 levels and stays inside it. A
+// line moved by a pixel, a swapped colour or a missing glyph changes dozens to thousands of pixels
+// (ReferenceImageTest shows both sides on a small drawing).
 //
 // On a failure the difference picture is written beside the review picture and both are named in
 // the message. TVG_RECORD_REFERENCES=1 in the environment writes the pictures as the new
 // references instead (see README.md).
 namespace reference_image
 {
-constexpr int channelTolerance = 12;
+constexpr int channelTolerance = 4;
 constexpr int differingPixelCap = 6;
 
 struct Difference

@@ -36,7 +36,7 @@ juce::Image draw(const tg::ui::Style& style, const Scene& scene)
 }
 } // namespace
 
-// The tolerance takes antialiasing jitter (the drawing a few hundredths of a pixel off) and
+// The tolerance takes antialiasing jitter (the drawing a hundredth of a pixel off) and
 // refuses a divider moved by one pixel, swapped colours and one glyph missing from a caption.
 TEST(ReferenceImage, ToleranceTakesJitterAndRefusesVisibleFaults)
 {
@@ -49,8 +49,8 @@ TEST(ReferenceImage, ToleranceTakesJitterAndRefusesVisibleFaults)
         bool passes;
     } cases[] = {
         { "the same drawing", {}, true },
-        { "0.04 pixel off", { 0.04f }, true },
-        { "0.04 pixel the other way", { -0.04f }, true },
+        { "0.01 pixel off", { 0.01f }, true },
+        { "0.01 pixel the other way", { -0.01f }, true },
         { "divider a pixel lower", { 0.0f, 13.0f }, false },
         { "colours swapped", { 0.0f, 12.0f, true }, false },
         { "last glyph missing", { 0.0f, 12.0f, false, "String key" }, false },
