@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The instrument's output and saved state, byte for byte, over a fixed set of performances, against
 // hashes recorded from a build known to sound right. Moving code around must not move a single
 // bit. The hashes hold for one compiler and one C library; a deliberate change of sound records
-// them again (the failure prints the new values).
+// them again (the failure prints the new values). With TVG_GOLDEN_DUMP naming a folder, every
+// performance's samples are also written there, one raw float file each, so two builds can be
+// compared before a change of sound is recorded (tools/golden_compare.py).
 namespace
 {
 using Harness = ProcessorHarness;
@@ -173,7 +177,7 @@ std::vector<Performance> performances(double rate)
 // Blocks of changing size, a single sample among them, as hosts hand them over.
 constexpr int blockSizes[] = { 128, 1, 77, 512, 33, 128 };
 
-void renderInto(Harness& harness, int64_t totalSamples, const Script& script, Hash& audio)
+void renderInto(Harness& harness, int64_t totalSamples, const Script& script, Hash& audio, std::FILE* dump)
 {
     int block = 0;
     for (int64_t start = 0; start < totalSamples; ++block)
@@ -186,7 +190,11 @@ void renderInto(Harness& harness, int64_t totalSamples, const Script& script, Ha
                 midi.addEvent(event.message, static_cast<int>(event.sample - start));
         const auto buffer = harness.processBlock(n, midi);
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
             audio.add(buffer.getReadPointer(channel), sizeof(float) * static_cast<size_t>(n));
+            if (dump != nullptr)
+                std::fwrite(buffer.getReadPointer(channel), sizeof(float), static_cast<size_t>(n), dump);
+        }
         start += n;
     }
 }
@@ -201,12 +209,25 @@ Hashes playAll(ModalKernelIsa kernel, double rate)
 {
     Hash audio;
     Hash state;
+    const char* dumpFolder = std::getenv("TVG_GOLDEN_DUMP");
+    int index = 0;
     for (const auto& performance : performances(rate))
     {
         Harness harness(rate, 512);
         ProcessorProbe::useModalKernel(harness.processor(), kernel);
         performance.setUp(harness);
-        renderInto(harness, static_cast<int64_t>(performance.seconds * rate), performance.script, audio);
+        std::FILE* dump = nullptr;
+        if (dumpFolder != nullptr)
+        {
+            char name[160];
+            std::snprintf(name, sizeof name, "/%d-%.0f-%02d-%s.f32", static_cast<int>(kernel), rate, index,
+                          performance.name);
+            dump = std::fopen((std::string(dumpFolder) + name).c_str(), "wb");
+        }
+        ++index;
+        renderInto(harness, static_cast<int64_t>(performance.seconds * rate), performance.script, audio, dump);
+        if (dump != nullptr)
+            std::fclose(dump);
         juce::MemoryBlock saved;
         harness.processor().getStateInformation(saved);
         state.add(saved.getData(), saved.getSize());
