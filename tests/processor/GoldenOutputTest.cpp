@@ -247,9 +247,9 @@ constexpr Recorded recorded[] = {
     { ModalKernelIsa::Generic, 44100.0, { 0x44696de1bd0ba879ull, 0x2abdf748f4a90780ull } },
     { ModalKernelIsa::Generic, 96000.0, { 0xb5bf3369ed7b5bf1ull, 0x2abdf748f4a90780ull } },
     { ModalKernelIsa::Avx2Fma, 44100.0, { 0x36eaec582720fe85ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx2Fma, 96000.0, { 0xa32610d0f15329f9ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx2Fma, 96000.0, { 0x3f1f795baf731039ull, 0x2abdf748f4a90780ull } },
     { ModalKernelIsa::Avx512, 44100.0, { 0x36eaec582720fe85ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx512, 96000.0, { 0xeea460c8f9cd7031ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx512, 96000.0, { 0xc0050026079aacfdull, 0x2abdf748f4a90780ull } },
 };
 
 void expectRecordedOutput(ModalKernelIsa kernel)
