@@ -114,3 +114,20 @@ ModalStepFunction modalStepFunction(ModalKernelIsa isa)
         return &genericModalKernel::step;
     }
 }
+
+ModalRunFunction modalRunFunction(ModalKernelIsa isa)
+{
+    if (!modalKernelSupported(isa))
+        return &genericModalKernel::runSamples;
+    switch (isa)
+    {
+#if TVG_HAS_X86_KERNELS
+    case ModalKernelIsa::Avx2Fma:
+        return &avx2ModalKernel::runSamples;
+    case ModalKernelIsa::Avx512:
+        return &avx512ModalKernel::runSamples;
+#endif
+    default:
+        return &genericModalKernel::runSamples;
+    }
+}
