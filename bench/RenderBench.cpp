@@ -86,24 +86,14 @@ std::vector<NoteOn> stealStorm(int32_t block)
     return notes;
 }
 
-// 64 notes held at once across eight channels, ringing for the whole run.
-std::vector<NoteOn> sixtyFourSustainedVoices(int32_t block)
+// Count notes held at once, eight to a channel, ringing for the whole run.
+template <int32_t Count>
+std::vector<NoteOn> sustainedVoices(int32_t block)
 {
     if (block != 0)
         return {};
     std::vector<NoteOn> notes;
-    for (int32_t i = 0; i < 64; ++i)
-        notes.push_back({ 0, 1 + i / 8, 40 + i % 32, 0.7f });
-    return notes;
-}
-
-// 128 notes held at once across sixteen channels, ringing for the whole run.
-std::vector<NoteOn> hundredTwentyEightSustainedVoices(int32_t block)
-{
-    if (block != 0)
-        return {};
-    std::vector<NoteOn> notes;
-    for (int32_t i = 0; i < 128; ++i)
+    for (int32_t i = 0; i < Count; ++i)
         notes.push_back({ 0, 1 + i / 8, 40 + i % 32, 0.7f });
     return notes;
 }
@@ -113,8 +103,8 @@ const Scenario scenarios[] = {
     { "SixteenLowNotes5s", 5.0, polyphonyChoice16, 16, 0, 2, &sixteenLowNotes },
     { "128BassVoices128Partials5s", 5.0, polyphonyChoice128, 128, 2, 2, &fullBassBank },
     { "StealStorm2s", 2.0, polyphonyChoice16, 16, 0, 0, &stealStorm },
-    { "SixtyFourSustainedVoices2s", 2.0, polyphonyChoice64, 64, 0, 2, &sixtyFourSustainedVoices },
-    { "HundredTwentyEightSustainedVoices2s", 2.0, polyphonyChoice128, 128, 0, 2, &hundredTwentyEightSustainedVoices },
+    { "SixtyFourSustainedVoices2s", 2.0, polyphonyChoice64, 64, 0, 2, &sustainedVoices<64> },
+    { "HundredTwentyEightSustainedVoices2s", 2.0, polyphonyChoice128, 128, 0, 2, &sustainedVoices<128> },
 };
 
 int32_t blocksOf(const Scenario& scenario)

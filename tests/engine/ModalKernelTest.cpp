@@ -96,6 +96,15 @@ void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch, bool muted)
     }
 }
 
+// The first partial whose band fade is below 1 (maxModesPerVoice where none is).
+int32_t firstFadedPartial(const ModalBank& bank)
+{
+    for (int32_t i = 0; i < maxModesPerVoice; ++i)
+        if (bank.bandFade[i] != 1.0)
+            return i;
+    return maxModesPerVoice;
+}
+
 // Each sample switches a different part of the update on or off, so every kernel variant runs.
 // With hints, the kernel is told what holds of the bank: unity gains until the gain ramp starts,
 // and the first partial whose band fade is below 1.
@@ -155,10 +164,7 @@ TEST_P(ModalKernelAgainstReference, MatchesThePlainLoopSampleBySampleAndAgainAft
         int32_t modeCount = 0;
         exciteBank(*fast, modeCount, pitch, !hints);
         *plain = *fast;
-        int32_t bandFadeFrom = maxModesPerVoice;
-        for (int32_t i = maxModesPerVoice - 1; i >= 0; --i)
-            if (fast->bandFade[i] != 1.0)
-                bandFadeFrom = i;
+        const int32_t bandFadeFrom = firstFadedPartial(*fast);
         if (pitch > 80.0)
         {
             ASSERT_LT(bandFadeFrom, modeCount) << "the high note must fade some partials";
@@ -234,10 +240,7 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
             int32_t modeCount = 0;
             exciteBank(*ran, modeCount, pitch, !hints);
             *stepped = *ran;
-            int32_t bandFadeFrom = maxModesPerVoice;
-            for (int32_t i = maxModesPerVoice - 1; i >= 0; --i)
-                if (ran->bandFade[i] != 1.0)
-                    bandFadeFrom = i;
+            const int32_t bandFadeFrom = firstFadedPartial(*ran);
 
             int32_t sample = 0;
             for (int32_t length = 1; sample < 600; length = length % maxModalRun + 1)
