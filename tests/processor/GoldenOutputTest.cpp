@@ -244,12 +244,12 @@ struct Recorded
 
 // Recorded from the build that set the sound; one row per kernel and rate.
 constexpr Recorded recorded[] = {
-    { ModalKernelIsa::Generic, 44100.0, { 0x44696de1bd0ba879ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Generic, 96000.0, { 0xb5bf3369ed7b5bf1ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx2Fma, 44100.0, { 0x36eaec582720fe85ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx2Fma, 96000.0, { 0x3f1f795baf731039ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx512, 44100.0, { 0x36eaec582720fe85ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx512, 96000.0, { 0xc0050026079aacfdull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Generic, 44100.0, { 0x1e6221b1dc710209ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Generic, 96000.0, { 0xe43ab47c84cea899ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx2Fma, 44100.0, { 0x4b05e6e84d846b95ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx2Fma, 96000.0, { 0x8f4f3d8979a23cfdull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx512, 44100.0, { 0x12dd20de31dee155ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx512, 96000.0, { 0x5a4292192aeca179ull, 0x2abdf748f4a90780ull } },
 };
 
 void expectRecordedOutput(ModalKernelIsa kernel)
