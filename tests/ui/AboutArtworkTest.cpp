@@ -124,7 +124,8 @@ TEST(AboutArtwork, LayoutHoldsItsElementsAndOnlyAllowedLinks)
 
 TEST(AboutArtwork, JsonResourcesUseCrLfWithoutByteOrderMark)
 {
-    for (const char* fileName : { "KragAboutLayout.json", "KorvexLogo.zepui", "TorvaleLabsLogo.zepui" })
+    for (const char* fileName :
+         { "KragAboutLayout.json", "KragUiTranslations.json", "KorvexLogo.zepui", "TorvaleLabsLogo.zepui" })
     {
         SCOPED_TRACE(fileName);
         int size = 0;
