@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 // Plays an editor the way a person at its window does. Every mouse, wheel and key event enters
@@ -28,7 +29,9 @@ public:
     using juce::ComponentPeer::globalToLocal;
     using juce::ComponentPeer::localToGlobal;
 
-    void* getNativeHandle() const override { return nullptr; }
+    // JUCE sets the mouse cursor on the peer's native window; the screen's root window takes it
+    // harmlessly.
+    void* getNativeHandle() const override { return rootWindow(); }
     void setVisible(bool) override {}
     void setTitle(const juce::String&) override {}
     void setBounds(const juce::Rectangle<int>& newBounds, bool) override
@@ -59,6 +62,35 @@ public:
     juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
 
 private:
+    static void* rootWindow()
+    {
+        // A connection of its own, open until the program ends.
+        struct Root
+        {
+            Root()
+            {
+                if (!x11.open("libX11.so.6"))
+                    return;
+                auto open = reinterpret_cast<void* (*)(const char*)>(x11.getFunction("XOpenDisplay"));
+                auto rootOf = reinterpret_cast<unsigned long (*)(void*)>(x11.getFunction("XDefaultRootWindow"));
+                display = open != nullptr ? open(nullptr) : nullptr;
+                if (display != nullptr && rootOf != nullptr)
+                    window = reinterpret_cast<void*>(rootOf(display));
+            }
+            ~Root()
+            {
+                if (auto close = reinterpret_cast<int (*)(void*)>(x11.getFunction("XCloseDisplay"));
+                    display != nullptr && close != nullptr)
+                    close(display);
+            }
+            juce::DynamicLibrary x11;
+            void* display = nullptr;
+            void* window = nullptr;
+        };
+        static Root root;
+        return root.window;
+    }
+
     juce::Rectangle<int> bounds;
 };
 
@@ -132,7 +164,6 @@ public:
     {
         buttons = {};
         dispatch();
-        runPending();
     }
 
     // One click. Returns what the click reached. The next click counts as a separate one.
@@ -221,11 +252,21 @@ private:
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                tick());
+        runPending();
     }
 
-    // Posted messages (focus-loss notices, async updates) arrive between gestures, as they do
-    // between real events.
-    static void runPending() { pump(2); }
+    // Everything posted so far (focus-loss notices, async updates) is delivered before the next
+    // event, as the platform's queue delivers it before later input: a marker posted last is
+    // awaited.
+    static void runPending()
+    {
+        auto delivered = std::make_shared<bool>(false);
+        juce::MessageManager::callAsync([delivered] { *delivered = true; });
+        for (int i = 0; i < 5000 && !*delivered; ++i)
+            pump(1);
+        if (!*delivered)
+            throw std::runtime_error("posted messages were not delivered within 5 s");
+    }
 
     struct Host : juce::Component
     {

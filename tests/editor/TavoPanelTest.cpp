@@ -49,6 +49,8 @@ const juce::Point<float> browserOpen{ 857, 115 };
 const juce::Point<float> browserAudition{ 575, 515 };
 const juce::Point<float> browserCancel{ 651, 515 };
 const juce::Point<float> browserConfirm{ 793, 515 };
+// A corner of the drawn instrument with no string or pickup: a click there only takes the focus.
+const juce::Point<float> focusElsewhere{ 50, 95 };
 
 // An editor as a host opens it, with the settings file in a temporary home, played through its
 // window.
@@ -481,7 +483,7 @@ TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
                     << slot;
             }
         }
-        f.window.click(performanceTab(1)); // a click elsewhere takes the focus
+        f.window.click(focusElsewhere);
     }
 
     // Escape drops the typed text and shows the word again.
@@ -554,6 +556,7 @@ TEST(TavoPanel, SeedEntryKeepsToItsRange)
     {
         SCOPED_TRACE(row.text);
         f.window.clickOn(f.panel.seedEditor);
+        f.window.key(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 'a'));
         f.window.key(juce::KeyPress(juce::KeyPress::deleteKey));
         f.window.type(row.text);
         f.window.pressReturn();
@@ -585,7 +588,7 @@ TEST(TavoPanel, FocusLossNeverOverwritesAHostChangeWithStaleText)
     restored = (restored & ~(0x3full << 18)) | (0ull << 18);
     f.window.clickOn(f.keyEditor(0));
     word.store(restored);
-    f.window.click(performanceTab(1));
+    f.window.click(focusElsewhere);
     EXPECT_EQ(word.load(), restored);
 
     // Typed before the restore arrived: the edit was made against an assignment that is gone.
@@ -594,7 +597,7 @@ TEST(TavoPanel, FocusLossNeverOverwritesAHostChangeWithStaleText)
     f.window.clickOn(f.keyEditor(0));
     f.window.type("5");
     word.store(restored);
-    f.window.click(performanceTab(1));
+    f.window.click(focusElsewhere);
     EXPECT_EQ(word.load(), restored);
     EXPECT_EQ(f.keyEditor(0).getText(), "3");
 
@@ -604,18 +607,19 @@ TEST(TavoPanel, FocusLossNeverOverwritesAHostChangeWithStaleText)
     f.tick();
     f.window.clickOn(f.panel.seedEditor);
     f.harness.set("seed", 777.0f);
-    f.window.click(performanceTab(0));
+    f.window.click(focusElsewhere);
     EXPECT_EQ(f.value("seed"), 777.0f);
 }
 
 namespace
 {
-// The tooltip the panel's tooltip window shows with the pointer resting on `c`.
+// The tooltip the panel's tooltip window takes from the component under the resting pointer.
 juce::String tooltipAt(PanelFixture& f, juce::Component& c)
 {
     f.window.move(f.window.centreOf(c));
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-    return under != nullptr ? f.panel.tooltipWindow.getTipFor(*under) : juce::String();
+    auto* client = dynamic_cast<juce::TooltipClient*>(under);
+    return client != nullptr ? client->getTooltip() : juce::String("(no tooltip client under the pointer)");
 }
 
 void chooseLanguage(PanelFixture& f, UiLanguage language)
