@@ -56,10 +56,12 @@ public:
     bool isFocused() const override { return true; }
     void grabFocus() override {}
     void textInputRequired(juce::Point<int>, juce::TextInputTarget&) override {}
-    void repaint(const juce::Rectangle<int>&) override {}
+    void repaint(const juce::Rectangle<int>&) override { ++repaints; }
     void performAnyPendingRepaintsNow() override {}
     void setAlpha(float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
+
+    int repaints = 0; // requests to redraw part of the window
 
 private:
     static void* rootWindow()
@@ -233,6 +235,18 @@ public:
 
     // Lets time pass for the message loop: timers tick, posted messages arrive.
     static void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    // Lets at least `milliseconds` pass and then waits (a few seconds at most, for a loaded
+    // machine) until the window has been asked to redraw twice: a refresh timer that repaints
+    // has run at least once from start to end.
+    void pumpUntilRepainted(int milliseconds)
+    {
+        auto& headless = static_cast<HeadlessPeer&>(*peer);
+        const int before = headless.repaints;
+        pump(milliseconds);
+        for (int i = 0; i < 500 && headless.repaints < before + 2; ++i)
+            pump(10);
+    }
 
     // Time between gestures: past the double-click time, so the next press starts a new click.
     void settle() { clock() += 1000; }

@@ -61,6 +61,12 @@ struct PanelFixture
     std::unique_ptr<juce::AudioProcessorEditor> editor{ harness.processor().createEditor() };
     TavoPanel& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
     TavoProcessor& processor = harness.processor();
+    // A tooltip shown is a window of its own on the display, whose focus changes would reach the
+    // editor at random moments; the tests read tooltips from the controls instead.
+    const bool noTooltipWindows = [this] {
+        panel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+        return true;
+    }();
     std::unique_ptr<editor_driver::Window> windowHolder = std::make_unique<editor_driver::Window>(*editor);
     editor_driver::Window& window = *windowHolder;
 
@@ -74,8 +80,8 @@ struct PanelFixture
             throw std::runtime_error(("no control " + idOrName).toStdString());
         return *c;
     }
-    // Long enough for the panel's 33 ms refresh to run.
-    void tick() { window.pump(100); }
+    // The panel's 33 ms refresh runs (it repaints the whole panel each time).
+    void tick() { window.pumpUntilRepainted(100); }
     // Whether a click at the control's centre reaches it: shown, and not covered.
     bool reachable(juce::Component& c)
     {
