@@ -58,6 +58,9 @@ public:
     void setSilenceSkipping(bool enabled) { silenceSkipping = enabled; }
     // How many of the four stages the last block skipped.
     int restingStages() const { return restingStageCount; }
+    // The length of the impulse response the convolution plays now; a new one counts once the
+    // convolution's thread has built it and a block has switched to it.
+    int impulseResponseLength() const { return static_cast<int>(convolution.getCurrentIRSize()); }
 
 private:
     // A linear ramp with juce::SmoothedValue's rules: a new target restarts the ramp from the
