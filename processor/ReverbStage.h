@@ -1,0 +1,35 @@
+#pragma once
+
+#include "processor/EffectChainSupport.h"
+#include "processor/EffectSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+// JUCE's reverb, fully wet, mixed into the signal by the reverb mix.
+class ReverbStage
+{
+public:
+    void prepare(double sampleRate, int maximumBlockSize);
+    void setParameters(const EffectSettings& settings);
+    void reset();
+    void process(float* const* signal, int m);
+    void skip(int m);
+    bool isQuiet() const;
+    void noteInput(bool silentBlock, int m) { input.update(silentBlock, m); }
+
+private:
+    juce::Reverb reverb;
+    juce::AudioBuffer<float> wetBuffer;
+    double sampleRate = 48000.0;
+    EffectRamp mix;
+
+    // A reverb fed and giving nothing but zeros for this long holds nothing.
+    int32_t memorySamples = 0;
+    ZeroRun input, output;
+    // juce::Reverb ramps its own parameters while it runs; it must run until the ramp is done.
+    int32_t parameterRampSamples = 0;
+    float roomSize = -1.0f;
+    float damping = -1.0f;
+};
