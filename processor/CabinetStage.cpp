@@ -39,6 +39,7 @@ void CabinetStage::prepare(double newSampleRate, int newMaximumBlockSize, Pendin
     convolution.prepare({ sampleRate, static_cast<juce::uint32>(maximumBlockSize), 2 });
 
     mix.reset(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
+    rest.prepare(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
     lowCut.reset(static_cast<int>(std::floor(cutoffRampSeconds * sampleRate)));
     highCut.reset(static_cast<int>(std::floor(cutoffRampSeconds * sampleRate)));
     designedLowCutHz = designedHighCutHz = -1.0f;
@@ -53,17 +54,30 @@ void CabinetStage::setParameters(const EffectSettings& s)
 
 void CabinetStage::reset()
 {
+    clearMemory();
+    coefficientCountdown = 0;
+    for (auto* ramp : { &mix, &lowCut, &highCut })
+        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+    input = ZeroRun {};
+    impulseResponseFadeSamples = 0;
+    rest.reset();
+}
+
+void CabinetStage::clearMemory()
+{
     convolution.reset();
     for (int channel = 0; channel < 2; ++channel)
     {
         highPassStates[static_cast<size_t>(channel)].fill(0.0f);
         lowPassStates[static_cast<size_t>(channel)].fill(0.0f);
     }
-    coefficientCountdown = 0;
-    for (auto* ramp : { &mix, &lowCut, &highCut })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    input = ZeroRun {};
-    impulseResponseFadeSamples = 0;
+}
+
+// A response handed over while the stage rests is installed by the convolution when it runs
+// again, crossfading from the empty engine it had.
+bool CabinetStage::rests(bool allowed)
+{
+    return rest.update(mix, memorySamples(), allowed, [this] { clearMemory(); });
 }
 
 // The buffer moves into the convolution's loader; the size JUCE's loader will give the response
@@ -116,6 +130,7 @@ void CabinetStage::process(float* const* signal, int m)
 {
     for (int channel = 0; channel < 2; ++channel)
         juce::FloatVectorOperations::copy(wetBuffer.getWritePointer(channel), signal[channel], m);
+    rest.input(wetBuffer.getArrayOfReadPointers(), wetBuffer.getArrayOfWritePointers(), m);
 
     juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
     convolution.process(juce::dsp::ProcessContextReplacing<float>(wetBlock));
@@ -159,6 +174,7 @@ void CabinetStage::process(float* const* signal, int m)
 void CabinetStage::skip(int m)
 {
     skipRamp(mix, m);
+    rest.skip(m);
     if (! lowCut.isSmoothing() && ! highCut.isSmoothing())
     {
         const int countdown = std::max(coefficientCountdown, 0);
@@ -194,13 +210,17 @@ void CabinetStage::skip(int m)
         updateFilters(lowCutHz, highCutHz);
 }
 
+int32_t CabinetStage::memorySamples() const
+{
+    const int partition = std::max(convolutionPartitionSamples, juce::nextPowerOfTwo(maximumBlockSize));
+    return convolution.getCurrentIRSize() + convolutionMemoryPartitions * partition;
+}
+
 bool CabinetStage::isQuiet() const
 {
     if (impulseResponseSwitching || impulseResponseFadeSamples > 0)
         return false;
-    const int partition = std::max(convolutionPartitionSamples, juce::nextPowerOfTwo(maximumBlockSize));
-    const int memory = convolution.getCurrentIRSize() + convolutionMemoryPartitions * partition;
-    return input.atLeast(memory) && statesAreZero(highPassStates) && statesAreZero(lowPassStates);
+    return input.atLeast(memorySamples()) && statesAreZero(highPassStates) && statesAreZero(lowPassStates);
 }
 
 // Called after each block the convolution runs: a hand-over is over once the new response is in

@@ -26,7 +26,16 @@ public:
     void process(float* const* signal, int m);
     void skip(int m);
     bool isQuiet() const;
-    void noteInput(bool silentBlock, int m) { input.update(silentBlock, m); }
+    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
+    bool rests(bool allowed);
+    // A resting block: the signal passes; only the smoothed values and filter design move on.
+    void bypass(float* const*, int m) { skip(m); }
+    void skip(float* const*, int m) { skip(m); }
+    void finishBlock(bool inputSilent, int m)
+    {
+        input.update(inputSilent, m);
+        rest.advance(m);
+    }
 
     // Moves the response into the convolution's loader, which builds it on its own thread.
     void loadImpulseResponse(PendingImpulseResponse& record);
@@ -38,6 +47,9 @@ private:
     };
 
     void updateFilters(float lowCutHz, float highCutHz);
+    void clearMemory();
+    // Samples after which the convolution and its partition buffers hold nothing of the input.
+    int32_t memorySamples() const;
     void watchImpulseResponseSwitch(int m);
 
     juce::dsp::Convolution convolution;
@@ -56,6 +68,7 @@ private:
     float designedHighCutHz = -1.0f;
 
     ZeroRun input;
+    StageRest rest;
     // A new impulse response is built on the convolution's thread and crossfaded in by JUCE; the
     // convolution keeps running until the switch is surely over, so silence never delays it.
     bool impulseResponseSwitching = false;

@@ -35,6 +35,7 @@ void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 
     // The mix ramps at the host rate; gain and weights advance once per oversampled sample.
     mix.reset(static_cast<int>(std::floor(rampSeconds * sampleRate)));
+    rest.prepare(static_cast<int>(std::floor(rampSeconds * sampleRate)));
     const int oversampledRamp = static_cast<int>(std::floor(oversamplingFactor * sampleRate * rampSeconds));
     gain.reset(oversampledRamp);
     for (auto& weight : typeWeights)
@@ -57,24 +58,36 @@ void DriveStage::setParameters(const EffectSettings& s)
 
 void DriveStage::reset()
 {
-    oversampling.reset();
+    clearMemory();
     for (auto& ring : dryRing)
         ring.fill(0.0f);
-    for (auto& ring : wetRing)
-        ring.fill(0.0f);
     ringWriteIndex = 0;
-    dcBlockerInput.fill(0.0f);
-    dcBlockerOutput.fill(0.0f);
     for (auto* ramp : { &mix, &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] })
         ramp->setCurrentAndTargetValue(ramp->getTargetValue());
     input = ZeroRun {};
+    rest.reset();
+}
+
+// Everything of the wet path; the dry ring is the chain's latency and always runs.
+void DriveStage::clearMemory()
+{
+    oversampling.reset();
+    for (auto& ring : wetRing)
+        ring.fill(0.0f);
+    dcBlockerInput.fill(0.0f);
+    dcBlockerOutput.fill(0.0f);
     wetWrites = ZeroRun {};
+}
+
+bool DriveStage::rests(bool allowed)
+{
+    return rest.update(mix, memorySamples, allowed, [this] { clearMemory(); });
 }
 
 void DriveStage::process(float* const* signal, int m)
 {
-    juce::dsp::AudioBlock<float> signalBlock(signal, 2, 0, static_cast<size_t>(m));
-    auto upsampled = oversampling.processSamplesUp(signalBlock);
+    const float* const* shaped = rest.input(signal, wetBuffer.getArrayOfWritePointers(), m);
+    auto upsampled = oversampling.processSamplesUp(juce::dsp::AudioBlock<const float>(shaped, 2, 0, static_cast<size_t>(m)));
     float* up[2] = { upsampled.getChannelPointer(0), upsampled.getChannelPointer(1) };
     const int upCount = static_cast<int>(upsampled.getNumSamples());
     const float fuzzOffset = std::tanh(fuzzBias);
@@ -135,12 +148,34 @@ void DriveStage::process(float* const* signal, int m)
     wetWrites.update(! wetWritten, m);
 }
 
-void DriveStage::skip(float* const* signal, int m)
+void DriveStage::skipRamps(int m)
 {
     skipRamp(gain, oversamplingFactor * m);
     for (auto& weight : typeWeights)
         skipRamp(weight, oversamplingFactor * m);
     skipRamp(mix, m);
+    rest.skip(m);
+}
+
+void DriveStage::bypass(float* const* signal, int m)
+{
+    skipRamps(m);
+    for (int i = 0; i < m; ++i)
+    {
+        const int w = ringWriteIndex;
+        const int dryRead = (w - alignmentDelaySamples) & (ringLength - 1);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            dryRing[ch][static_cast<size_t>(w)] = signal[ch][i];
+            signal[ch][i] = dryRing[ch][static_cast<size_t>(dryRead)];
+        }
+        ringWriteIndex = (w + 1) & (ringLength - 1);
+    }
+}
+
+void DriveStage::skip(float* const* signal, int m)
+{
+    skipRamps(m);
     ringWriteIndex = (ringWriteIndex + m) & (ringLength - 1);
     wetWrites.update(true, m);
     for (int channel = 0; channel < 2; ++channel)

@@ -30,10 +30,21 @@ public:
     void skip(float* const* signal, int m);
     // A zero block through the stage would give zeros and leave it as it is.
     bool isQuiet() const;
-    void noteInput(bool silentBlock, int m) { input.update(silentBlock, m); }
+    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
+    bool rests(bool allowed);
+    // A resting block: the dry path alone, still delayed to the chain's latency.
+    void bypass(float* const* signal, int m);
+    void finishBlock(bool inputSilent, int m)
+    {
+        input.update(inputSilent, m);
+        rest.advance(m);
+    }
 
 private:
     static constexpr int ringLength = 256;
+
+    void skipRamps(int m);
+    void clearMemory();
 
     juce::dsp::Oversampling<float> oversampling;
     juce::AudioBuffer<float> wetBuffer;
@@ -54,4 +65,5 @@ private:
     // Samples of zero input after which the oversampler and the rings hold only zeros.
     int32_t memorySamples = ringLength;
     ZeroRun input, wetWrites;
+    StageRest rest;
 };

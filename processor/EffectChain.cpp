@@ -67,8 +67,8 @@ void EffectChain::prepare(double newSampleRate, int newMaximumBlockSize)
     cabinet.prepare(sampleRate, maximumBlockSize, handedOver);
     if (handedOver != nullptr)
         retire(handedOver);
-    modulation.prepare(sampleRate);
-    delay.prepare(sampleRate);
+    modulation.prepare(sampleRate, maximumBlockSize);
+    delay.prepare(sampleRate, maximumBlockSize);
     reverb.prepare(sampleRate, maximumBlockSize);
 
     updateParameters(settings);
@@ -129,8 +129,34 @@ void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
         juce::FloatVectorOperations::clear(buffer.getWritePointer(channel), numSamples);
 }
 
-// Each stage skips when its input is silent and it holds nothing; a stage that skipped leaves
-// silence, so the next one needs no look at the signal.
+// One stage on one sub-block: it rests while switched off, skips a silent block while it holds
+// nothing (it would only compute zeros), and computes otherwise. `silent` comes in true when the
+// signal is known to be zero and goes out true when the stage left zeros without computing, so
+// the next stage needs no look at the signal. True when the stage computed nothing.
+template <typename Stage>
+bool EffectChain::runStage(Stage& stage, float* const* signal, int m, bool& silent)
+{
+    const bool inputSilent = silent || stereoIsZero(signal, m);
+    bool computed = false;
+    silent = false;
+    if (stage.rests(switchedOffResting))
+    {
+        stage.bypass(signal, m);
+    }
+    else if (silenceSkipping && inputSilent && stage.isQuiet())
+    {
+        stage.skip(signal, m);
+        silent = true;
+    }
+    else
+    {
+        stage.process(signal, m);
+        computed = true;
+    }
+    stage.finishBlock(inputSilent, m);
+    return ! computed;
+}
+
 void EffectChain::processSubBlock(juce::AudioBuffer<float>& buffer, int offset, int m)
 {
     const int channels = buffer.getNumChannels();
@@ -142,33 +168,16 @@ void EffectChain::processSubBlock(juce::AudioBuffer<float>& buffer, int offset, 
             signal[channel][i] = std::isfinite(source[i]) ? source[i] : 0.0f;
     }
 
-    const bool driveSilent = stereoIsZero(signal, m);
-    const bool skipsDrive = silenceSkipping && driveSilent && drive.isQuiet();
-    skipsDrive ? drive.skip(signal, m) : drive.process(signal, m);
-    drive.noteInput(driveSilent, m);
-
-    const bool cabinetSilent = skipsDrive || stereoIsZero(signal, m);
-    const bool skipsCabinet = silenceSkipping && cabinetSilent && cabinet.isQuiet();
-    skipsCabinet ? cabinet.skip(m) : cabinet.process(signal, m);
-    cabinet.noteInput(cabinetSilent, m);
-
-    const bool modulationSilent = skipsCabinet || stereoIsZero(signal, m);
-    const bool skipsModulation = silenceSkipping && modulationSilent && modulation.isQuiet();
-    skipsModulation ? modulation.skip(m) : modulation.process(signal, m);
-    modulation.noteInput(modulationSilent, m);
-
-    const bool delaySilent = skipsModulation || stereoIsZero(signal, m);
-    const bool skipsDelay = silenceSkipping && delaySilent && delay.isQuiet();
-    skipsDelay ? delay.skip(m) : delay.process(signal, m);
-
-    const bool reverbSilent = skipsDelay || stereoIsZero(signal, m);
-    const bool skipsReverb = silenceSkipping && reverbSilent && reverb.isQuiet();
-    skipsReverb ? reverb.skip(m) : reverb.process(signal, m);
-    reverb.noteInput(reverbSilent, m);
+    bool silent = false;
+    int resting = 0;
+    resting += runStage(drive, signal, m, silent);
+    resting += runStage(cabinet, signal, m, silent);
+    resting += runStage(modulation, signal, m, silent);
+    resting += runStage(delay, signal, m, silent);
+    resting += runStage(reverb, signal, m, silent);
 
     for (int channel = 0; channel < std::min(2, channels); ++channel)
         juce::FloatVectorOperations::copy(buffer.getWritePointer(channel, offset), signal[channel], m);
 
-    restingStageCount = std::min(restingStageCount, int(skipsDrive) + int(skipsCabinet) + int(skipsModulation)
-                                                        + int(skipsDelay) + int(skipsReverb));
+    restingStageCount = std::min(restingStageCount, resting);
 }

@@ -15,8 +15,10 @@
 
 // The instrument's stereo effects after the engine, in this order: oversampled drive with its own
 // dry/wet alignment, cabinet convolution with low and high cut, modulation, feedback delay and
-// reverb. Every stage always runs; its enable switch only moves its smoothed mix to 0, so
-// switching never clicks and a re-enabled delay or reverb still holds its tail.
+// reverb. A stage's enable switch moves its smoothed mix, so switching never clicks. Once a
+// switched-off stage's mix is 0 and its own tail has died away it stops computing (the drive keeps
+// only its dry alignment delay); switched on, it starts again from rest and fades in. Switched on
+// again before its tail has died, it finds everything as it left it: a delay replays its echoes.
 //
 // Silence costs almost nothing: a stage whose input block is exactly zero while everything it
 // remembers is exactly zero would only compute zeros, so it skips the work and advances only what
@@ -57,13 +59,18 @@ public:
 
     // Off only to prove the skipping changes nothing: every stage then runs on silence too.
     void setSilenceSkipping(bool enabled) { silenceSkipping = enabled; }
-    // How many of the five stages the last block skipped.
+    // Off only to compare with stages that never rest: switched off, they then keep running.
+    void setSwitchedOffResting(bool enabled) { switchedOffResting = enabled; }
+    // How many of the five stages computed nothing (rested or skipped) in every sub-block of the
+    // last block.
     int restingStages() const { return restingStageCount; }
 
 private:
     void retire(PendingImpulseResponse* record);
     void takePendingImpulseResponse();
     void processSubBlock(juce::AudioBuffer<float>& buffer, int offset, int m);
+    template <typename Stage>
+    bool runStage(Stage& stage, float* const* signal, int m, bool& silent);
 
     DriveStage drive;
     CabinetStage cabinet;
@@ -78,6 +85,7 @@ private:
     bool prepared = false;
 
     bool silenceSkipping = true;
+    bool switchedOffResting = true;
     int restingStageCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE(EffectChain)

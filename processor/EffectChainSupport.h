@@ -101,3 +101,75 @@ struct FractionalDelayLine
 
 // The length of a line that holds `seconds` at `rate`, with room for interpolation.
 int delayLineLength(double seconds, double rate);
+
+// A switched-off stage stops computing once its mix has been exactly 0 for as long as its own
+// tail lasts, so nothing it held is left to hear when it is switched on again; until then a quick
+// re-enable finds it exactly as a stage that never stopped. Switched on after resting, it starts
+// from an empty memory and its input is faded in over its mix ramp, so even its delayed copies of
+// the signal begin without a step.
+class StageRest
+{
+public:
+    void prepare(int rampSamples)
+    {
+        wake.reset(rampSamples);
+        wake.setCurrentAndTargetValue(1.0f);
+    }
+
+    // A stage holds nothing after a reset: switched off, it rests from the first block.
+    void reset()
+    {
+        resting = false;
+        offRun = ZeroRun {};
+        wake.setCurrentAndTargetValue(1.0f);
+    }
+
+    // Before each block: true while the stage rests. `clearMemory` runs once, as it comes to rest.
+    template <typename ClearMemory>
+    bool update(const EffectRamp& mix, int32_t tailSamples, bool allowed, ClearMemory&& clearMemory)
+    {
+        mixIsOff = ! mix.isSmoothing() && mix.getTargetValue() == 0.0f;
+        if (resting && ! mixIsOff)
+        {
+            resting = false;
+            wake.setCurrentAndTargetValue(0.0f);
+            wake.setTargetValue(1.0f);
+        }
+        else if (! resting && allowed && mixIsOff && offRun.atLeast(tailSamples))
+        {
+            resting = true;
+            clearMemory();
+        }
+        return resting;
+    }
+
+    // After each block, rested or not.
+    void advance(int m) { offRun.update(mixIsOff, m); }
+
+    bool isWaking() const { return wake.isSmoothing(); }
+
+    // While waking: `faded` = `signal` times the wake ramp, and the stage feeds its memory from it.
+    // Otherwise the stage feeds it from the signal itself, so a stage that never rested computes
+    // exactly what it always did.
+    const float* const* input(const float* const* signal, float* const* faded, int m)
+    {
+        if (! wake.isSmoothing())
+            return signal;
+        for (int i = 0; i < m; ++i)
+        {
+            const float g = wake.getNextValue();
+            faded[0][i] = signal[0][i] * g;
+            faded[1][i] = signal[1][i] * g;
+        }
+        return faded;
+    }
+
+    // A silent block while waking moves the fade on as a running one would.
+    void skip(int m) { skipRamp(wake, m); }
+
+private:
+    EffectRamp wake;
+    ZeroRun offRun;
+    bool resting = false;
+    bool mixIsOff = false;
+};

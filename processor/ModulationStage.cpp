@@ -23,9 +23,10 @@ constexpr double mixRampSeconds = 0.02;
 constexpr double sweepRampSeconds = 0.05;
 } // namespace
 
-void ModulationStage::prepare(double newSampleRate)
+void ModulationStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    fadedInput.setSize(2, maximumBlockSize);
     for (size_t ch = 0; ch < 2; ++ch)
     {
         chorusLines[ch].resize(delayLineLength(chorusLineSeconds, sampleRate));
@@ -34,6 +35,7 @@ void ModulationStage::prepare(double newSampleRate)
     const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
     const int sweepRamp = static_cast<int>(std::floor(sweepRampSeconds * sampleRate));
     mix.reset(mixRamp);
+    rest.prepare(mixRamp);
     for (auto& weight : typeWeights)
         weight.reset(mixRamp);
     rate.reset(sweepRamp);
@@ -52,6 +54,16 @@ void ModulationStage::setParameters(const EffectSettings& s)
 void ModulationStage::reset()
 {
     lfoPhase = 0.0;
+    clearMemory();
+    for (auto* ramp : { &mix, &rate, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
+        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+    input = ZeroRun {};
+    rest.reset();
+}
+
+// The LFO keeps its phase: it is time, not memory.
+void ModulationStage::clearMemory()
+{
     for (size_t ch = 0; ch < 2; ++ch)
     {
         chorusLines[ch].clear();
@@ -59,10 +71,15 @@ void ModulationStage::reset()
         phaserStates[ch].fill(0.0f);
     }
     phaserLastOutput.fill(0.0f);
-    for (auto* ramp : { &mix, &rate, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    input = ZeroRun {};
     flangerWrites = ZeroRun {};
+}
+
+// The flanger's feedback (at most 0.35) has died away after a few dozen passes of its short line.
+bool ModulationStage::rests(bool allowed)
+{
+    constexpr int flangerPasses = 12;
+    const int32_t tail = chorusLines[0].length() + flangerPasses * flangerLines[0].length();
+    return rest.update(mix, tail, allowed, [this] { clearMemory(); });
 }
 
 void ModulationStage::process(float* const* signal, int m)
@@ -71,6 +88,8 @@ void ModulationStage::process(float* const* signal, int m)
     const auto maximumCentreHz = static_cast<float>(0.4 * sampleRate);
     const auto radiansPerHz = static_cast<float>(pi / sampleRate);
     bool flangerWritten = false;
+    // What the lines and the phaser are fed: the signal, or while waking from rest its fade-in.
+    const float* const* fed = rest.input(signal, fadedInput.getArrayOfWritePointers(), m);
 
     for (int i = 0; i < m; ++i)
     {
@@ -90,6 +109,7 @@ void ModulationStage::process(float* const* signal, int m)
         {
             const float l = lfo[ch];
             const float x = signal[ch][i];
+            const float in = fed[ch][i];
             auto& chorusLine = chorusLines[ch];
             auto& flangerLine = flangerLines[ch];
 
@@ -101,9 +121,9 @@ void ModulationStage::process(float* const* signal, int m)
                 flangerLine.maxDelay());
 
             const float chorus = chorusLine.read(chorusDelay);
-            chorusLine.write(x);
+            chorusLine.write(in);
             const float flanger = flangerLine.read(flangerDelay);
-            const float flangerInput = x + flangerFeedback * dp * flanger;
+            const float flangerInput = in + flangerFeedback * dp * flanger;
             flangerLine.write(flangerInput);
             flangerWritten |= flangerInput != 0.0f;
 
@@ -112,7 +132,7 @@ void ModulationStage::process(float* const* signal, int m)
                                             maximumCentreHz);
             const float t = std::tan(radiansPerHz * centreHz);
             const float allPass = (1.0f - t) / (1.0f + t);
-            float u = x + phaserFeedback * dp * phaserLastOutput[ch];
+            float u = in + phaserFeedback * dp * phaserLastOutput[ch];
             for (auto& state : phaserStates[ch])
             {
                 const float y = state - allPass * u;
@@ -122,7 +142,7 @@ void ModulationStage::process(float* const* signal, int m)
             const float phaser = u;
             phaserLastOutput[ch] = phaser;
 
-            const float tremolo = x * (1.0f - dp * (0.5f + 0.5f * l));
+            const float tremolo = in * (1.0f - dp * (0.5f + 0.5f * l));
 
             signal[ch][i] = mm == 0.0f ? x : x + mm * (wt * tremolo + wp * phaser + wc * chorus + wf * flanger - x);
 
@@ -141,6 +161,7 @@ void ModulationStage::skip(int m)
 {
     for (auto* ramp : { &mix, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
         skipRamp(*ramp, m);
+    rest.skip(m);
 
     // The phase is summed sample by sample as the running stage sums it, so it stays exact.
     for (int i = 0; i < m; ++i)

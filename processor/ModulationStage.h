@@ -11,16 +11,27 @@
 class ModulationStage
 {
 public:
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maximumBlockSize);
     void setParameters(const EffectSettings& settings);
     void reset();
     void process(float* const* signal, int m);
-    void skip(int m);
+    void skip(float* const*, int m) { skip(m); }
     bool isQuiet() const;
-    void noteInput(bool silentBlock, int m) { input.update(silentBlock, m); }
+    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
+    bool rests(bool allowed);
+    // A resting block: the signal passes; the LFO and the smoothed values move on.
+    void bypass(float* const*, int m) { skip(m); }
+    void finishBlock(bool inputSilent, int m)
+    {
+        input.update(inputSilent, m);
+        rest.advance(m);
+    }
 
 private:
     static constexpr int phaserStages = 6;
+
+    void skip(int m);
+    void clearMemory();
 
     double sampleRate = 48000.0;
     double lfoPhase = 0.0;
@@ -34,4 +45,6 @@ private:
     std::array<float, 2> phaserLastOutput {};
 
     ZeroRun input, flangerWrites;
+    StageRest rest;
+    juce::AudioBuffer<float> fadedInput;
 };

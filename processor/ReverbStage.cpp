@@ -20,10 +20,12 @@ void ReverbStage::prepare(double newSampleRate, int maximumBlockSize)
     wetBuffer.setSize(2, maximumBlockSize);
     reverb.setSampleRate(sampleRate);
     mix.reset(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
+    rest.prepare(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
 
     // Twice the longest loop through the combs and all-passes.
     const int wholeRate = static_cast<int>(sampleRate);
     int loop = wholeRate * (reverbLongestComb + reverbStereoSpread) / 44100;
+    combLoopSamples = loop;
     for (int length : reverbAllPasses)
         loop += wholeRate * (length + reverbStereoSpread) / 44100;
     memorySamples = 2 * loop;
@@ -49,20 +51,41 @@ void ReverbStage::setParameters(const EffectSettings& s)
     reverb.setParameters(parameters);
 }
 
-// Setting the sample rate again clears the reverb and ends its own parameter ramps.
 void ReverbStage::reset()
 {
-    reverb.setSampleRate(sampleRate);
+    clearMemory();
     mix.setCurrentAndTargetValue(mix.getTargetValue());
     input = ZeroRun {};
+    rest.reset();
+}
+
+// Setting the sample rate again clears the reverb and ends its own parameter ramps.
+void ReverbStage::clearMemory()
+{
+    reverb.setSampleRate(sampleRate);
     output = ZeroRun {};
     parameterRampSamples = 0;
+}
+
+// juce::Reverb feeds each comb back by 0.7 + 0.28 x room size (its damping only shortens that).
+int32_t ReverbStage::tailSamples() const
+{
+    constexpr double hundredDb = 1.0e-5;
+    const double feedback = 0.7 + 0.28 * static_cast<double>(roomSize);
+    const double passes = std::ceil(std::log(hundredDb) / std::log(feedback));
+    return static_cast<int32_t>(passes * combLoopSamples) + memorySamples;
+}
+
+bool ReverbStage::rests(bool allowed)
+{
+    return rest.update(mix, tailSamples(), allowed, [this] { clearMemory(); });
 }
 
 void ReverbStage::process(float* const* signal, int m)
 {
     for (int channel = 0; channel < 2; ++channel)
         juce::FloatVectorOperations::copy(wetBuffer.getWritePointer(channel), signal[channel], m);
+    rest.input(wetBuffer.getArrayOfReadPointers(), wetBuffer.getArrayOfWritePointers(), m);
     reverb.processStereo(wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1), m);
     output.update(stereoIsZero(wetBuffer.getArrayOfReadPointers(), m), m);
     parameterRampSamples = std::max(0, parameterRampSamples - m);
@@ -82,6 +105,7 @@ void ReverbStage::process(float* const* signal, int m)
 void ReverbStage::skip(int m)
 {
     skipRamp(mix, m);
+    rest.skip(m);
     output.update(true, m);
 }
 
