@@ -80,6 +80,7 @@ Result play(EffectSettings settings, bool skipping, int responseLength, int host
     const juce::ScopedNoDenormals noDenormals; // as processBlock runs the chain
     auto chain = std::make_unique<EffectChain>();
     chain->setSilenceSkipping(skipping);
+    chain->setSwitchedOffResting(false); // silence alone: switched-off stages run in both chains
     chain->updateParameters(settings);
     chain->prepare(rate, preparedBlock);
 

@@ -86,7 +86,7 @@ std::vector<float> play(bool resting, const Enable& enable, const std::function<
         {
             const float x = signalAt(b * block + i);
             buffer.setSample(0, i, x);
-            buffer.setSample(1, i, -x);
+            buffer.setSample(1, i, signalAt(b * block + i + 37)); // the reverb hears left + right
         }
         enable(settings, on(b * block));
         chain.updateParameters(settings);
