@@ -164,17 +164,36 @@ set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleG
 # The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
 # light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which
 # keeps a clean test build short. ThreadSanitizer keeps instrumenting them, because it must see the
-# atomics of JUCE's FIFO that order the gesture queue's data. RealtimeSanitizer instruments nothing:
-# it intercepts the calls themselves.
-if(TVG_SANITIZE OR TVG_SANITIZE_THREAD OR TVG_SANITIZE_REALTIME)
+# atomics of JUCE's FIFO that order the gesture queue's data.
+if(TVG_SANITIZE OR TVG_SANITIZE_THREAD)
     set(tvg_juce_module_options -O1 -g0)
     if(TVG_SANITIZE)
         list(APPEND tvg_juce_module_options -fno-sanitize=all)
     endif()
-    # Clang 19 is newer than JUCE 7.0.5 and finds much to say about its sources.
-    if(TVG_SANITIZE_REALTIME)
-        list(APPEND tvg_juce_module_options -w)
-    endif()
     set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
                                 PROPERTIES COMPILE_OPTIONS "${tvg_juce_module_options}")
+endif()
+
+# A test tree that leaves JUCE uninstrumented (AddressSanitizer's) can link the JUCE module objects
+# of a plain tree configured from the same sources (the release build) instead of compiling its
+# own copy: the test command points it at the release build, which it has just built. Only the
+# shared code's module objects are taken; everything else compiles here as usual.
+set(TVG_JUCE_OBJECTS_FROM "" CACHE PATH "A built release tree whose JUCE module objects this tree links")
+if(TVG_JUCE_OBJECTS_FROM)
+    if(TVG_SANITIZE_THREAD)
+        message(FATAL_ERROR "ThreadSanitizer must see JUCE's atomics: TVG_JUCE_OBJECTS_FROM cannot apply")
+    endif()
+    set(tvg_borrowed_objects)
+    foreach(tvg_source IN LISTS tvg_juce_module_sources)
+        set(tvg_object "${TVG_JUCE_OBJECTS_FROM}/CMakeFiles/TorvaleGuitar.dir${tvg_source}.o")
+        if(EXISTS "${tvg_object}")
+            list(APPEND tvg_borrowed_objects "${tvg_object}")
+            set_source_files_properties(${tvg_source} TARGET_DIRECTORY TorvaleGuitar PROPERTIES HEADER_FILE_ONLY ON)
+        endif()
+    endforeach()
+    if(NOT tvg_borrowed_objects)
+        message(FATAL_ERROR "no JUCE module objects in ${TVG_JUCE_OBJECTS_FROM}: build it first")
+    endif()
+    set_source_files_properties(${tvg_borrowed_objects} TARGET_DIRECTORY TorvaleGuitar PROPERTIES EXTERNAL_OBJECT ON)
+    target_sources(TorvaleGuitar PRIVATE ${tvg_borrowed_objects})
 endif()

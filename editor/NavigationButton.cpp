@@ -26,9 +26,8 @@ void NavigationButton::paintButton(juce::Graphics& g, bool highlighted, bool dow
         g.fillRect(0, 0, getWidth(), std::max(2, getHeight() / 14));
     }
 
-    auto font = tg::ui::makeUiFont(*style, tg::ui::UiFontRole::Latin,
-                                   juce::jlimit(9.0f, 14.0f, float(getHeight()) * 0.39f));
-    g.setFont(on ? font.boldened() : font);
+    g.setFont(tg::ui::makeUiFont(*style, on ? tg::ui::UiFontRole::LatinBold : tg::ui::UiFontRole::Latin,
+                                 juce::jlimit(9.0f, 14.0f, float(getHeight()) * 0.39f)));
     g.setColour(on ? panelText : panelMutedText);
     g.drawFittedText(tg::ui::translateUi(getName(), style->language),
                      { 5, 3, std::max(getWidth() - 10, 0), std::max(getHeight() - 6, 0) }, juce::Justification::centred,

@@ -21,6 +21,28 @@ EmbeddedTypeface::Ptr loadEmbeddedTypeface(const char* fileName, EmbeddedTypefac
     return EmbeddedTypeface::create(data, static_cast<size_t>(size), std::move(fallback));
 }
 
+struct EmbeddedFaces
+{
+    EmbeddedTypeface::Ptr text, light, latin, latinBold, cjk;
+};
+
+// Made once per process and shared by every style. Each face holds its own copy of the font file
+// (FreeType keeps the bytes it is given) and the outlines of every glyph it has drawn: the CJK
+// face alone is over 4 MB, which a copy per editor would add each time a window opens.
+const EmbeddedFaces& embeddedFaces()
+{
+    static const EmbeddedFaces faces = [] {
+        EmbeddedFaces loaded;
+        loaded.cjk = loadEmbeddedTypeface("NotoSansSCMedium.ttf", nullptr);
+        loaded.text = loadEmbeddedTypeface("NotoSansMedium.ttf", loaded.cjk);
+        loaded.light = loadEmbeddedTypeface("NotoSansLight.ttf", loaded.cjk);
+        loaded.latin = loadEmbeddedTypeface("ArimoRegular.ttf", loaded.cjk);
+        loaded.latinBold = loadEmbeddedTypeface("ArimoBold.ttf", loaded.cjk);
+        return loaded;
+    }();
+    return faces;
+}
+
 // The live styles, oldest first; the newest is JUCE's default look-and-feel. Message thread.
 std::vector<Style*>& liveStyles()
 {
@@ -57,11 +79,12 @@ constexpr float messageLineWidth = 400.0f;
 
 Style::Style()
 {
-    auto cjk = loadEmbeddedTypeface("NotoSansSCMedium.ttf", nullptr);
-    textTypeface = loadEmbeddedTypeface("NotoSansMedium.ttf", cjk);
-    lightTypeface = loadEmbeddedTypeface("NotoSansLight.ttf", cjk);
-    latinTypeface = loadEmbeddedTypeface("ArimoRegular.ttf", cjk);
-    cjkTypeface = cjk;
+    const auto& faces = embeddedFaces();
+    textTypeface = faces.text;
+    lightTypeface = faces.light;
+    latinTypeface = faces.latin;
+    latinBoldTypeface = faces.latinBold;
+    cjkTypeface = faces.cjk;
     setDefaultSansSerifTypeface(textTypeface);
 
     if (liveStyles().empty())

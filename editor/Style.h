@@ -7,9 +7,9 @@
 namespace tg::ui
 {
 // The look-and-feel base every part of the editor draws text through: the UI language and the
-// four embedded typefaces. The text, light and Latin typefaces draw the characters they lack
-// from the CJK typeface (see EmbeddedTypeface), so any font made from them shows Chinese and
-// Japanese text.
+// embedded typefaces, loaded once per process and shared by every style. The text, light and
+// Latin typefaces draw the characters they lack from the CJK typeface (see EmbeddedTypeface), so
+// any font made from them shows Chinese and Japanese text.
 //
 // JUCE 7 resolves a font that names a family instead of holding a typeface (a default font, a
 // bold font, a tooltip's or text editor's font) through the default look-and-feel. So that these
@@ -38,10 +38,11 @@ public:
                                          int numButtons, juce::Component* associatedComponent) override;
 
     UiLanguage language = UiLanguage::English;
-    juce::Typeface::Ptr textTypeface;  // "NotoSansMedium.ttf"; also the default sans-serif
-    juce::Typeface::Ptr lightTypeface; // "NotoSansLight.ttf"
-    juce::Typeface::Ptr latinTypeface; // "ArimoRegular.ttf"
-    juce::Typeface::Ptr cjkTypeface;   // "NotoSansSCMedium.ttf"; draws what the others lack
+    juce::Typeface::Ptr textTypeface;      // "NotoSansMedium.ttf"; also the default sans-serif
+    juce::Typeface::Ptr lightTypeface;     // "NotoSansLight.ttf"
+    juce::Typeface::Ptr latinTypeface;     // "ArimoRegular.ttf"
+    juce::Typeface::Ptr latinBoldTypeface; // "ArimoBold.ttf"
+    juce::Typeface::Ptr cjkTypeface;       // "NotoSansSCMedium.ttf"; draws what the others lack
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Style)

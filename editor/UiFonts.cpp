@@ -70,7 +70,10 @@ juce::Font makeUiFont(const Style& style, UiFontRole role, float height)
 {
     auto typeface = role == UiFontRole::Light ? style.lightTypeface
                     : role == UiFontRole::Latin ? style.latinTypeface
-                                                : style.textTypeface;
+                    : role == UiFontRole::LatinBold ? style.latinBoldTypeface
+                                                    : style.textTypeface;
+    if (typeface == nullptr && role == UiFontRole::LatinBold)
+        typeface = style.latinTypeface;
     if (typeface == nullptr)
         typeface = style.textTypeface;
     if (typeface == nullptr)

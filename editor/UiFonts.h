@@ -9,9 +9,10 @@ class Style;
 // Which of the style's typefaces a UI font uses.
 enum class UiFontRole : int
 {
-    Text = 0,  // Noto Sans Medium
-    Light = 1, // Noto Sans Light
-    Latin = 2  // Arimo Regular
+    Text = 0,     // Noto Sans Medium
+    Light = 1,    // Noto Sans Light
+    Latin = 2,    // Arimo Regular
+    LatinBold = 3 // Arimo Bold; Arimo Regular when the bold face is missing
 };
 
 // The panel's styled texts; drawStyledText takes role and point size from one table.

@@ -2,6 +2,7 @@
 
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/EffectChain.h"
+#include "processor/SoundDataCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -81,6 +82,8 @@ juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce:
 
     if (fileBytes.isEmpty() || fileBytes.getSize() > maxCabinetFileBytes)
         return juce::String::fromUTF8(sizeMessage);
+    if (! soundDataLiesInItsChunk(fileBytes.getData(), fileBytes.getSize()))
+        return juce::String::fromUTF8(decodeMessage);
 
     // A reader that opens takes ownership of its stream; until then the stream is ours.
     auto ownedStream = std::make_unique<ShortReadDetector>(fileBytes);

@@ -64,6 +64,9 @@ public:
     // How many of the five stages computed nothing (rested or skipped) in every sub-block of the
     // last block.
     int restingStages() const { return restingStageCount; }
+    // The length of the impulse response the convolution plays now; a new one counts once the
+    // convolution's thread has built it and a block has switched to it.
+    int impulseResponseLength() const { return static_cast<int>(convolution.getCurrentIRSize()); }
 
 private:
     void retire(PendingImpulseResponse* record);

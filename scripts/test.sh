@@ -1,36 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the instrument, then builds and runs every test under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests again under
-# ThreadSanitizer (which cannot share a build with AddressSanitizer) and the playing tests under
-# RealtimeSanitizer.
+# Installs what is needed, builds the instrument, then builds and runs every test:
+# - the playing tests under RealtimeSanitizer, in the release build itself: the sanitizer only
+#   intercepts calls, so they link that build's own objects and check the code that ships;
+# - the tests that run threads under ThreadSanitizer (build-tsan/, their one program only);
+# - every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-tests/), last, so the
+#   run closes on the whole suite's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh -DTVG_SANITIZE_REALTIME=ON
 jobs=$(nproc)
+
+# The sanitizer trees keep line tables only: enough for every report's stack, and far quicker to
+# compile and link than full debug information. The ThreadSanitizer tree, whose tests check how
+# threads hand data over rather than the sound, compiles at -O1: quicker to build, and enough for
+# that sanitizer.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 # A newcomer's first run of the standalone in a virtual display: pages, language, restart.
 bash tests/e2e/standalone_first_run.sh
 
-# Only the processor tests hold threads that share data, and only their concurrency suites run
-# here; ThreadSanitizer cannot share a build with AddressSanitizer.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE_THREAD=ON \
+# Every block a real-time section: the first lock, allocation or system call on the audio thread
+# fails the run.
+cmake --build build --parallel "$jobs" --target tvg_realtime_tests
+ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error -R '^Realtime'
+
+# ThreadSanitizer cannot share a build with AddressSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tsan_flags[@]}" -DTVG_SANITIZE_THREAD=ON \
       -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan --parallel "$jobs" --target tvg_processor_tests
+cmake --build build-tsan --parallel "$jobs" --target tvg_threaded_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -R '^Concurrency'
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error
 
-# The playing tests with every block a real-time section: the first lock, allocation or system call
-# on the audio thread fails the run. Clang builds this tree; only its one test program is built.
-cmake -S . -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE_REALTIME=ON \
-      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-rtsan --parallel "$jobs" --target tvg_realtime_tests
-ctest --test-dir build-rtsan --output-on-failure --parallel "$jobs" --no-tests=error -R '^Realtime'
-
-# Every test, last, so the run closes on the whole suite's summary.
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVG_SANITIZE=ON \
-      -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
-# Only the test programs: the plug-in wrappers are proven by the release build above.
+# Only the test programs: the plug-in wrappers are proven by the release build above, whose LV2
+# bundle the description check reads. JUCE stays uninstrumented here, so this tree links the
+# release build's JUCE module objects instead of compiling its own.
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DTVG_SANITIZE=ON \
+      -DTVG_BUILD_BENCHMARKS=OFF -DTVG_JUCE_OBJECTS_FROM="$PWD/build" \
+      -DTVG_LV2_BUNDLE="$PWD/build/TorvaleGuitar_artefacts/Release/LV2/Torvale Guitar.lv2" >/dev/null
 cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests tvg_editor_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

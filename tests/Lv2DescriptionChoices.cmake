@@ -1,16 +1,21 @@
-# CTest driver: builds the LV2 bundle in this build tree (JUCE's description step, then ours),
-# checks that an LV2 host library reads it, then runs the test that compares its choices with
-# the parameter table.
-#   -DBUILD_DIR=<build tree> -DBUNDLE_DIR=<bundle> -DTEST_PROGRAM=<tvg_processor_tests>
+# CTest driver: builds the LV2 bundle in this build tree when BUILD_DIR is given (JUCE's
+# description step, then ours), checks that an LV2 host library reads it, then runs the test that
+# compares its choices with the parameter table.
+#   [-DBUILD_DIR=<build tree>] -DBUNDLE_DIR=<bundle> -DTEST_PROGRAM=<tvg_processor_tests>
 #   -DPLUGIN_URI=<uri> [-DLV2INFO=<lv2info>]
 
 # The description step loads the plug-in into a helper program; in a sanitized tree JUCE's
 # objects that live until unload would read as leaks.
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target TorvaleGuitar_LV2
-                RESULT_VARIABLE built)
-if(NOT built EQUAL 0)
-    message(FATAL_ERROR "building the LV2 bundle failed")
+if(BUILD_DIR)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target TorvaleGuitar_LV2
+                    RESULT_VARIABLE built)
+    if(NOT built EQUAL 0)
+        message(FATAL_ERROR "building the LV2 bundle failed")
+    endif()
+endif()
+if(NOT EXISTS "${BUNDLE_DIR}/dsp.ttl")
+    message(FATAL_ERROR "no LV2 bundle at ${BUNDLE_DIR}")
 endif()
 
 if(LV2INFO)

@@ -4,15 +4,39 @@
 
 namespace tg::ui
 {
-// Reads a whole file of 1 to `maxBytes` bytes into `bytes`. The limit holds for what is actually
-// read, not for the size the file reported beforehand, so a file that grows meanwhile is refused
-// too. False for a missing file, a folder, an empty file, a larger one or a read error.
-bool readFileWithin(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
+// The largest JSON file the instrument reads: a preset's limit, far above any settings file.
+inline constexpr juce::int64 maxJsonFileBytes = 16 * 1024 * 1024;
 
-// Whether JUCE's JSON parser can be given `text` safely. The parser recurses once per bracket
-// without a limit (100,000 brackets overflow the stack) and gathers an integer's digits in a
-// signed 64-bit value without an overflow check (a 20-digit integer wraps into any value, even a
-// valid version). So: brackets nest at most `maxNesting` deep, counted outside texts in either
-// quote, and no number has more than 18 digits before its fraction or exponent.
-bool isSafeToParseAsJson(const juce::String& text, int maxNesting);
+// A preset nests two deep (the object, then its parameters and key switches); the limit leaves
+// room for members a later version or another tool may add while keeping JUCE's recursive parser
+// far from the end of its stack.
+inline constexpr int maxJsonNesting = 64;
+
+// A preset holds 97 members in all, a settings file a handful. JUCE's parser looks each new member
+// up among those of its object before adding it, and each new name is inserted into JUCE's global
+// identifier pool, which moves every later entry: both grow with the square of the member count.
+inline constexpr int maxJsonMembers = 4096;
+
+enum class JsonFileRead
+{
+    unreadable, // missing, not a regular file, empty, larger than maxJsonFileBytes or a read error
+    unparsable, // not JSON, or beyond what the parser can be given safely
+    parsed
+};
+
+// What to do with an integer of more than 18 digits, which JUCE's parser gathers in a signed
+// 64-bit value without an overflow check (a 20-digit integer wraps into any value, even a valid
+// version).
+enum class LongIntegers
+{
+    refuse,       // the file is unparsable
+    keepAsWritten // it reads as an object that writes the number back exactly as the file has it
+};
+
+// Reads a whole regular file of 1 to maxJsonFileBytes bytes as text, as File::loadFileAsString
+// would (UTF-8, or UTF-16 with its byte-order mark; a UTF-8 byte-order mark is skipped), and
+// parses it with JUCE's parser once the text is known to be safe for it: brackets nest at most
+// maxJsonNesting deep, there are at most maxJsonMembers object members in all, and long integers
+// are met as asked.
+JsonFileRead readJsonFile(const juce::File& file, LongIntegers longIntegers, juce::var& result);
 } // namespace tg::ui

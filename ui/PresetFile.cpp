@@ -29,11 +29,6 @@ constexpr std::array<int, presetFileVersion> parametersOfFileVersion = { 23, 36,
 constexpr int keySwitchSlots = maxStringSlots;
 constexpr int keySwitchesOfVersion1 = 6;
 
-// A preset nests two deep (the object, then its parameters and key switches); the limit leaves
-// room for members a later version may add while keeping JUCE's recursive parser far from the
-// end of its stack.
-constexpr int maxPresetNesting = 64;
-
 bool isJsonNumber(const juce::var& value)
 {
     return value.isInt() || value.isInt64() || value.isDouble();
@@ -108,15 +103,13 @@ juce::String writePresetFile(InstrumentServices& processor, const juce::File& fi
 
 juce::String readPresetFile(InstrumentServices& processor, const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!readFileWithin(file, maxPresetFileBytes, bytes))
-        return notValidMessage;
-
-    // As File::loadFileAsString reads it: UTF-8, or UTF-16 with its byte-order mark.
-    const auto text = juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
     juce::var parsed;
-    if (!isSafeToParseAsJson(text, maxPresetNesting) || juce::JSON::parse(text, parsed).failed())
-        return damagedMessage;
+    switch (readJsonFile(file, LongIntegers::refuse, parsed))
+    {
+        case JsonFileRead::unreadable: return notValidMessage;
+        case JsonFileRead::unparsable: return damagedMessage;
+        case JsonFileRead::parsed: break;
+    }
     const auto* preset = parsed.getDynamicObject();
     if (preset == nullptr)
         return damagedMessage;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/GuardedJson.h"
+
 #include <juce_core/juce_core.h>
 
 class InstrumentServices;
@@ -13,7 +15,7 @@ inline constexpr int presetFileVersion = 7;
 inline constexpr const char* presetFileExtension = ".tvg";
 inline constexpr const char* presetFilePattern = "*.tvg";
 inline constexpr const char* suggestedPresetFileName = "Torvale Guitar.tvg";
-inline constexpr juce::int64 maxPresetFileBytes = 16 * 1024 * 1024;
+inline constexpr juce::int64 maxPresetFileBytes = maxJsonFileBytes;
 
 // The number of leading parameters a state of `stateVersion` carries when it comes from a
 // ".tvg" file (file version v restores as state version v + 4); 0 for other versions.

@@ -5,8 +5,8 @@
 namespace tg::ui
 {
 // Replaces `target` with `size` bytes without ever leaving it half written: the bytes go to a
-// hidden temporary file beside it, which is flushed to disk and checked (stream status and size)
-// before it is renamed over the target. On any failure (read-only folder, full disk, short write)
+// hidden temporary file of a short name beside it, which is flushed to disk and checked (stream
+// status and size) before it is renamed over the target. On any failure (read-only folder, full disk, short write)
 // the target keeps its old bytes, the temporary file is removed and the result is false.
 // File::replaceWithText is no substitute: it reports success after a short write.
 bool writeFileSafely(const juce::File& target, const void* data, size_t size);

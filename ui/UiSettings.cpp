@@ -9,23 +9,14 @@ namespace tg::ui
 {
 namespace
 {
-// The file holds one flat object with a few short keys; anything larger or nested is not ours and
-// never reaches JUCE's JSON parser, which recurses once per bracket without a limit.
-constexpr juce::int64 maxUiSettingsBytes = 64 * 1024;
-constexpr int maxUiSettingsNesting = 1;
-
-// The parsed settings object, or void when the file is missing, too large, nested, not JSON or
-// not an object.
+// The parsed settings object, or void when the file is missing, unreadable, not JSON, beyond what
+// the parser can safely be given, or not an object. Only "language" is read, so a long integer
+// under another key is kept exactly as written, for the rewrite.
 juce::var readUiSettings(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!readFileWithin(file, maxUiSettingsBytes, bytes))
+    juce::var parsed;
+    if (readJsonFile(file, LongIntegers::keepAsWritten, parsed) != JsonFileRead::parsed)
         return {};
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
-                                             static_cast<int>(bytes.getSize()));
-    if (!isSafeToParseAsJson(text, maxUiSettingsNesting))
-        return {};
-    auto parsed = juce::JSON::parse(text);
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 } // namespace

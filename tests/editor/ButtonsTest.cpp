@@ -4,10 +4,17 @@
 #include "editor/NavigationButton.h"
 #include "editor/PanelPalette.h"
 #include "editor/SectionTab.h"
+#include "editor/TavoEditor.h"
+#include "editor/TavoPanel.h"
+#include "harness/ProcessorHarness.h"
+#include "harness/ScopedSettingsHome.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 using widget_driver::mouseEvent;
 
@@ -119,5 +126,98 @@ TEST(ModelArrow, PointsItsWay)
         const int tipX = forward ? 25 : 15;
         EXPECT_GT(render_probe::countInk(image, render_probe::paper, { baseX, 0, 1, 45 }),
                   render_probe::countInk(image, render_probe::paper, { tipX, 0, 1, 45 }) + 6);
+    }
+}
+
+namespace
+{
+// How much of `area` a text in `textColour` covers over `background`, in whole pixels: each pixel
+// counts by how far antialiasing moved it from the background toward the text colour, so texts
+// of different colours compare by the weight of their strokes.
+float textCoverage(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background,
+                   juce::Colour textColour)
+{
+    const auto full = textColour.getPerceivedBrightness() - background.getPerceivedBrightness();
+    float covered = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            covered += juce::jlimit(0.0f, 1.0f,
+                                    (image.getPixelAt(x, y).getPerceivedBrightness() - background.getPerceivedBrightness())
+                                        / full);
+    return covered;
+}
+
+juce::Image paintEditor(juce::AudioProcessorEditor& editor)
+{
+    return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+}
+} // namespace
+
+// The current page's button writes its caption in the bold face: in the painted editor, "BASIC"
+// carries clearly heavier strokes on its own page than on another.
+TEST(NavigationButton, CurrentPageCaptionIsBoldInThePaintedEditor)
+{
+    ScopedSettingsHome home;
+    ProcessorHarness harness(48000.0, 128, false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
+    auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
+    auto& basicButton = *panel.navigationButtons[0];
+
+    const auto captionCoverage = [&](PanelPage page) {
+        panel.showPage(page);
+        const auto image = paintEditor(*editor);
+        const auto bounds = editor->getLocalArea(&basicButton, basicButton.getLocalBounds());
+        const auto caption = bounds.withTrimmedTop(4).reduced(5, 2);
+        const bool on = basicButton.getToggleState();
+        return textCoverage(image, caption, juce::Colour(0xff181c21),
+                            on ? PanelPalette::panelText : PanelPalette::panelMutedText);
+    };
+    const auto selected = captionCoverage(PanelPage::Basic);
+    const auto unselected = captionCoverage(PanelPage::String);
+    EXPECT_GT(unselected, 20.0f);
+    EXPECT_GT(selected, unselected * 1.25f);
+}
+
+// A section tab centres its caption in the whole tab while its enable switch sits at its left
+// end, so a caption must stay short enough to keep clear of the switch. Checked in the painted
+// editor, in every language, by the first column of caption ink right of each switch.
+TEST(SectionTab, FxCaptionsKeepClearOfTheirEnableSwitchInEveryLanguage)
+{
+    ScopedSettingsHome home;
+    ProcessorHarness harness(48000.0, 128, false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
+    auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
+    panel.showPage(PanelPage::FxAndCab);
+
+    constexpr int minimumGap = 4;
+    for (const auto language : { tg::ui::UiLanguage::English, tg::ui::UiLanguage::SimplifiedChinese,
+                                 tg::ui::UiLanguage::Japanese })
+    {
+        panel.lookAndFeel.language = language;
+        panel.refreshLanguage();
+        const auto image = paintEditor(*editor);
+        for (size_t s = 0; s < panel.fxEnableToggles.size(); ++s)
+        {
+            auto& tab = *panel.fxTabs[s];
+            auto& toggle = panel.fxEnableToggles[s];
+            SCOPED_TRACE(tab.getName() + " in language " + juce::String(static_cast<int>(language)));
+            ASSERT_TRUE(tab.isVisible() && toggle.isVisible());
+            const auto tabArea = editor->getLocalArea(&tab, tab.getLocalBounds());
+            const auto toggleArea = editor->getLocalArea(&toggle, toggle.getLocalBounds());
+            const auto background = image.getPixelAt(tabArea.getX() + 2, tabArea.getY() + 2);
+            // The caption band above the underline, from the switch's right edge to the tab's end.
+            const juce::Rectangle<int> band(toggleArea.getRight(), tabArea.getY() + 1,
+                                            tabArea.getRight() - toggleArea.getRight(), tabArea.getHeight() - 8);
+            int firstInk = -1;
+            for (int x = band.getX(); x < band.getRight() && firstInk < 0; ++x)
+                for (int y = band.getY(); y < band.getBottom(); ++y)
+                    if (image.getPixelAt(x, y) != background)
+                    {
+                        firstInk = x;
+                        break;
+                    }
+            ASSERT_GE(firstInk, 0) << "no caption drawn";
+            EXPECT_GE(firstInk - toggleArea.getRight(), minimumGap);
+        }
     }
 }

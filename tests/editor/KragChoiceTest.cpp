@@ -225,8 +225,14 @@ TEST(KragChoice, HidingTheBoxDropsItsMenu)
     f.openAndSettle();
     ASSERT_NE(f.menu(), nullptr);
     f.menu()->requestClose();
-    juce::Thread::sleep(170);
-    f.menu()->timerCallback(); // the close ends and posts its dismissal
+    // The close ends (and posts its dismissal) in the timer callback that finds the animation over;
+    // the message loop stays still, so the dismissal waits.
+    for (int waited = 0; waited < 3000 && f.menu()->isVisible(); ++waited)
+    {
+        juce::Thread::sleep(1);
+        f.menu()->timerCallback();
+    }
+    ASSERT_FALSE(f.menu()->isVisible());
     f.box.setVisible(false);
     EXPECT_EQ(f.menu(), nullptr);
     EXPECT_FALSE(f.box.isPopupActive());

@@ -652,6 +652,11 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     ASSERT_TRUE(empty.create());
     const auto noise = folder.getChildFile("Noise.wav");
     ASSERT_TRUE(noise.replaceWithText("not audio at all"));
+    state_test::AiffShape noSound;
+    noSound.soundData = false;
+    const auto headerOnly = folder.getChildFile("Header only.aif");
+    const auto headerBytes = state_test::makeAiff(noSound);
+    ASSERT_TRUE(headerOnly.replaceWithData(headerBytes.getData(), headerBytes.getSize()));
     const struct
     {
         juce::File file;
@@ -660,6 +665,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
         { empty, "IR must be a WAV or AIFF file under 8 MiB." },
         { folder.getChildFile("Missing.wav"), "IR must be a WAV or AIFF file under 8 MiB." },
         { noise, "Cannot decode the WAV or AIFF impulse response." },
+        { headerOnly, "Cannot decode the WAV or AIFF impulse response." },
     };
     for (const auto& c : refused)
     {

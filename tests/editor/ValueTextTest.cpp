@@ -89,23 +89,28 @@ TEST(ValueText, TypedEntriesReadTheirUnits)
 // Typed numbers read the same whatever the process locale.
 TEST(ValueText, TypedNumbersIgnoreTheProcessLocale)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("tvg-locale", "", false);
-    ASSERT_TRUE(folder.createDirectory());
-    const bool german = useGermanNumbers(folder);
-    if (german)
+    // Restores the C locale and removes the locale folder however the test ends, a failed
+    // assertion included, so the tests after it run in the locale they expect.
+    struct GermanLocaleFolder
     {
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-        for (const auto& row : parseRows)
-            expectParses(row);
-        juce::String text("1.2");
-        EXPECT_DOUBLE_EQ(parseValueWithUnit(text, "", 0.0).value, 1.2);
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
-    folder.deleteRecursively();
-    if (! german)
+        const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                      .getNonexistentChildFile("tvg-locale", "", false);
+        ~GermanLocaleFolder()
+        {
+            std::setlocale(LC_NUMERIC, "C");
+            unsetenv("LOCPATH");
+            folder.deleteRecursively();
+        }
+    } locale;
+    ASSERT_TRUE(locale.folder.createDirectory());
+    if (! useGermanNumbers(locale.folder))
         GTEST_SKIP() << "no German locale on this machine";
+
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    for (const auto& row : parseRows)
+        expectParses(row);
+    juce::String text("1.2");
+    EXPECT_DOUBLE_EQ(parseValueWithUnit(text, "", 0.0).value, 1.2);
 }
 
 TEST(ValueText, TimesBelowOneSecondAreShownInMilliseconds)

@@ -3,6 +3,7 @@
 #include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/CabinetLoader.h"
+#include "processor/StateTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,6 +15,8 @@
 
 namespace
 {
+using state_test::AiffShape;
+
 const juce::String sizeMessage = "IR must be a WAV or AIFF file of at most 8 MiB.";
 const juce::String decodeMessage = "Cannot decode the WAV or AIFF impulse response.";
 const juce::String shapeMessage = juce::String::fromUTF8("IR must contain 1 or 2 channels, 8\xe2\x80\x93" "192 kHz, and no more than 2 seconds.");
@@ -29,6 +32,7 @@ struct WavShape
     float firstSample = 0.5f;
     int missingFrames = 0;   // frames the header promises but the file lacks
     size_t padToBytes = 0;   // total file size, reached with a "JUNK" chunk
+    bool dataChunk = true;
 };
 
 void put32(juce::MemoryOutputStream& out, uint32_t v) { out.writeInt(static_cast<int>(v)); }
@@ -64,6 +68,8 @@ juce::MemoryBlock makeWav(const WavShape& shape)
         put32(out, static_cast<uint32_t>(junkBytes));
         out.writeRepeatedByte(0, junkBytes);
     }
+    if (!shape.dataChunk)
+        return block;
     out.write("data", 4);
     put32(out, dataBytes);
     for (int frame = 0; frame < shape.frames - shape.missingFrames; ++frame)
@@ -119,6 +125,11 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
         edit(shape);
         return makeWav(shape);
     };
+    const auto aiff = [](auto edit) {
+        state_test::AiffShape shape;
+        edit(shape);
+        return state_test::makeAiff(shape);
+    };
     juce::MemoryBlock oneTooMany = wav([](WavShape& s) { s.padToBytes = maxCabinetFileBytes + 1; });
     juce::MemoryBlock text("just some notes, not audio", 26);
 
@@ -141,6 +152,14 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
         { "float with infinity", wav([](WavShape& s) { s.isFloat = true; s.firstSample = std::numeric_limits<float>::infinity(); }), nonFiniteMessage },
         { "float, finite", wav([](WavShape& s) { s.isFloat = true; }), {} },
         { "data shorter than its header says", wav([](WavShape& s) { s.frames = 1000; s.missingFrames = 1; }), incompleteMessage },
+        { "WAV without a data chunk", wav([](WavShape& s) { s.dataChunk = false; }), decodeMessage },
+        // Sound data where JUCE's reader would take the file's other bytes for sound.
+        { "AIFF written byte by byte", aiff([](AiffShape&) {}), {} },
+        { "AIFF without sound data", aiff([](AiffShape& s) { s.soundData = false; }), decodeMessage },
+        { "AIFF sound data starting inside its chunk's header", aiff([](AiffShape& s) { s.soundOffset = -8; }), decodeMessage },
+        { "AIFF whose later COMM claims more frames than its sound data holds",
+          aiff([](AiffShape& s) { s.commonAfterSound = true; s.frames = 65; }), decodeMessage },
+        { "AIFF of 0-bit frames after its sound data", aiff([](AiffShape& s) { s.commonAfterSound = true; s.bitsPerSample = 0; }), decodeMessage },
     };
     ASSERT_EQ(oneTooMany.getSize(), maxCabinetFileBytes + 1);
 

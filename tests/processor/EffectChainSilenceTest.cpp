@@ -73,9 +73,12 @@ struct Result
 {
     std::vector<float> output;
     int mostStagesResting = 0;
+    int preRollBlocks = 0;
 };
 
-Result play(EffectSettings settings, bool skipping, int responseLength, int hostBlock)
+// `preRollBlocks`: at least this many silent blocks run before the script when a response is
+// loaded, and more until the convolution has switched to it.
+Result play(EffectSettings settings, bool skipping, int responseLength, int hostBlock, int preRollBlocks)
 {
     const juce::ScopedNoDenormals noDenormals; // as processBlock runs the chain
     auto chain = std::make_unique<EffectChain>();
@@ -89,23 +92,28 @@ Result play(EffectSettings settings, bool skipping, int responseLength, int host
         chain->updateParameters(settings);
         chain->process(buffer, hostBlock);
     };
+    int preRolled = 0;
     if (responseLength > 0)
     {
-        // Both chains take the response in the same block and run the same blocks while the
-        // convolution's thread builds it, so both switch before the script starts.
+        // The convolution's thread builds the response while silent blocks run; both chains of a
+        // comparison run the same number of them and switch before the script starts.
         chain->handOverImpulseResponse(decayingResponse(responseLength));
-        for (int pass = 0; pass < 3; ++pass)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (; preRolled < preRollBlocks || chain->impulseResponseLength() != responseLength; ++preRolled)
         {
-            for (int i = 0; i < 20; ++i)
+            if (preRolled > 0 && chain->impulseResponseLength() != responseLength)
             {
-                buffer.clear();
-                block();
+                if (std::chrono::steady_clock::now() > deadline)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            buffer.clear();
+            block();
         }
     }
 
     Result result;
+    result.preRollBlocks = preRolled;
     double phase = 0.0;
     for (const Step& step : script())
     {
@@ -162,8 +170,17 @@ TEST(EffectChainSilence, SkippingSilentStagesChangesNothing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Result full = play(c.settings, false, c.responseLength, c.hostBlock);
-        const Result skipping = play(c.settings, true, c.responseLength, c.hostBlock);
+        // The pair runs again, longer, when one chain's response took longer to build.
+        Result full, skipping;
+        for (int preRoll = 60, attempt = 0; attempt < 4; ++attempt)
+        {
+            full = play(c.settings, false, c.responseLength, c.hostBlock, preRoll);
+            skipping = play(c.settings, true, c.responseLength, c.hostBlock, full.preRollBlocks);
+            preRoll = std::max(full.preRollBlocks, skipping.preRollBlocks);
+            if (full.preRollBlocks == skipping.preRollBlocks)
+                break;
+        }
+        ASSERT_EQ(full.preRollBlocks, skipping.preRollBlocks);
         EXPECT_EQ(full.mostStagesResting, 0);
         EXPECT_EQ(skipping.mostStagesResting, c.stagesComingToRest); // the long silence does rest
         ASSERT_EQ(full.output.size(), skipping.output.size());

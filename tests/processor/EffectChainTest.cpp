@@ -1,6 +1,7 @@
 #include "engine/MathConstants.h"
 #include "harness/AllocationCounter.h"
 #include "processor/EffectChain.h"
+#include "processor/ImpulseResponseEcho.h"
 
 #include <gtest/gtest.h>
 
@@ -86,15 +87,7 @@ std::unique_ptr<EffectChain> preparedChain(const EffectSettings& settings, doubl
 }
 
 // An impulse response that is a single unit sample `delay` samples late.
-PendingImpulseResponse* delayedImpulseResponse(int delay)
-{
-    auto* record = new PendingImpulseResponse();
-    record->buffer.setSize(1, delay + 1);
-    record->buffer.clear();
-    record->buffer.setSample(0, delay, 1.0f);
-    record->sampleRate = rate;
-    return record;
-}
+PendingImpulseResponse* delayedImpulseResponse(int delay) { return impulse_response_echo::delayedImpulseResponse(delay, rate); }
 } // namespace
 
 TEST(EffectChain, UnpreparedChainOutputsSilence)
@@ -385,10 +378,7 @@ TEST(EffectChain, PrepareSizesForAnyRateAndBlock)
 // convolution without allocating or freeing, and parks the emptied record for the message thread.
 TEST(EffectChain, ImpulseResponseHandOverIsLockFreeAndOnlyTheLastLoadPlays)
 {
-    EffectSettings cab;
-    cab.cabEnabled = true;
-    cab.cabLowCut = 10.0f;
-    cab.cabHighCut = 20000.0f;
+    const EffectSettings cab = impulse_response_echo::cabinetOnly();
     auto chain = std::make_unique<EffectChain>();
     chain->handOverImpulseResponse(delayedImpulseResponse(0));
     chain->updateParameters(cab);
@@ -396,17 +386,7 @@ TEST(EffectChain, ImpulseResponseHandOverIsLockFreeAndOnlyTheLastLoadPlays)
 
     // One click per block: the click's echo position shows which response is playing.
     juce::AudioBuffer<float> buffer(2, blockSize);
-    const auto clickBlock = [&] {
-        buffer.clear();
-        buffer.setSample(0, 0, 1.0f);
-        buffer.setSample(1, 0, 1.0f);
-        chain->process(buffer, blockSize);
-        int loudest = 0;
-        for (int i = 1; i < blockSize; ++i)
-            if (std::abs(buffer.getSample(0, i)) > std::abs(buffer.getSample(0, loudest)))
-                loudest = i;
-        return loudest;
-    };
+    const auto clickBlock = [&] { return impulse_response_echo::clickEcho(*chain, buffer); };
     for (int i = 0; i < 8; ++i)
         clickBlock();
     EXPECT_LE(clickBlock(), 2);

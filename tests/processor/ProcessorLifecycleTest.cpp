@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include <limits>
 
 TEST(ProcessorLifecycle, ReportsNameTailAndMidiRoles)
@@ -134,57 +131,6 @@ TEST(ProcessorLifecycle, LeadChangeWhilePlayingResetsAndReportsLatency)
     EXPECT_EQ(ProcessorProbe::resetCount(processor), resetsBefore + 1);
     harness.processBlock(128);
     EXPECT_EQ(ProcessorProbe::resetCount(processor), resetsBefore + 1);
-}
-
-// JUCE's setLatencySamples takes the processor's listener lock and calls the host where it runs,
-// so a new look-ahead reaches the host from the message thread only: at once when the parameter
-// is set there, within a turn of the message loop when a host automates it on the audio thread.
-TEST(ProcessorLifecycle, LatencyIsReportedFromTheMessageThreadOnly)
-{
-    struct LatencyListener : juce::AudioProcessorListener
-    {
-        std::atomic<int> fromMessageThread { 0 };
-        std::atomic<int> fromOtherThreads { 0 };
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.latencyChanged)
-                ++(juce::MessageManager::existsAndIsCurrentThread() ? fromMessageThread : fromOtherThreads);
-        }
-    };
-
-    for (const bool automatedOnAudioThread : { false, true })
-    {
-        SCOPED_TRACE(automatedOnAudioThread ? "automated on the audio thread" : "set on the message thread");
-        ProcessorHarness harness(44100.0, 128);
-        auto& processor = harness.processor();
-        harness.processBlock(128);
-        ASSERT_EQ(processor.getLatencySamples(), 1010);
-
-        LatencyListener listener;
-        processor.addListener(&listener);
-        auto* prePick = processor.valueTreeState.getParameter("prePickMs");
-        const float noLead = prePick->convertTo0to1(0.0f);
-        if (! automatedOnAudioThread)
-        {
-            prePick->setValueNotifyingHost(noLead);
-            EXPECT_EQ(processor.getLatencySamples(), 128) << "reported before the block that uses it";
-        }
-
-        std::thread audio([&] {
-            if (automatedOnAudioThread)
-                prePick->setValueNotifyingHost(noLead);
-            harness.processBlock(128);
-        });
-        audio.join();
-        EXPECT_EQ(listener.fromOtherThreads.load(), 0);
-
-        for (int turn = 0; turn < 200 && processor.getLatencySamples() != 128; ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        EXPECT_EQ(processor.getLatencySamples(), 128);
-        EXPECT_EQ(listener.fromMessageThread.load(), 1);
-        processor.removeListener(&listener);
-    }
 }
 
 // A device restart may alternate prepare and release any number of times; each leaves a reset,

@@ -123,6 +123,13 @@ TEST(SavedState, RefusedStatesChangeNothing)
         { "cabinet length not digits", [](auto& t) { t.setProperty("cabinetData", "1e3.AAAA", nullptr); }, "Invalid embedded cabinet IR." },
         { "cabinet text shorter than its length", [](auto& t) { t.setProperty("cabinetData", t.getProperty("cabinetData").toString().dropLastCharacters(1), nullptr); }, "Invalid embedded cabinet IR." },
         { "cabinet text longer than its length", [](auto& t) { t.setProperty("cabinetData", t.getProperty("cabinetData").toString() + "A", nullptr); }, "Invalid embedded cabinet IR." },
+        { "cabinet of an AIFF without sound data",
+          [](auto& t) {
+              AiffShape noSound;
+              noSound.soundData = false;
+              t.setProperty("cabinetData", makeAiff(noSound).toBase64Encoding(), nullptr);
+          },
+          "Cannot decode the WAV or AIFF impulse response." },
     };
 
     ProcessorHarness harness(48000.0, 128, false);

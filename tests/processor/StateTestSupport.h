@@ -5,7 +5,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace state_test
@@ -66,6 +68,52 @@ inline juce::MemoryBlock makeWav(float firstSample, int frames = 64, double samp
         writer->writeFromAudioSampleBuffer(audio, 0, frames);
     }
     return bytes;
+}
+
+// An AIFF written byte by byte, so a test controls where its sound data lies: 16-bit mono at
+// 48 kHz unless the shape says otherwise.
+struct AiffShape
+{
+    bool soundData = true;          // an SSND chunk at all
+    bool commonAfterSound = false;  // COMM after SSND, whose frame count then goes unchecked by JUCE
+    int32_t soundOffset = 0;        // SSND's offset to the first frame
+    uint16_t bitsPerSample = 16;
+    uint32_t frames = 64;           // COMM's frame count
+    uint32_t framesHeld = 64;       // the frames SSND holds
+};
+
+inline juce::MemoryBlock makeAiff(const AiffShape& shape)
+{
+    juce::MemoryOutputStream common;
+    common.write("COMM", 4);
+    common.writeIntBigEndian(18);
+    common.writeShortBigEndian(1);
+    common.writeIntBigEndian(static_cast<int>(shape.frames));
+    common.writeShortBigEndian(static_cast<short>(shape.bitsPerSample));
+    const uint8_t rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    common.write(rate48k, sizeof(rate48k));
+
+    juce::MemoryOutputStream sound;
+    if (shape.soundData)
+    {
+        sound.write("SSND", 4);
+        sound.writeIntBigEndian(static_cast<int>(8 + shape.framesHeld * 2));
+        sound.writeIntBigEndian(shape.soundOffset);
+        sound.writeIntBigEndian(0);
+        for (uint32_t frame = 0; frame < shape.framesHeld; ++frame)
+            sound.writeShortBigEndian(static_cast<short>(frame == 0 ? 16000 : 1000 / static_cast<int>(frame + 1)));
+    }
+
+    juce::MemoryOutputStream file;
+    file.write("FORM", 4);
+    file.writeIntBigEndian(static_cast<int>(4 + common.getDataSize() + sound.getDataSize()));
+    file.write("AIFF", 4);
+    const juce::MemoryOutputStream* chunks[] = { &common, &sound };
+    if (shape.commonAfterSound)
+        std::swap(chunks[0], chunks[1]);
+    for (const auto* chunk : chunks)
+        file.write(chunk->getData(), chunk->getDataSize());
+    return file.getMemoryBlock();
 }
 
 inline std::vector<float> parameterValues(const TavoProcessor& processor)

@@ -1,11 +1,10 @@
+#include "harness/AudioThread.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace
@@ -31,24 +30,13 @@ TEST(ConcurrencyUiSounds, EditorGesturesRaceTheAudioThreadWithoutLosingAnyReleas
     ProcessorHarness host(48000.0, blockSize);
     auto& processor = host.processor();
 
-    std::atomic<bool> editorDone { false };
-    std::atomic<int> blocksDone { 0 };
-    std::thread audio([&] {
+    AudioThread audio([&](int) {
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
-        while (! editorDone.load())
-        {
-            processor.processBlock(buffer, midi);
-            blocksDone.fetch_add(1);
-        }
+        processor.processBlock(buffer, midi);
     });
-
     // Keeps the editor from running far ahead of the audio thread, so both sides interleave.
-    const auto awaitBlocks = [&](int count) {
-        const int target = blocksDone.load() + count;
-        while (blocksDone.load() < target && ! editorDone.load())
-            std::this_thread::yield();
-    };
+    const auto awaitBlocks = [&](int count) { ASSERT_TRUE(audio.awaitBlocks(count)); };
 
     std::mt19937 random(20261217);
     std::vector<uint64_t> held;
@@ -103,8 +91,7 @@ TEST(ConcurrencyUiSounds, EditorGesturesRaceTheAudioThreadWithoutLosingAnyReleas
         releaseOne(held.size() - 1);
 
     awaitBlocks(lookahead / blockSize + 4);
-    editorDone.store(true);
-    audio.join();
+    audio.stop();
 
     EXPECT_GT(plucks, 100);
     EXPECT_GT(auditions, 10);

@@ -22,6 +22,7 @@ TEST(EmbeddedResources, FontsAreFoundByFileNameTail)
         { "SCMedium.ttf", TAVOFonts::NotoSansSCMedium_ttf, TAVOFonts::NotoSansSCMedium_ttfSize },
         { "NotoSansLight.ttf", TAVOFonts::NotoSansLight_ttf, TAVOFonts::NotoSansLight_ttfSize },
         { "ArimoRegular.ttf", TAVOFonts::ArimoRegular_ttf, TAVOFonts::ArimoRegular_ttfSize },
+        { "ArimoBold.ttf", TAVOFonts::ArimoBold_ttf, TAVOFonts::ArimoBold_ttfSize },
         { "", TAVOFonts::ArimoRegular_ttf, TAVOFonts::ArimoRegular_ttfSize },
         { "NotoSansBold.ttf", nullptr, 0 },
     };
@@ -38,7 +39,7 @@ TEST(EmbeddedResources, FontsAreFoundByFileNameTail)
 // files.
 TEST(EmbeddedResources, FontsByVariableNameEndInAZeroByte)
 {
-    const char* const names[] = { "ArimoRegular_ttf", "NotoSansMedium_ttf", "NotoSansLight_ttf",
+    const char* const names[] = { "ArimoRegular_ttf", "ArimoBold_ttf", "NotoSansMedium_ttf", "NotoSansLight_ttf",
                                   "NotoSansSCMedium_ttf" };
     for (const char* name : names)
     {

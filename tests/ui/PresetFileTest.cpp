@@ -1,5 +1,6 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "harness/ScopedFifo.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
@@ -215,6 +216,25 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         text.replace(text.find("\"version\": 7"), 12, "\"version\": " + versionText);
         return text;
     };
+    // Members beyond what any preset holds: all at the top, or in an array of objects of
+    // `perObject` members each.
+    const auto withMembers = [&](int count, int perObject) {
+        std::string members;
+        for (int i = 0; i < count; ++i)
+        {
+            const bool first = perObject > 0 ? i % perObject == 0 : i == 0;
+            if (perObject > 0 && first)
+                members += i == 0 ? "{" : "}, {";
+            else if (!first)
+                members += ", ";
+            members += "\"m" + std::to_string(i) + "\": 0";
+        }
+        auto text = savedText;
+        text.insert(text.size() - 1, perObject > 0 ? ", \"extra\": [" + members + "}]" : ", " + members);
+        return text;
+    };
+    AiffShape noSound;
+    noSound.soundData = false;
     const std::string overCap = savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) + 1 - savedText.size(), ' ');
 
     struct Row
@@ -241,6 +261,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         { "200,000 nested brackets", "{\"format\": " + std::string(200000, '['), {}, damaged },
         { "brackets hidden behind a quote in a single-quoted text",
           "{'a': '\"', 'b': " + std::string(200000, '[') + "}", {}, damaged },
+        { "5,000 members", withMembers(5000, 0), {}, damaged },
+        { "5,000 members in objects of 100", withMembers(5000, 100), {}, damaged },
         { "parameters not an object", std::nullopt, set("parameters", juce::Array<juce::var> { 1, 2 }), missing },
         { "one parameter too many", std::nullopt, setParameter("extra", 1.0), missing },
         { "one parameter missing",  std::nullopt,
@@ -268,6 +290,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         { "cabinet data missing", std::nullopt, [](juce::DynamicObject& o) { o.removeProperty("cabinetData"); }, invalidCabinet },
         { "cabinet name not text", std::nullopt, set("cabinetName", 3), invalidCabinet },
         { "an empty cabinet", std::nullopt, set("cabinetData", "0."), "IR must be a WAV or AIFF file of at most 8 MiB." },
+        { "a cabinet of an AIFF without sound data", std::nullopt, set("cabinetData", makeAiff(noSound).toBase64Encoding()),
+          "Cannot decode the WAV or AIFF impulse response." },
     };
 
     ProcessorHarness harness(48000.0, 128, false);
@@ -301,6 +325,12 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
 
     EXPECT_EQ(tg::ui::readPresetFile(processor, folder.root).toStdString(), notValid);
     EXPECT_EQ(tg::ui::readPresetFile(processor, folder.file("Missing.tvg")).toStdString(), notValid);
+    // A FIFO is refused before it is opened: opening it would wait for a writer that never comes.
+    ScopedFifo fifo(folder.file("Blocked.tvg"));
+    ASSERT_TRUE(fifo.made);
+    const auto fifoMessage = fifo.readWithoutAWriter([&] { return tg::ui::readPresetFile(processor, fifo.file); });
+    ASSERT_TRUE(fifoMessage.has_value()) << "the open waited for a writer";
+    EXPECT_EQ(fifoMessage->toStdString(), notValid);
     EXPECT_TRUE(saveState(processor) == before);
 
     // A file of exactly the limit still opens.
@@ -348,6 +378,23 @@ TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
         << "no temporary file left behind";
     EXPECT_TRUE(saveState(processor) == before);
     EXPECT_TRUE(processor.isPresetEdited());
+}
+
+TEST(PresetFile, EveryNameTheFileSystemTakesSaves)
+{
+    ScopedFolder folder;
+    ProcessorHarness harness(48000.0, 128, false);
+    // 255 bytes is the longest name the usual file systems take.
+    for (const size_t nameBytes : { 242u, 255u })
+    {
+        SCOPED_TRACE(nameBytes);
+        const auto file = folder.root.getChildFile(std::string(nameBytes - 4, 'n') + ".tvg");
+        EXPECT_EQ(tg::ui::handleChosenPresetFile(harness.processor(), file, true).message, "");
+        EXPECT_TRUE(readText(file).startsWith("{\"format\": \"TVGuitar\""));
+        EXPECT_EQ(presetName(harness.processor()), file.getFileNameWithoutExtension());
+    }
+    EXPECT_EQ(folder.root.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0)
+        << "no temporary file left behind";
 }
 
 TEST(PresetFile, ChosenSavePathTakesTheExtensionAndNeverReplacesAnotherFile)

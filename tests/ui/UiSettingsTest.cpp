@@ -1,3 +1,4 @@
+#include "harness/ScopedFifo.h"
 #include "harness/ScopedSettingsHome.h"
 #include "ui/SafeFileWrite.h"
 #include "ui/UiSettings.h"
@@ -104,7 +105,15 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         std::optional<std::string> content;
         UiLanguage expected;
     };
-    const std::string tooLarge = "{\"language\": \"ja\"" + std::string(70000, ' ') + "}";
+    const std::string tooLarge = "{\"language\": \"ja\"" + std::string(16 * 1024 * 1024, ' ') + "}";
+    const auto nested = [](int depth) {
+        return "{\"language\": \"ja\", \"deep\": " + std::string(static_cast<size_t>(depth - 1), '[')
+               + std::string(static_cast<size_t>(depth - 1), ']') + "}";
+    };
+    std::string manyMembers = "{\"language\": \"ja\"";
+    for (int i = 0; i < 5000; ++i)
+        manyMembers += ", \"k" + std::to_string(i) + "\": 0";
+    manyMembers += "}";
     const Row rows[] = {
         { "missing file", std::nullopt, UiLanguage::English },
         { "Chinese", "{\"language\": \"zh-CN\"}", UiLanguage::SimplifiedChinese },
@@ -118,12 +127,13 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         { "not JSON", "language=ja", UiLanguage::English },
         { "empty file", "", UiLanguage::English },
         { "brackets inside a text", "{\"note\": \"[{ not nested }]\", \"language\": \"ja\"}", UiLanguage::Japanese },
-        { "nested object", "{\"language\": \"ja\", \"window\": {\"width\": 900}}", UiLanguage::English },
+        { "nested as deep as a preset may", nested(64), UiLanguage::Japanese },
+        { "nested one deeper", nested(65), UiLanguage::English },
         { "100,000 nested brackets", deepBrackets(), UiLanguage::English },
         { "brackets behind a double quote in a single-quoted text", "{'a': '\"', 'b': " + deepBrackets() + "}",
           UiLanguage::English },
-        { "an integer beyond 64 bits", "{\"scale\": 123456789012345678901, \"language\": \"ja\"}", UiLanguage::English },
-        { "larger than a settings file", tooLarge, UiLanguage::English },
+        { "5,000 members", manyMembers, UiLanguage::English },
+        { "larger than 16 MiB", tooLarge, UiLanguage::English },
     };
     for (const auto& row : rows)
     {
@@ -171,6 +181,66 @@ TEST(UiSettings, SaveWritesTheLanguageAndKeepsOtherKeysInOrder)
         EXPECT_EQ(home.settingsFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
             << "no temporary file left behind";
     }
+}
+
+// What a tool, a hand edit or a later version may leave in the file: the language is read from
+// it, and a language change keeps every other key as it stands.
+TEST(UiSettings, OtherKeysOfAnyShapeSurviveALanguageChange)
+{
+    struct Row
+    {
+        const char* name;
+        std::string before;
+        UiLanguage read;
+        std::vector<std::string> after; // the lines of the rewritten file
+    };
+    const std::string history(3 * 1024 * 1024, 'h');
+    const Row rows[] = {
+        { "nested object and array", R"({"window": {"width": 900, "tabs": [1, 2]}, "language": "ja"})", UiLanguage::Japanese,
+          { "{", R"(  "window": {)", R"(    "width": 900,)", R"(    "tabs": [)", "      1,", "      2", "    ]", "  },",
+            R"(  "language": "zh-CN")", "}" } },
+        { "UTF-8 byte-order mark", "\xef\xbb\xbf" R"({"theme": "dark", "language": "ja"})", UiLanguage::Japanese,
+          { "{", R"(  "theme": "dark",)", R"(  "language": "zh-CN")", "}" } },
+        { "integers beyond 64 bits", R"({"id": 123456789012345678901, "range": [- 98765432109876543210.5e3, 7], "language": "ja"})",
+          UiLanguage::Japanese,
+          { "{", R"(  "id": 123456789012345678901,)", R"(  "range": [)", "    -98765432109876543210.5e3,", "    7", "  ],",
+            R"(  "language": "zh-CN")", "}" } },
+        { "a language too long to be a code", R"({"language": 123456789012345678901, "theme": "dark"})", UiLanguage::English,
+          { "{", R"(  "language": "zh-CN",)", R"(  "theme": "dark")", "}" } },
+        { "3 MiB", R"({"history": ")" + history + R"(", "language": "ja"})", UiLanguage::Japanese,
+          { "{", R"(  "history": ")" + history + R"(",)", R"(  "language": "zh-CN")", "}" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ScopedSettingsHome home;
+        home.write(row.before);
+        EXPECT_EQ(tg::ui::readUiLanguage(), row.read);
+
+        const auto result = save(UiLanguage::SimplifiedChinese);
+        std::string after;
+        for (const auto& line : row.after)
+            after += (after.empty() ? "" : "\r\n") + line;
+        EXPECT_EQ(home.read(), after);
+        EXPECT_EQ(result.stderrText, "");
+        EXPECT_EQ(tg::ui::readUiLanguage(), UiLanguage::SimplifiedChinese);
+    }
+}
+
+TEST(UiSettings, AFifoInPlaceOfTheFileIsNeitherWaitedForNorKept)
+{
+    ScopedSettingsHome home;
+    home.settingsFolder().createDirectory();
+    ScopedFifo fifo(home.settingsFile());
+    ASSERT_TRUE(fifo.made);
+
+    const auto read = fifo.readWithoutAWriter([] { return tg::ui::readUiLanguage(); });
+    ASSERT_TRUE(read.has_value()) << "the read waited for a writer";
+    EXPECT_EQ(*read, UiLanguage::English);
+    const auto saved = fifo.readWithoutAWriter([] { return save(UiLanguage::Japanese); });
+    ASSERT_TRUE(saved.has_value()) << "the save waited for a writer";
+    EXPECT_EQ(saved->stderrText, "");
+    EXPECT_EQ(home.read(), "{\r\n  \"language\": \"ja\"\r\n}");
 }
 
 TEST(UiSettings, FolderThatCannotBeCreatedStillChangesTheLanguageQuietly)

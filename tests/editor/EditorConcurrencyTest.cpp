@@ -1,0 +1,67 @@
+#include "RenderProbe.h"
+#include "WidgetDriver.h"
+#include "editor/StringArtwork.h"
+#include "harness/AudioThread.h"
+#include "harness/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The editor opened, played, painted and closed on the message thread (this one) while the audio
+// thread runs blocks with notes sounding. Under ThreadSanitizer this shows the editor reads what
+// the audio thread publishes, and sends it gestures, without a data race.
+TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
+{
+    constexpr int blockSize = 128;
+    ProcessorHarness host(48000.0, blockSize);
+    auto& processor = host.processor();
+
+    AudioThread audio([&](int block) {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        if (block % 10 == 0)
+            midi.addEvent(ProcessorHarness::noteOn(1, 45 + block % 20, 100), 0);
+        else if (block % 10 == 7)
+            midi.addEvent(ProcessorHarness::noteOff(1, 45 + (block - 7) % 20), 0);
+        processor.processBlock(buffer, midi);
+    });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->setVisible(true); // as the host's window shows it
+        auto* artwork = dynamic_cast<StringArtwork*>(widget_driver::findById(*editor, "tg-fretboard"));
+        ASSERT_NE(artwork, nullptr);
+
+        // A string pressed, dragged and let go where the editor's hit test finds it.
+        const auto onArtwork = [&](float fret, float y) {
+            return juce::Point<float>(StringArtwork::fretX(fret) * static_cast<float>(artwork->getWidth()) / StringArtwork::designWidth,
+                                      y * static_cast<float>(artwork->getHeight()) / StringArtwork::designHeight);
+        };
+        const float stringY = StringArtwork::stringY(round % 6, 6);
+        const auto pressAt = onArtwork(5.0f + static_cast<float>(round), stringY) - juce::Point<float>(3.0f, 0.0f);
+        auto* target = editor->getComponentAt(editor->getLocalPoint(artwork, pressAt).roundToInt());
+        ASSERT_EQ(target, artwork);
+        target->mouseDown(widget_driver::mouseEvent(*target, pressAt, widget_driver::leftButton, pressAt));
+
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            widget_driver::pump(35); // the editor's timer reads what the blocks published
+            const auto image = render_probe::snapshot(*editor);
+            EXPECT_GT(render_probe::countInk(image), 0);
+            if (frame == 1)
+            {
+                const auto dragTo = onArtwork(8.0f, stringY);
+                target->mouseDrag(widget_driver::mouseEvent(*target, dragTo, widget_driver::leftButton, pressAt, true));
+            }
+            if (frame == 3)
+                target->mouseUp(widget_driver::mouseEvent(*target, onArtwork(8.0f, stringY), {}, pressAt, true));
+            ASSERT_TRUE(audio.awaitBlocks(2));
+        }
+        editor.reset();
+        EXPECT_EQ(processor.getActiveEditor(), nullptr);
+    }
+    audio.stop();
+}
