@@ -39,6 +39,7 @@ public:
 
     // Moves the response into the convolution's loader, which builds it on its own thread.
     void loadImpulseResponse(PendingImpulseResponse& record);
+    int impulseResponseLength() const { return static_cast<int>(convolution.getCurrentIRSize()); }
 
 private:
     struct Biquad

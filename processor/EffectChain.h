@@ -66,7 +66,7 @@ public:
     int restingStages() const { return restingStageCount; }
     // The length of the impulse response the convolution plays now; a new one counts once the
     // convolution's thread has built it and a block has switched to it.
-    int impulseResponseLength() const { return static_cast<int>(convolution.getCurrentIRSize()); }
+    int impulseResponseLength() const { return cabinet.impulseResponseLength(); }
 
 private:
     void retire(PendingImpulseResponse* record);
