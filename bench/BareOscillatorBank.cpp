@@ -8,6 +8,9 @@
 #include <ctime>
 #include <cmath>
 #include <cstring>
+#if TVG_HAS_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -17,42 +20,31 @@ namespace
 {
 constexpr double bankSampleRate = 48000.0;
 
-// One step of the bank with Lanes oscillators per group; written with the same lane vectors as
-// the engine's kernel so every instruction set gets the same shape of code.
-#define TVG_BARE_STEP(name, lanes)                                                                   \
-    double name(double* px, double* py, const double* pc, const double* ps, int32_t count)          \
-    {                                                                                                 \
-        typedef double Lanes __attribute__((vector_size(8 * (lanes))));                             \
-        Lanes sum = {};                                                                               \
-        for (int32_t i = 0; i < count; i += (lanes))                                                 \
-        {                                                                                             \
-            Lanes x, y, c, s;                                                                         \
-            std::memcpy(&x, px + i, sizeof x);                                                       \
-            std::memcpy(&y, py + i, sizeof y);                                                       \
-            std::memcpy(&c, pc + i, sizeof c);                                                       \
-            std::memcpy(&s, ps + i, sizeof s);                                                       \
-            const Lanes nx = x * c - y * s;                                                           \
-            const Lanes ny = x * s + y * c;                                                           \
-            std::memcpy(px + i, &nx, sizeof nx);                                                     \
-            std::memcpy(py + i, &ny, sizeof ny);                                                     \
-            sum += ny;                                                                                \
-        }                                                                                             \
-        double total = 0.0;                                                                           \
-        for (int32_t l = 0; l < (lanes); ++l)                                                        \
-            total += sum[l];                                                                          \
-        return total;                                                                                 \
-    }
+#define TVG_KERNEL_LANES 4
+#define TVG_KERNEL_FMA 0
+#define TVG_BARE_BANK_NAMESPACE genericBank
+#include "BareOscillatorBankLanes.inc"
+#undef TVG_BARE_BANK_NAMESPACE
 
-TVG_BARE_STEP(genericStep, 4)
 #if TVG_HAS_X86_KERNELS
 TVG_BEGIN_AVX2_CODE
-TVG_BARE_STEP(avx2Step, 4)
+#undef TVG_KERNEL_FMA
+#define TVG_KERNEL_FMA 1
+#define TVG_BARE_BANK_NAMESPACE avx2Bank
+#include "BareOscillatorBankLanes.inc"
+#undef TVG_BARE_BANK_NAMESPACE
 TVG_END_ISA_CODE
+
+#undef TVG_KERNEL_LANES
+#define TVG_KERNEL_LANES 8
 TVG_BEGIN_AVX512_CODE
-TVG_BARE_STEP(avx512Step, 8)
+#define TVG_BARE_BANK_NAMESPACE avx512Bank
+#include "BareOscillatorBankLanes.inc"
+#undef TVG_BARE_BANK_NAMESPACE
 TVG_END_ISA_CODE
 #endif
-#undef TVG_BARE_STEP
+#undef TVG_KERNEL_LANES
+#undef TVG_KERNEL_FMA
 } // namespace
 
 BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
@@ -61,7 +53,7 @@ BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
     , y(static_cast<size_t>(count), 0.0)
     , rotCos(static_cast<size_t>(count), 0.0)
     , rotSin(static_cast<size_t>(count), 0.0)
-    , stepFunction(&genericStep)
+    , runFunction(&genericBank::run)
 {
     for (int32_t i = 0; i < partials; ++i)
     {
@@ -73,15 +65,18 @@ BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
     }
 #if TVG_HAS_X86_KERNELS
     if (modalKernelSupported(isa) && isa == ModalKernelIsa::Avx2Fma)
-        stepFunction = &avx2Step;
+        runFunction = &avx2Bank::run;
     if (modalKernelSupported(isa) && isa == ModalKernelIsa::Avx512)
-        stepFunction = &avx512Step;
+        runFunction = &avx512Bank::run;
 #else
     (void)isa;
 #endif
 }
 
-double BareOscillatorBank::step() { return stepFunction(x.data(), y.data(), rotCos.data(), rotSin.data(), count); }
+double BareOscillatorBank::run(int64_t samples)
+{
+    return runFunction(x.data(), y.data(), rotCos.data(), rotSin.data(), count, samples);
+}
 
 double bareBankNanosecondsPerPartialSample(int32_t partials, int64_t samples, ModalKernelIsa isa)
 {
@@ -89,10 +84,8 @@ double bareBankNanosecondsPerPartialSample(int32_t partials, int64_t samples, Mo
         return 0.0;
     const juce::ScopedNoDenormals noDenormals;
     BareOscillatorBank bank(partials, isa);
-    double sink = 0.0;
     const double start = threadSeconds();
-    for (int64_t s = 0; s < samples; ++s)
-        sink += bank.step();
+    const double sink = bank.run(samples);
     const double stop = threadSeconds();
     benchmark::DoNotOptimize(sink);
     const double nanoseconds = (stop - start) * 1e9;

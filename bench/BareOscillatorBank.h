@@ -8,21 +8,24 @@
 // The benchmarks' yardstick: decaying complex oscillators in the engine's layout, a lane group
 // of them side by side with a sum per lane. Its step is compiled for the same instruction sets
 // as the engine's partial kernel and picked by the same processor test, with the same lane count
-// (eight on AVX-512, else four), so a ratio against it compares like with like.
+// (eight on AVX-512, else four), so a ratio against it compares like with like. Its whole sample
+// loop is one function per instruction set, as a plain bank would be.
 class BareOscillatorBank
 {
 public:
     explicit BareOscillatorBank(int32_t partials, ModalKernelIsa isa = fastestModalKernel());
-    double step();
+    // Runs the bank for the given samples; returns the sum of the new velocities.
+    double run(int64_t samples);
 
 private:
-    using StepFunction = double (*)(double* x, double* y, const double* rotCos, const double* rotSin, int32_t count);
+    using RunFunction = double (*)(double* x, double* y, const double* rotCos, const double* rotSin, int32_t count,
+                                   int64_t samples);
     int32_t count;
     std::vector<double> x;
     std::vector<double> y;
     std::vector<double> rotCos;
     std::vector<double> rotSin;
-    StepFunction stepFunction;
+    RunFunction runFunction;
 };
 
 // Nanoseconds per partial and sample of the bare bank built for isa, timed over the given

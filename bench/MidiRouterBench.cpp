@@ -28,7 +28,7 @@ void BM_MidiRouterDenseBlock(benchmark::State& state)
         benchmark::DoNotOptimize(router.route(midi, 128));
         while (scheduler->popDue(UINT64_MAX, out))
             benchmark::DoNotOptimize(out);
-        scheduler->sampleClock += 128;
+        scheduler->advanceClock(128);
     }
     state.SetItemsProcessed(state.iterations() * 96);
 }

@@ -75,28 +75,33 @@ void BM_NoteStartBlock(benchmark::State& state, const NoteStart& scenario)
     }
     state.counters["worst_block_share"] = median(worst);
     state.counters["other_blocks_share"] = median(others);
+    // The yardstick of this machine in this run, as the render benchmarks carry it.
+    state.counters["bare_ns_per_partial_sample"] = bareBankNanosecondsPerPartialSample(128, 20000, fastestModalKernel());
 }
 
 std::vector<int32_t> openEChord() { return { 40, 47, 52, 56, 59, 64 }; }
 
-std::vector<int32_t> thirtyTwoNotes()
+std::vector<int32_t> notesFrom40(int32_t count)
 {
     std::vector<int32_t> notes;
-    for (int32_t i = 0; i < 32; ++i)
+    for (int32_t i = 0; i < count; ++i)
         notes.push_back(40 + i);
     return notes;
 }
 
 constexpr int32_t polyphony16 = 4;
 constexpr int32_t polyphony32 = 5;
+constexpr int32_t polyphony64 = 6;
 constexpr int32_t stringAllocation = 0;
 constexpr int32_t freeVoices = 2;
 
 const NoteStart chord48k { 48000.0, polyphony16, stringAllocation, openEChord() };
 const NoteStart chord96k { 96000.0, polyphony16, stringAllocation, openEChord() };
-const NoteStart thirtyTwo48k { 48000.0, polyphony32, freeVoices, thirtyTwoNotes() };
+const NoteStart thirtyTwo48k { 48000.0, polyphony32, freeVoices, notesFrom40(32) };
+const NoteStart sixtyFour48k { 48000.0, polyphony64, freeVoices, notesFrom40(64) };
 
 BENCHMARK_CAPTURE(BM_NoteStartBlock, OpenEChord48k, chord48k)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(BM_NoteStartBlock, OpenEChord96k, chord96k)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(BM_NoteStartBlock, ThirtyTwoNotes48k, thirtyTwo48k)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(BM_NoteStartBlock, SixtyFourNotes48k, sixtyFour48k)->Unit(benchmark::kMillisecond)->Iterations(40);
 } // namespace

@@ -86,13 +86,14 @@ std::vector<NoteOn> stealStorm(int32_t block)
     return notes;
 }
 
-// 64 notes held at once across eight channels, ringing for the whole run.
-std::vector<NoteOn> sixtyFourSustainedVoices(int32_t block)
+// Count notes held at once, eight to a channel, ringing for the whole run.
+template <int32_t Count>
+std::vector<NoteOn> sustainedVoices(int32_t block)
 {
     if (block != 0)
         return {};
     std::vector<NoteOn> notes;
-    for (int32_t i = 0; i < 64; ++i)
+    for (int32_t i = 0; i < Count; ++i)
         notes.push_back({ 0, 1 + i / 8, 40 + i % 32, 0.7f });
     return notes;
 }
@@ -102,7 +103,8 @@ const Scenario scenarios[] = {
     { "SixteenLowNotes5s", 5.0, polyphonyChoice16, 16, 0, 2, &sixteenLowNotes },
     { "128BassVoices128Partials5s", 5.0, polyphonyChoice128, 128, 2, 2, &fullBassBank },
     { "StealStorm2s", 2.0, polyphonyChoice16, 16, 0, 0, &stealStorm },
-    { "SixtyFourSustainedVoices2s", 2.0, polyphonyChoice64, 64, 0, 2, &sixtyFourSustainedVoices },
+    { "SixtyFourSustainedVoices2s", 2.0, polyphonyChoice64, 64, 0, 2, &sustainedVoices<64> },
+    { "HundredTwentyEightSustainedVoices2s", 2.0, polyphonyChoice128, 128, 0, 2, &sustainedVoices<128> },
 };
 
 int32_t blocksOf(const Scenario& scenario)
@@ -229,13 +231,14 @@ void BM_ProcessorScenario(benchmark::State& state, const Scenario* scenario)
 void BM_BareOscillatorBank(benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
+    constexpr int64_t samplesPerIteration = 64;
     BareOscillatorBank bank(static_cast<int32_t>(state.range(0)));
     double sink = 0.0;
     for (auto _ : state)
-        sink += bank.step();
+        sink += bank.run(samplesPerIteration);
     benchmark::DoNotOptimize(sink);
     state.counters["ns_per_partial_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+        static_cast<double>(state.iterations()) * samplesPerIteration * static_cast<double>(state.range(0)),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareOscillatorBank)->Arg(128)->Arg(2048)->Arg(16384);

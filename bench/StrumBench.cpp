@@ -35,7 +35,7 @@ BENCHMARK(BM_AssignChordToStrings)->Arg(3)->Arg(6)->Arg(12)->Arg(58);
 void BM_StrumChord(benchmark::State& state)
 {
     auto scheduler = std::make_unique<PerformanceScheduler>();
-    scheduler->lookahead = 960;
+    scheduler->setLookahead(960);
     for (const int32_t note : { 48, 52, 55, 60, 64 })
         scheduler->captureChordNote(0, note, -1);
 

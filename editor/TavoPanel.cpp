@@ -715,14 +715,20 @@ void TavoPanel::choosePresetFile(bool save)
     if (presetChooser != nullptr)
         return;
     processor.stopUiSounds();
-    presetChooser = std::make_unique<juce::FileChooser>(
-        translateUi(save ? "Save preset" : "Open preset", lookAndFeel.language),
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-            .getChildFile(tg::ui::suggestedPresetFileName),
-        tg::ui::presetFilePattern, true, false, nullptr);
+    const auto title = translateUi(save ? "Save preset" : "Open preset", lookAndFeel.language);
     const int chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                                  juce::FileBrowserComponent::warnAboutOverwriting
                            : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    if (chooserAnswer)
+    {
+        onPresetFileChosen(chooserAnswer(title, chooserFlags), save);
+        return;
+    }
+    presetChooser = std::make_unique<juce::FileChooser>(
+        title,
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+            .getChildFile(tg::ui::suggestedPresetFileName),
+        tg::ui::presetFilePattern, true, false, nullptr);
     juce::Component::SafePointer<TavoPanel> self(this);
     presetChooser->launchAsync(chooserFlags, [self, save](const juce::FileChooser& chooser) {
         if (self == nullptr)
@@ -765,12 +771,18 @@ void TavoPanel::chooseCabinetIR()
 {
     if (irChooser != nullptr || presetChooser != nullptr)
         return;
+    const auto title = translateUi("Load cabinet IR", lookAndFeel.language);
+    const int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    if (chooserAnswer)
+    {
+        onCabinetIrChosen(chooserAnswer(title, chooserFlags));
+        return;
+    }
     irChooser = std::make_unique<juce::FileChooser>(
-        translateUi("Load cabinet IR", lookAndFeel.language),
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.wav;*.aif;*.aiff", true, false,
+        title, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.wav;*.aif;*.aiff", true, false,
         nullptr);
     juce::Component::SafePointer<TavoPanel> self(this);
-    irChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    irChooser->launchAsync(chooserFlags,
                            [self](const juce::FileChooser& chooser) {
                                if (self == nullptr)
                                    return;
@@ -847,13 +859,31 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
                 break;
             }
         if (processor.keySwitchWord().compare_exchange_weak(current, wanted))
+        {
+            followOwnKeyswitchChange(current, wanted);
             break;
+        }
     }
     const uint64_t word = processor.published().packedKeySwitches.load();
     keyswitchShownText[index] = juce::String(keyAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);
     refreshKeyswitchEditors(false);
+}
+
+// A commit made here is no host change: an editor that keeps the focus (focus moving from one
+// key field to the next commits the first while the second already has it) keeps its typing
+// when its own slot was left alone. A change that came from elsewhere in between still makes
+// its edit stale.
+void TavoPanel::followOwnKeyswitchChange(uint64_t before, uint64_t after)
+{
+    for (int slot = 0; slot < stringSlots; ++slot)
+    {
+        const auto index = static_cast<size_t>(slot);
+        if (keyswitchEditors[index].hasKeyboardFocus(true) && keyswitchShownWord[index] == before &&
+            keyAt(before, slot) == keyAt(after, slot))
+            keyswitchShownWord[index] = after;
+    }
 }
 
 void TavoPanel::restoreKeyswitchEditors() { refreshKeyswitchEditors(true); }

@@ -107,6 +107,9 @@ public:
     // without a dialog.
     void onPresetFileChosen(const juce::File& file, bool save);
     void onCabinetIrChosen(const juce::File& file);
+    // Answers the preset and IR choosers instead of their dialogs (tests): given the chooser's
+    // title and juce::FileBrowserComponent flags, returns the chosen file (none: cancelled).
+    std::function<juce::File(const juce::String& title, int flags)> chooserAnswer;
     // Receives the English text of a file message instead of the warning box (tests).
     std::function<void(const juce::String& title, const juce::String& message)> fileMessageSink;
 
@@ -149,6 +152,7 @@ private:
     void relayout();
 
     void commitKeyswitchEditor(int slot, bool onReturn);
+    void followOwnKeyswitchChange(uint64_t before, uint64_t after);
     void restoreKeyswitchEditors();
     void handleSeedParameterChanged(float value);
     void commitSeedEditor(bool onReturn);

@@ -1,6 +1,9 @@
 #include "engine/ModalKernel.h"
 
 #include <cstring>
+#if TVG_HAS_X86_KERNELS
+#include <immintrin.h>
+#endif
 #include <initializer_list>
 #include <type_traits>
 
@@ -34,12 +37,15 @@ constexpr PartialNumberSquared partialNumberSquared = makePartialNumberSquared()
 // lanes in one fixed order, so a given kernel always produces the same samples.
 
 #define TVG_KERNEL_LANES 4
+#define TVG_KERNEL_FMA 0
 #define TVG_MODAL_KERNEL_NAMESPACE genericModalKernel
 #include "engine/ModalKernelLanes.inc"
 #undef TVG_MODAL_KERNEL_NAMESPACE
 
 #if TVG_HAS_X86_KERNELS
 TVG_BEGIN_AVX2_CODE
+#undef TVG_KERNEL_FMA
+#define TVG_KERNEL_FMA 1
 #define TVG_MODAL_KERNEL_NAMESPACE avx2ModalKernel
 #include "engine/ModalKernelLanes.inc"
 #undef TVG_MODAL_KERNEL_NAMESPACE
@@ -54,6 +60,7 @@ TVG_BEGIN_AVX512_CODE
 TVG_END_ISA_CODE
 #endif
 #undef TVG_KERNEL_LANES
+#undef TVG_KERNEL_FMA
 
 bool modalKernelSupported(ModalKernelIsa isa)
 {
@@ -105,5 +112,22 @@ ModalStepFunction modalStepFunction(ModalKernelIsa isa)
 #endif
     default:
         return &genericModalKernel::step;
+    }
+}
+
+ModalRunFunction modalRunFunction(ModalKernelIsa isa)
+{
+    if (!modalKernelSupported(isa))
+        return &genericModalKernel::runSamples;
+    switch (isa)
+    {
+#if TVG_HAS_X86_KERNELS
+    case ModalKernelIsa::Avx2Fma:
+        return &avx2ModalKernel::runSamples;
+    case ModalKernelIsa::Avx512:
+        return &avx512ModalKernel::runSamples;
+#endif
+    default:
+        return &genericModalKernel::runSamples;
     }
 }

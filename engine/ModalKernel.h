@@ -33,6 +33,32 @@ struct ModalStepSums
     double freeDisplacement = 0.0;  // J1: undisturbed next displacement at the fret point
 };
 
+// A short run of samples of the same bank, for a voice with nothing per sample but its pick
+// release and tension modulation (no contact window, no ramps): each lane group of partials keeps
+// its coefficients in registers over the whole run, and the bridge and neck sums of the run's
+// samples stay in L1. Every sample's arithmetic is the per-sample step's, so a run gives the same
+// bits as that many steps.
+inline constexpr int32_t maxModalRun = 16;
+
+struct ModalRunInput
+{
+    int32_t length = 0;                    // samples, 1..maxModalRun
+    const double* pickLevel = nullptr;     // h of each sample, or nullptr when the pick is off the string
+    const double* tensionShift = nullptr;  // tension shift of each sample
+    double dampingGain = 1.0;
+    bool energyPass = false;               // sum the tension energy after the last sample
+    bool unityGains = false;               // as ModalStepInput
+    int32_t bandFadeFrom = 0;
+};
+
+struct ModalRunSums
+{
+    double bridge[maxModalRun];  // bridge pickup signal of each sample
+    double neck[maxModalRun];    // neck pickup signal of each sample
+    double absoluteSum = 0.0;    // after the last sample
+    double tensionEnergy = 0.0;  // after the last sample, energy passes only
+};
+
 // The instruction sets the bank's kernel is built for. The generic one runs on any x86-64
 // processor; wider ones are chosen at run time only where the processor has them.
 enum class ModalKernelIsa : int32_t
@@ -45,6 +71,8 @@ enum class ModalKernelIsa : int32_t
 // Advances the first modeCount partials (in whole lane groups; the idle tail adds nothing) by one
 // sample and returns their sums.
 using ModalStepFunction = ModalStepSums (*)(ModalBank& bank, int32_t modeCount, const ModalStepInput& input);
+// Advances the first modeCount partials by input.length samples.
+using ModalRunFunction = void (*)(ModalBank& bank, int32_t modeCount, const ModalRunInput& input, ModalRunSums& sums);
 
 // The x86 kernels are built by GCC with per-function instruction sets, so the release build runs
 // on any x86-64 processor and picks the widest kernel at run time.
@@ -65,3 +93,4 @@ bool modalKernelSupported(ModalKernelIsa isa);
 ModalKernelIsa fastestModalKernel();
 // The step of a kernel; an unsupported one falls back to the generic kernel.
 ModalStepFunction modalStepFunction(ModalKernelIsa isa);
+ModalRunFunction modalRunFunction(ModalKernelIsa isa);

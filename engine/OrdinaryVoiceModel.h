@@ -34,10 +34,20 @@ public:
     OrdinaryVoiceModel& operator=(const OrdinaryVoiceModel&) = delete;
 
     void prepare(double newSampleRate) { sampleRate = newSampleRate; }
-    void useKernel(ModalStepFunction step) { modalStep = step; }
+    void useKernel(ModalKernelIsa isa)
+    {
+        modalStep = modalStepFunction(isa);
+        modalRun = modalRunFunction(isa);
+    }
 
     // One sample of an ordinary voice.
     OrdinaryVoiceSample renderSample(StringVoice& voice) const;
+    // The next count samples (at most maxVoiceRun) of a voice that needs nothing per sample from
+    // the engine or its contacts over them, into bridge and neck, the same as that many
+    // renderSample calls; false, having done nothing, for a voice that does (contact window, ramps,
+    // a fade or the end test due within the samples).
+    static constexpr int32_t maxVoiceRun = 32;
+    bool renderRun(StringVoice& voice, int32_t count, double* bridge, double* neck) const;
 
     // The bank of a starting voice on a string of `tuning`, its partials bent by `bend`; draws
     // the partials' variation and losses from `stream`.
@@ -86,6 +96,12 @@ private:
     const EngineSettings& settings;
     double sampleRate = 44100.0;
     ModalStepFunction modalStep = nullptr;
+    ModalRunFunction modalRun = nullptr;
+
+    // Length of the fade that ends a voice that has died away.
+    int32_t endFadeSamples() const;
+    // After the bank's sample: onset, tension target and shift, fades, outputs and the end test.
+    void finishSample(StringVoice& voice, double bridge, double neck, bool energyPass, double tensionEnergy) const;
 
     // The contacts inside the contact window; a strike asks `out` for a fret-contact burst.
     void resolvePassiveContact(StringVoice& voice, const ModalStepSums& sums, OrdinaryVoiceSample& out) const;

@@ -22,6 +22,28 @@ constexpr double minFretWeightSum = 1e-12;
 constexpr double buzzCooldownSeconds = 0.00075;
 constexpr double fretNoiseLevel = 0.075;
 
+// The pick's hold on the string this sample (0 once it has let go); steps the pick's phase.
+double nextPickLevel(OrdinaryVoiceState& ordinary)
+{
+    if (!(ordinary.pickWidth > ordinary.pickPhase))
+        return 0.0;
+    double pickLevel = 0.0;
+    const double a = ordinary.pickPhase / ordinary.pickWidth;
+    const double b = std::min(1.0, (ordinary.pickPhase + 1.0) / ordinary.pickWidth);
+    if (ordinary.smoothRelease)
+        pickLevel = (b - a) - (std::sin(2.0 * pi * b) - std::sin(2.0 * pi * a)) / (2.0 * pi);
+    else
+        pickLevel = (1.0 + std::cos((a + b) * pi / 2.0)) / 2.0;
+    if (ordinary.thumpMix > 0.0)
+    {
+        const double r = (ordinary.pickPhase + 0.5) / ordinary.thumpWidth;
+        const double thumb = r < 1.0 ? (1.0 + std::cos(pi * r)) / 2.0 : 0.0;
+        pickLevel = (1.0 - ordinary.thumpMix) * pickLevel + ordinary.thumpMix * thumb;
+    }
+    ordinary.pickPhase += 1.0;
+    return pickLevel;
+}
+
 // Smoothstep fade level of a countdown: remaining over the span (1 for spans below 3).
 double countdownLevel(int32_t remaining, int32_t length)
 {
@@ -40,23 +62,7 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
 
-    double pickLevel = 0.0;
-    if (ordinary.pickWidth > ordinary.pickPhase)
-    {
-        const double a = ordinary.pickPhase / ordinary.pickWidth;
-        const double b = std::min(1.0, (ordinary.pickPhase + 1.0) / ordinary.pickWidth);
-        if (ordinary.smoothRelease)
-            pickLevel = (b - a) - (std::sin(2.0 * pi * b) - std::sin(2.0 * pi * a)) / (2.0 * pi);
-        else
-            pickLevel = (1.0 + std::cos((a + b) * pi / 2.0)) / 2.0;
-        if (ordinary.thumpMix > 0.0)
-        {
-            const double r = (ordinary.pickPhase + 0.5) / ordinary.thumpWidth;
-            const double thumb = r < 1.0 ? (1.0 + std::cos(pi * r)) / 2.0 : 0.0;
-            pickLevel = (1.0 - ordinary.thumpMix) * pickLevel + ordinary.thumpMix * thumb;
-        }
-        ordinary.pickPhase += 1.0;
-    }
+    const double pickLevel = nextPickLevel(ordinary);
 
     const bool energyPass = ordinary.energyCountdown < 1;
     ordinary.energyCountdown -= 1;
@@ -91,10 +97,92 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
     }
 
     voice.energy = sums.absoluteSum;
+    finishSample(voice, sums.bridge, sums.neck, energyPass, sums.tensionEnergy);
+    out.bridge = voice.bridgeOut;
+    out.neck = voice.neckOut;
+    return out;
+}
+
+bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* bridge, double* neck) const
+{
+    // The end test needs each sample's energy, which a run sums only after its last sample. The
+    // follower falls by at most followerCoeff a sample, so from above twice silentOutput it cannot
+    // reach silentOutput within maxVoiceRun samples and the test stays false; below that (a voice
+    // just started, or nearly silent) the samples go one by one. An end fade the test starts
+    // outlasts the run.
+    static_assert(1.0 - maxVoiceRun * followerCoeff > 0.5, "the end test could fall due within a run");
+    const auto endTestPossible = [&voice] { return voice.fadeRemaining < 1 && !(voice.outputFollower > 2.0 * silentOutput); };
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
+    if (count < 1 || count > maxVoiceRun || !voice.active || contactWindow || voice.couplingRamp > 0
+        || voice.gainRamp > 0 || (voice.fadeRemaining >= 1 && voice.fadeRemaining <= count)
+        || (voice.releaseFadeRemaining > 0 && voice.releaseFadeRemaining <= count)
+        || (endTestPossible() && endFadeSamples() <= count))
+        return false;
+
+    double pickLevel[maxModalRun];
+    double shift[maxModalRun];
+    ModalRunSums sums;
+    for (int32_t done = 0; done < count;)
+    {
+        if (endTestPossible())
+        {
+            const OrdinaryVoiceSample out = renderSample(voice);
+            bridge[done] = out.bridge;
+            neck[done] = out.neck;
+            ++done;
+            continue;
+        }
+        // A run ends on an energy pass: the new tension target steers the samples after it.
+        const int32_t untilPass = std::max(ordinary.energyCountdown, 0) + 1;
+        const int32_t length = std::min({ count - done, maxModalRun, untilPass });
+        const bool energyPass = length == untilPass;
+        bool picking = false;
+        double tensionShift = ordinary.tensionShift;
+        for (int32_t t = 0; t < length; ++t)
+        {
+            pickLevel[t] = nextPickLevel(ordinary);
+            picking = picking || pickLevel[t] != 0.0;
+            shift[t] = tensionShift;
+            tensionShift += (ordinary.tensionTarget - tensionShift) * ordinary.tensionSmoothing;
+        }
+        ordinary.energyCountdown -= length;
+
+        ModalRunInput input;
+        input.length = length;
+        input.pickLevel = picking ? pickLevel : nullptr;
+        input.tensionShift = shift;
+        input.dampingGain = voice.dampingGain;
+        input.energyPass = energyPass;
+        input.unityGains = ordinary.unityPartialGains;
+        input.bandFadeFrom = ordinary.bandFadeFrom;
+        modalRun(ordinary.modes, ordinary.modeCount, input, sums);
+
+        voice.energy = sums.absoluteSum;
+        for (int32_t t = 0; t < length; ++t)
+        {
+            finishSample(voice, sums.bridge[t], sums.neck[t], energyPass && t == length - 1, sums.tensionEnergy);
+            bridge[done + t] = voice.bridgeOut;
+            neck[done + t] = voice.neckOut;
+        }
+        done += length;
+    }
+    return true;
+}
+
+int32_t OrdinaryVoiceModel::endFadeSamples() const
+{
+    return std::max(2, static_cast<int32_t>(endFadeSeconds * sampleRate));
+}
+
+void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double neck, bool energyPass,
+                                      double tensionEnergy) const
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
     voice.onsetGain += (1.0 - voice.onsetGain) * voice.onsetCoeff;
     if (energyPass)
     {
-        ordinary.tensionTarget = std::sqrt(1.0 + std::min(sums.tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
+        ordinary.tensionTarget = std::sqrt(1.0 + std::min(tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
         ordinary.energyCountdown = energyRefreshInterval - 1;
     }
     ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
@@ -107,8 +195,8 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
         if (voice.fadeRemaining == 0)
             voice.active = false;
     }
-    voice.neckOut = fade * sums.neck * voice.onsetGain;
-    voice.bridgeOut = fade * sums.bridge * voice.onsetGain;
+    voice.neckOut = fade * neck * voice.onsetGain;
+    voice.bridgeOut = fade * bridge * voice.onsetGain;
 
     if (voice.releaseFadeRemaining > 0)
     {
@@ -120,12 +208,9 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
     }
 
     voice.outputFollower += (std::abs(voice.bridgeOut + voice.neckOut) - voice.outputFollower) * followerCoeff;
-    out.bridge = voice.bridgeOut;
-    out.neck = voice.neckOut;
 
     if (voice.active && voice.fadeRemaining < 1 && voice.energy < silentEnergy && voice.outputFollower < silentOutput)
-        voice.fadeLength = voice.fadeRemaining = std::max(2, static_cast<int32_t>(endFadeSeconds * sampleRate));
-    return out;
+        voice.fadeLength = voice.fadeRemaining = endFadeSamples();
 }
 
 // The pick rests against the string as a one-sided spring with damping, its surface buzzThreshold

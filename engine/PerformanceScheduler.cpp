@@ -1,6 +1,8 @@
 #include "engine/PerformanceScheduler.h"
 
+#include "engine/EngineSettings.h"
 #include "engine/InstrumentVocabulary.h"
+#include "engine/StringPhysics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,18 @@ long roundedClamped(float value, float low, float high)
     if (! std::isfinite(value))
         return 0;
     return std::lround(std::clamp(value, low, high));
+}
+
+template <typename Count>
+void incrementSaturating(Count& count, Count limit)
+{
+    if (count < limit)
+        ++count;
+}
+
+bool isTechniqueKeyNote(int32_t note)
+{
+    return note >= firstTechniqueKeyNote && note < firstTechniqueKeyNote + techniqueKeysPerChannel;
 }
 
 bool isFretboardKind(PerformanceEventKind kind)
@@ -42,22 +56,15 @@ void PerformanceScheduler::reset()
 
     for (int32_t c = 0; c < channelCount; ++c)
     {
-        for (int32_t k = 0; k < techniqueKeysPerChannel; ++k)
-        {
-            techniqueKeyCount[c][k] = 0;
-            techniqueKeyStamp[c][k] = 0;
-        }
+        clearChannelPicks(c);
+        clearChannelNotes(c);
         for (int32_t n = 0; n < noteCount; ++n)
         {
-            heldNotes[c][n] = 0;
             consumedKeys[c][n] = 0;
             captureString[c][n] = -1;
             captureStamp[c][n] = 0;
         }
-        manualString[c] = -1;
         lastNoteOnTime[c] = 0;
-        hasLastNoteOn[c] = 0;
-        pendingLegato[c] = PendingLegato {};
         strumChords[c] = StrumChord {};
         for (auto& record : strumRecords[c])
             record = StrumRecord {};
@@ -66,6 +73,57 @@ void PerformanceScheduler::reset()
     strumState.captureStampCounter = 0;
 
     reseedStrumJitter();
+}
+
+void PerformanceScheduler::prepare(double newSampleRate, int32_t lookaheadSamples)
+{
+    sampleRate = newSampleRate;
+    lookahead = lookaheadSamples;
+    reset();
+}
+
+bool PerformanceScheduler::setLookahead(int32_t lookaheadSamples)
+{
+    if (lookaheadSamples == lookahead)
+        return false;
+    lookahead = lookaheadSamples;
+    reset();
+    return true;
+}
+
+bool PerformanceScheduler::setStrings(int32_t newGuitarRange, int32_t newStringCount)
+{
+    const int32_t range = std::clamp(newGuitarRange, 0, 2);
+    const int32_t count = std::clamp(newStringCount, 1, maxStrings);
+    if (range == guitarRange && count == stringCount)
+        return false;
+    guitarRange = range;
+    stringCount = count;
+    openStringNotes(range, count, openNotes);
+    reset();
+    return true;
+}
+
+void PerformanceScheduler::applyTechniqueSettings(const EngineSettings& settings, bool techniqueKeys)
+{
+    articulationEnabled = settings.articulationEnabled ? 1 : 0;
+    articulationMode = settings.articulationMode;
+    articulationSplit = settings.articulationSplit;
+    slapVelocity = settings.slapVelocity;
+    popVelocity = settings.popVelocity;
+    if (techniqueEnabled != 0 && ! techniqueKeys)
+        for (int32_t c = 0; c < channelCount; ++c)
+            clearTechniqueKeys(c);
+    techniqueEnabled = techniqueKeys ? 1 : 0;
+}
+
+void PerformanceScheduler::clearTechniqueKeys(int32_t channelIndex)
+{
+    for (int32_t k = 0; k < techniqueKeysPerChannel; ++k)
+    {
+        techniqueKeyCount[channelIndex][k] = 0;
+        techniqueKeyStamp[channelIndex][k] = 0;
+    }
 }
 
 void PerformanceScheduler::reseedStrumJitter()
@@ -188,12 +246,18 @@ bool PerformanceScheduler::popDue(uint64_t endTime, ScheduledEvent& out)
     return true;
 }
 
-ScheduledEvent* PerformanceScheduler::findPending(PerformanceEventKind kind, uint64_t key)
+int32_t PerformanceScheduler::indexOfPending(PerformanceEventKind kind, uint64_t key) const
 {
     for (int32_t i = 0; i < eventCount; ++i)
         if (events[i].kind == kind && events[i].sourceKey == key)
-            return &events[i];
-    return nullptr;
+            return i;
+    return -1;
+}
+
+const ScheduledEvent* PerformanceScheduler::findPending(PerformanceEventKind kind, uint64_t key) const
+{
+    const int32_t index = indexOfPending(kind, key);
+    return index >= 0 ? &events[index] : nullptr;
 }
 
 void PerformanceScheduler::rebuildHeap()
@@ -228,4 +292,112 @@ void PerformanceScheduler::siftDown(int32_t index)
         std::swap(events[index], events[child]);
         index = child;
     }
+}
+
+void PerformanceScheduler::pickString(int32_t channelIndex, int32_t string, int32_t keyNote)
+{
+    manualString[channelIndex] = string;
+    incrementSaturating<uint16_t>(consumedKeys[channelIndex][keyNote], UINT16_MAX);
+}
+
+int32_t PerformanceScheduler::takePickedString(int32_t channelIndex)
+{
+    const int32_t string = manualString[channelIndex];
+    manualString[channelIndex] = -1;
+    return string;
+}
+
+void PerformanceScheduler::pressTechniqueKey(int32_t channelIndex, int32_t note)
+{
+    // Counts saturate at 255 like the held notes.
+    auto& count = techniqueKeyCount[channelIndex][note - firstTechniqueKeyNote];
+    count = std::min(count, 254) + 1;
+    techniqueKeyStamp[channelIndex][note - firstTechniqueKeyNote] = ++techniqueStampCounter;
+    consumeKey(channelIndex, note);
+}
+
+void PerformanceScheduler::consumeKey(int32_t channelIndex, int32_t note)
+{
+    incrementSaturating<uint16_t>(consumedKeys[channelIndex][note], UINT16_MAX);
+}
+
+bool PerformanceScheduler::releaseConsumedKey(int32_t channelIndex, int32_t note)
+{
+    auto& consumed = consumedKeys[channelIndex][note];
+    if (consumed == 0)
+        return false;
+    --consumed;
+    if (isTechniqueKeyNote(note))
+    {
+        auto& count = techniqueKeyCount[channelIndex][note - firstTechniqueKeyNote];
+        if (count > 0)
+            --count;
+    }
+    return true;
+}
+
+HeldNotesSummary PerformanceScheduler::heldNotesOn(int32_t channelIndex) const
+{
+    HeldNotesSummary summary;
+    for (int32_t n = 0; n < noteCount; ++n)
+        if (heldNotes[channelIndex][n] > 0)
+        {
+            summary.count += heldNotes[channelIndex][n];
+            summary.highest = n;
+        }
+    return summary;
+}
+
+void PerformanceScheduler::holdNote(int32_t channelIndex, int32_t note, uint64_t arrival)
+{
+    incrementSaturating<uint8_t>(heldNotes[channelIndex][note], UINT8_MAX);
+    lastNoteOnTime[channelIndex] = arrival;
+    hasLastNoteOn[channelIndex] = 1;
+}
+
+bool PerformanceScheduler::releaseNote(int32_t channelIndex, int32_t channel, int32_t note, uint64_t arrival)
+{
+    auto& held = heldNotes[channelIndex][note];
+    auto& window = pendingLegato[channelIndex];
+    if (window.active != 0 && window.otherNote == note)
+    {
+        window.active = 0;
+        if (held == 1 && arrival >= window.windowStart && arrival <= window.windowEnd)
+        {
+            const int32_t queuedNote = indexOfPending(PerformanceEventKind::NoteOn, window.sourceKey);
+            if (queuedNote >= 0)
+            {
+                // Only the hint changes, never the time or sequence, so the heap order holds.
+                events[queuedNote].legatoHint = 1;
+                if (window.leadSamples >= 1)
+                {
+                    ScheduledEvent stop;
+                    stop.kind = PerformanceEventKind::StopPickContact;
+                    stop.channel = channel;
+                    stop.time = std::max(window.contactTime, arrival);
+                    stop.sourceKey = window.sourceKey;
+                    if (! pushEvent(stop))
+                        return false;
+                }
+            }
+        }
+    }
+
+    if (held > 0)
+        --held;
+    return true;
+}
+
+void PerformanceScheduler::clearChannelPicks(int32_t channelIndex)
+{
+    manualString[channelIndex] = -1;
+    clearTechniqueKeys(channelIndex);
+}
+
+void PerformanceScheduler::clearChannelNotes(int32_t channelIndex)
+{
+    for (auto& count : heldNotes[channelIndex])
+        count = 0;
+    hasLastNoteOn[channelIndex] = 0;
+    closeLegatoWindow(channelIndex);
 }

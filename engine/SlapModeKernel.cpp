@@ -1,6 +1,9 @@
 #include "engine/SlapModeKernel.h"
 
 #include <cstring>
+#if TVG_HAS_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 // The lane vectors never cross a function boundary (every helper is inlined), so the calling
 // convention GCC warns about for them never applies.
@@ -11,12 +14,15 @@
 static_assert(maxSlapModes % 8 == 0, "the modes must split into whole lane groups");
 
 #define TVG_KERNEL_LANES 4
+#define TVG_KERNEL_FMA 0
 #define TVG_SLAP_KERNEL_NAMESPACE genericSlapKernel
 #include "engine/SlapModeKernelLanes.inc"
 #undef TVG_SLAP_KERNEL_NAMESPACE
 
 #if TVG_HAS_X86_KERNELS
 TVG_BEGIN_AVX2_CODE
+#undef TVG_KERNEL_FMA
+#define TVG_KERNEL_FMA 1
 #define TVG_SLAP_KERNEL_NAMESPACE avx2SlapKernel
 #include "engine/SlapModeKernelLanes.inc"
 #undef TVG_SLAP_KERNEL_NAMESPACE
@@ -31,6 +37,7 @@ TVG_BEGIN_AVX512_CODE
 TVG_END_ISA_CODE
 #endif
 #undef TVG_KERNEL_LANES
+#undef TVG_KERNEL_FMA
 
 SlapModeStepFunction slapModeStepFunction(ModalKernelIsa isa)
 {

@@ -149,6 +149,14 @@ private:
     bool tailsActive = false;
     double lastFret = 0.0;
     VoicePool voicePool;
+    // The samples of the voices that ran the current stretch of the render loop ahead, by slot.
+    struct VoiceRun
+    {
+        double bridge[OrdinaryVoiceModel::maxVoiceRun];
+        double neck[OrdinaryVoiceModel::maxVoiceRun];
+        bool ranAhead = false;
+    };
+    std::vector<VoiceRun> voiceRuns = std::vector<VoiceRun>(static_cast<size_t>(voiceSlotCount));
     ContactNoiseBurst bursts[contactNoiseBurstCount];
     ChannelNoteRecord channelNotes;
     uint64_t stringGestureKey[maxStringSlots] = {};
@@ -184,6 +192,15 @@ private:
     // The render loop's pitch movement of one voice before its sample: a drag's fret step, then
     // the glide or slide step.
     void advancePitchMovement(StringVoice& voice);
+    // The render loop over a stretch of at most maxVoiceRun samples.
+    void renderStretch(float* left, float* right, int32_t count, double gainTarget, double dcCoeff);
+    // Whether advancePitchMovement does anything to the voice now.
+    bool pitchMoving(const StringVoice& voice) const { return dragStepPending(voice) || voice.glideRemaining > 0; }
+    bool dragStepPending(const StringVoice& voice) const
+    {
+        return voice.sourceKey != 0 && voice.held && !settings.fretless && !voice.slideActive
+               && voice.fret != voice.targetFret;
+    }
 
     void stealVoice(int32_t slot);
     void removeActiveVoice(int32_t slot) { voicePool.remove(slot); }

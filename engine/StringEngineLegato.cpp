@@ -372,8 +372,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
 
 void StringEngine::advancePitchMovement(StringVoice& voice)
 {
-    if (voice.sourceKey != 0 && voice.held && !settings.fretless && !voice.slideActive
-        && voice.fret != voice.targetFret)
+    if (dragStepPending(voice))
     {
         if (voice.stepCountdown-- < 1)
             stepDragFret(voice);

@@ -20,12 +20,15 @@ constexpr double fretNoiseBrightnessPerString = 0.07;
 void StringEngine::useModalKernel(ModalKernelIsa isa)
 {
     modalKernelIsa = modalKernelSupported(isa) ? isa : ModalKernelIsa::Generic;
-    ordinaryModel.useKernel(modalStepFunction(modalKernelIsa));
+    ordinaryModel.useKernel(modalKernelIsa);
     slapModel.useKernels(slapModeStepFunction(modalKernelIsa), slapContactFunction(modalKernelIsa));
 }
 
 // Per sample: tails, voices, contact noise into the two pickup sums; the tone filters; the direct
-// sum of the slap-model voices; then DC removal, output gain and a soft limiter.
+// sum of the slap-model voices; then DC removal, output gain and a soft limiter. The samples go
+// in short stretches: an ordinary voice that needs nothing per sample from the loop over a
+// stretch (no pitch movement, contact or ramp) runs all of it first, partial group by partial
+// group, and the loop adds its samples in their place, so the sums are the same.
 void StringEngine::render(float* left, float* right, int32_t count)
 {
     if (count < 1)
@@ -33,6 +36,26 @@ void StringEngine::render(float* left, float* right, int32_t count)
 
     const double gainTarget = std::pow(10.0, settings.outputDb / 20.0);
     const double dcCoeff = 1.0 - std::exp(-2.0 * pi * dcTrackerHz / sampleRate);
+    for (int32_t done = 0; done < count; done += OrdinaryVoiceModel::maxVoiceRun)
+    {
+        const int32_t stretch = std::min(count - done, OrdinaryVoiceModel::maxVoiceRun);
+        for (int32_t index = 0; index < voicePool.activeCount(); ++index)
+        {
+            const int32_t slot = voicePool.activeSlot(index);
+            StringVoice& voice = voicePool.voice(slot);
+            VoiceRun& run = voiceRuns[static_cast<size_t>(slot)];
+            run.ranAhead = !voice.slapModel && !pitchMoving(voice)
+                           && ordinaryModel.renderRun(voice, stretch, run.bridge, run.neck);
+        }
+        renderStretch(left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, stretch,
+                      gainTarget, dcCoeff);
+    }
+    if (std::abs(dcLevel) < denormalFloor)
+        dcLevel = 0.0;
+}
+
+void StringEngine::renderStretch(float* left, float* right, int32_t count, double gainTarget, double dcCoeff)
+{
     const double blendTarget = settings.pickupBlend;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -62,6 +85,14 @@ void StringEngine::render(float* left, float* right, int32_t count)
         {
             const int32_t slot = voicePool.activeSlot(index);
             StringVoice& voice = voicePool.voice(slot);
+            const VoiceRun& run = voiceRuns[static_cast<size_t>(slot)];
+            if (run.ranAhead)
+            {
+                bridgeSum += run.bridge[i];
+                neckSum += run.neck[i];
+                ++index;
+                continue;
+            }
             advancePitchMovement(voice);
             if (voice.slapModel)
             {
@@ -112,8 +143,6 @@ void StringEngine::render(float* left, float* right, int32_t count)
             right[i] = static_cast<float>(out);
         ++sampleClock;
     }
-    if (std::abs(dcLevel) < denormalFloor)
-        dcLevel = 0.0;
 }
 
 void StringEngine::startFretContactNoise(StringVoice& voice, double amplitude)

@@ -1,5 +1,6 @@
 #include "engine/PerformanceScheduler.h"
 
+#include "engine/EngineRandom.h"
 #include "engine/ParameterTable.h"
 
 #include <algorithm>
@@ -28,16 +29,6 @@ constexpr float velocityJitter = 0.035f;
 // A muted strum's notes ring for 35 ms plus up to 15 ms at full velocity.
 constexpr double muteBaseSeconds = 0.035;
 constexpr double muteVelocitySeconds = 0.015;
-
-constexpr double jitterDrawScale = 1.0 / 16777216.0; // 2^-24
-
-uint32_t xorshift32(uint32_t x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
 
 float finiteOr(float value, float fallback) { return std::isnan(value) ? fallback : value; }
 } // namespace
@@ -122,11 +113,8 @@ bool PerformanceScheduler::strum(int32_t channelIndex, int32_t channel, int32_t 
         if (first < 0)
             first = j;
 
-        const uint32_t a = xorshift32(strumState.rngState);
-        const uint32_t b = xorshift32(a);
-        strumState.rngState = b;
-        const double timingDraw = static_cast<double>(a >> 8) * jitterDrawScale;
-        const auto velocityDraw = static_cast<float>(static_cast<double>(b >> 8) * jitterDrawScale);
+        const double timingDraw = nextRandomUnit(strumState.rngState);
+        const auto velocityDraw = static_cast<float>(nextRandomUnit(strumState.rngState));
 
         const double x = static_cast<double>(j - first) / static_cast<double>(std::max(1, n - 1));
         const double curve = (curveLinear * x + curveSquare * x * x) * lengthSamples;

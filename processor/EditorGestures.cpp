@@ -173,7 +173,7 @@ void EditorGestures::cancelUiSounds(PerformanceScheduler& scheduler, StringEngin
 // the scheduler has emptied itself and the caller resets playback.
 bool EditorGestures::scheduleAuditionPhrase(PerformanceScheduler& scheduler, double sampleRate)
 {
-    const int32_t stringCount = std::clamp(scheduler.stringCount, 1, maximumStrings);
+    const int32_t stringCount = std::clamp(scheduler.currentStringCount(), 1, maximumStrings);
 
     for (const auto& strum : auditionStrums)
         for (int32_t i = 0; i < stringCount; ++i)
@@ -182,7 +182,7 @@ bool EditorGestures::scheduleAuditionPhrase(PerformanceScheduler& scheduler, dou
             auto pluck = fretboardEvent(PerformanceEventKind::FretboardPluck, key);
             pluck.string = i;
             pluck.value = strum.velocity;
-            pluck.fret = auditionFret(scheduler.openNotes[i]);
+            pluck.fret = auditionFret(scheduler.currentOpenNotes()[i]);
 
             const int32_t offset = auditionSamples(strum.firstSeconds + strum.stringSpacingSeconds * i, sampleRate);
             if (! scheduler.scheduleEvent(offset, pluck))
@@ -193,9 +193,9 @@ bool EditorGestures::scheduleAuditionPhrase(PerformanceScheduler& scheduler, dou
                 return false;
         }
 
-    auditionStartTime = scheduler.sampleClock;
+    auditionStartTime = scheduler.blockStart();
     auditionEndTime = auditionStartTime + static_cast<uint64_t>(auditionLengthSeconds * sampleRate)
-                    + static_cast<uint64_t>(std::max(0, scheduler.lookahead));
+                    + static_cast<uint64_t>(std::max(0, scheduler.currentLookahead()));
     published.auditionActive.store(true);
     return true;
 }
@@ -205,7 +205,7 @@ void EditorGestures::updateAuditionProgress(const PerformanceScheduler& schedule
 {
     if (! published.auditionActive.load() || auditionStartTime >= auditionEndTime)
         return;
-    const uint64_t now = scheduler.sampleClock;
+    const uint64_t now = scheduler.blockStart();
     if (now >= auditionEndTime)
     {
         auditionStartTime = auditionEndTime = 0;

@@ -37,7 +37,7 @@ bool EventDispatch::run(float* left, float* right, int32_t numSamples)
         engine.render(left != nullptr ? left + from : nullptr, right != nullptr ? right + from : nullptr, count);
     };
 
-    const uint64_t start = scheduler.sampleClock;
+    const uint64_t start = scheduler.blockStart();
     const uint64_t end = start + static_cast<uint64_t>(std::max(0, numSamples));
     int32_t pos = 0;
     ScheduledEvent event;

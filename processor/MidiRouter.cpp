@@ -40,13 +40,6 @@ int requiredBytes(uint8_t status)
     }
 }
 
-template <typename Count>
-void incrementSaturating(Count& count, Count limit)
-{
-    if (count < limit)
-        ++count;
-}
-
 bool isStrumKey(int32_t note) { return note == strumUpKey || note == strumDownKey; }
 bool isTechniqueKeyNote(int32_t note) { return note >= firstTechniqueKeyNote && note <= lastTechniqueKeyNote; }
 } // namespace
@@ -57,10 +50,10 @@ MidiRouter::MidiRouter(PerformanceScheduler& schedulerToUse, const EngineSetting
       lastStrumChannel(lastStrumChannelToUpdate),
       allocationMode(static_cast<StringAllocationMode>(std::clamp(settings.allocationMode, 0, 2))),
       legato(settings.legato),
-      strumMode(schedulerToUse.strumState.enabled != 0),
-      stringCount(std::clamp(schedulerToUse.stringCount, 1, PerformanceScheduler::maxStrings)),
-      leadSamples(std::min(std::max(0, schedulerToUse.lookahead),
-                           lookaheadSamples(settings.prePickMs, schedulerToUse.sampleRate)))
+      strumMode(schedulerToUse.strumModeOn()),
+      stringCount(std::clamp(schedulerToUse.currentStringCount(), 1, PerformanceScheduler::maxStrings)),
+      leadSamples(std::min(std::max(0, schedulerToUse.currentLookahead()),
+                           lookaheadSamples(settings.prePickMs, schedulerToUse.currentSampleRate())))
 {
     for (int32_t k = 0; k < PerformanceScheduler::maxStrings; ++k)
         keySwitches[k] = static_cast<int32_t>((packedKeySwitches >> (6 * k)) & 63u);
@@ -72,7 +65,7 @@ bool MidiRouter::route(const juce::MidiBuffer& midi, int numSamples)
     for (const auto metadata : midi)
     {
         const int position = std::clamp(metadata.samplePosition, 0, std::max(0, numSamples));
-        const uint64_t arrival = scheduler.sampleClock + static_cast<uint64_t>(position);
+        const uint64_t arrival = scheduler.blockStart() + static_cast<uint64_t>(position);
         if (! routeMessage(metadata.data, metadata.numBytes, arrival))
             return false;
     }
@@ -107,7 +100,7 @@ bool MidiRouter::routeMessage(const uint8_t* data, int size, uint64_t arrival)
                 // The published chord follows the channel the player strums or captures on.
                 if (strumMode && use == NoteOnUse::Other)
                 {
-                    const auto& chord = scheduler.strumChords[message.channelIndex].notes;
+                    const auto& chord = scheduler.strumChord(message.channelIndex).notes;
                     if (isStrumKey(message.note) || std::find(std::begin(chord), std::end(chord), message.note) != std::end(chord))
                         lastStrumChannel = message.channel;
                 }
@@ -138,44 +131,34 @@ bool MidiRouter::noteOn(const Message& message, float velocity, NoteOnUse& use)
 
     if (! manualMode)
     {
-        scheduler.manualString[c] = -1;
+        scheduler.clearPickedString(c);
     }
     else
     {
         for (int32_t k = 0; k < stringCount; ++k)
             if (keySwitches[k] == note)
             {
-                scheduler.manualString[c] = k;
-                incrementSaturating<uint16_t>(scheduler.consumedKeys[c][note], UINT16_MAX);
+                scheduler.pickString(c, k, note);
                 use = NoteOnUse::KeySwitch;
                 return true;
             }
     }
 
-    if (scheduler.techniqueEnabled != 0 && isTechniqueKeyNote(note))
+    if (scheduler.techniqueKeysOn() && isTechniqueKeyNote(note))
     {
-        const int32_t key = note - firstTechniqueKeyNote;
-        auto& count = scheduler.techniqueKeyCount[c][key];
-        count = std::min(count, 254) + 1;
-        scheduler.techniqueKeyStamp[c][key] = ++scheduler.techniqueStampCounter;
-        incrementSaturating<uint16_t>(scheduler.consumedKeys[c][note], UINT16_MAX);
+        scheduler.pressTechniqueKey(c, note);
         use = NoteOnUse::TechniqueKey;
         return true;
     }
 
     if (strumMode && isStrumKey(note))
     {
-        incrementSaturating<uint16_t>(scheduler.consumedKeys[c][note], UINT16_MAX);
+        scheduler.consumeKey(c, note);
         return strumKey(message, velocity);
     }
 
     // A key switch picks the string of exactly one following note.
-    int32_t manual = -1;
-    if (manualMode)
-    {
-        manual = scheduler.manualString[c];
-        scheduler.manualString[c] = -1;
-    }
+    const int32_t manual = manualMode ? scheduler.takePickedString(c) : -1;
 
     if (strumMode)
         return captureChordNote(message, velocity, manual);
@@ -185,7 +168,7 @@ bool MidiRouter::noteOn(const Message& message, float velocity, NoteOnUse& use)
 
 bool MidiRouter::inPlayableRange(int32_t note, int32_t manual) const
 {
-    const auto& open = scheduler.openNotes;
+    const int32_t* open = scheduler.currentOpenNotes();
     if (note < open[0] || note > open[stringCount - 1] + maxFret)
         return false;
     if (manual < 0)
@@ -202,25 +185,20 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     const int32_t c = message.channelIndex;
     const int32_t note = message.note;
     const bool freeVoices = allocationMode == StringAllocationMode::FreeVoices;
-    const double sampleRate = scheduler.sampleRate;
+    const double sampleRate = scheduler.currentSampleRate();
 
     const TechniqueCode technique = scheduler.resolveTechnique(message.channel, note, velocity);
-    closeLegatoWindow(c);
+    scheduler.closeLegatoWindow(c);
 
     if (! freeVoices && ! inPlayableRange(note, manual))
         return true;
 
-    int32_t held = 0;
-    int32_t other = -1;
-    for (int32_t n = 0; n < PerformanceScheduler::noteCount; ++n)
-        if (scheduler.heldNotes[c][n] > 0)
-        {
-            held += scheduler.heldNotes[c][n];
-            other = n;
-        }
+    const HeldNotesSummary heldNotes = scheduler.heldNotesOn(c);
+    const int32_t held = heldNotes.count;
+    const int32_t other = heldNotes.highest;
 
     const auto minimumGap = static_cast<uint64_t>(std::ceil(legatoMinimumGapSeconds * sampleRate));
-    const bool recent = scheduler.hasLastNoteOn[c] != 0 && message.arrival >= scheduler.lastNoteOnTime[c] + minimumGap;
+    const bool recent = scheduler.lastNoteOnAtLeast(c, message.arrival, minimumGap);
 
     bool legatoHint = false;
     if (! freeVoices)
@@ -231,8 +209,8 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
             legatoHint = held > 0 && recent;
     }
 
-    const uint64_t serial = ++scheduler.noteSerial;
-    const int32_t lookahead = std::max(0, scheduler.lookahead);
+    const uint64_t serial = scheduler.nextNoteSerial();
+    const int32_t lookahead = std::max(0, scheduler.currentLookahead());
     const uint64_t noteTime = message.arrival + static_cast<uint64_t>(lookahead);
     const uint64_t contactTime = noteTime - static_cast<uint64_t>(leadSamples);
 
@@ -241,7 +219,7 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     {
         const auto window = std::min<uint64_t>(static_cast<uint64_t>(lookahead - 1),
                                                static_cast<uint64_t>(std::floor(legatoWindowSeconds * sampleRate)));
-        auto& pending = scheduler.pendingLegato[c];
+        PendingLegato pending;
         pending.active = 1;
         pending.otherNote = other;
         pending.sourceKey = serial;
@@ -249,11 +227,10 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
         pending.windowEnd = message.arrival + window;
         pending.contactTime = contactTime;
         pending.leadSamples = leadSamples;
+        scheduler.openLegatoWindow(c, pending);
     }
 
-    incrementSaturating<uint8_t>(scheduler.heldNotes[c][note], UINT8_MAX);
-    scheduler.lastNoteOnTime[c] = message.arrival;
-    scheduler.hasLastNoteOn[c] = 1;
+    scheduler.holdNote(c, note, message.arrival);
 
     ScheduledEvent event;
     event.channel = message.channel;
@@ -284,55 +261,23 @@ bool MidiRouter::noteOff(const Message& message)
     const int32_t c = message.channelIndex;
     const int32_t note = message.note;
 
-    // The note-off of a key switch, technique key or strum key makes no sound. Technique counts
-    // drop even when technique keys were switched off while the key was down.
-    if (scheduler.consumedKeys[c][note] > 0)
-    {
-        --scheduler.consumedKeys[c][note];
-        if (isTechniqueKeyNote(note))
-        {
-            auto& count = scheduler.techniqueKeyCount[c][note - firstTechniqueKeyNote];
-            if (count > 0)
-                --count;
-        }
+    // The note-off of a key switch, technique key or strum key makes no sound.
+    if (scheduler.releaseConsumedKey(c, note))
         return true;
-    }
 
     if (strumMode)
         return releaseChordNote(message);
 
-    auto& pending = scheduler.pendingLegato[c];
-    if (pending.active != 0 && pending.otherNote == note)
-    {
-        pending.active = 0;
-        const uint64_t t0 = message.arrival;
-        if (scheduler.heldNotes[c][note] == 1 && t0 >= pending.windowStart && t0 <= pending.windowEnd)
-            if (auto* queuedNote = scheduler.findPending(PerformanceEventKind::NoteOn, pending.sourceKey))
-            {
-                // The new note, still waiting, now plays as a move from this one, and its pick
-                // approach stops where the finger left.
-                queuedNote->legatoHint = 1;
-                if (pending.leadSamples >= 1)
-                {
-                    ScheduledEvent stop;
-                    stop.kind = PerformanceEventKind::StopPickContact;
-                    stop.channel = message.channel;
-                    stop.time = std::max(pending.contactTime, t0);
-                    stop.sourceKey = pending.sourceKey;
-                    if (! scheduler.pushEvent(stop))
-                        return false;
-                }
-            }
-    }
-
-    if (scheduler.heldNotes[c][note] > 0)
-        --scheduler.heldNotes[c][note];
+    // A note released inside the legato window of the channel's newest note turns that note,
+    // still waiting, into a move from this one.
+    if (! scheduler.releaseNote(c, message.channel, note, message.arrival))
+        return false;
 
     ScheduledEvent event;
     event.kind = PerformanceEventKind::NoteOff;
     event.channel = message.channel;
     event.note = note;
-    event.time = message.arrival + static_cast<uint64_t>(std::max(0, scheduler.lookahead));
+    event.time = message.arrival + static_cast<uint64_t>(std::max(0, scheduler.currentLookahead()));
     return scheduler.pushEvent(event);
 }
 
@@ -360,20 +305,9 @@ bool MidiRouter::cleanUpChannel(const Message& message, bool full)
     if (strumMode && ! releaseChannelChord(message))
         return false;
 
-    const int32_t c = message.channelIndex;
-    scheduler.manualString[c] = -1;
-    for (int32_t k = 0; k < techniqueKeysPerChannel; ++k)
-    {
-        scheduler.techniqueKeyCount[c][k] = 0;
-        scheduler.techniqueKeyStamp[c][k] = 0;
-    }
-    if (! full)
-        return true;
-
-    for (auto& count : scheduler.heldNotes[c])
-        count = 0;
-    scheduler.hasLastNoteOn[c] = 0;
-    scheduler.pendingLegato[c] = PendingLegato {};
+    scheduler.clearChannelPicks(message.channelIndex);
+    if (full)
+        scheduler.clearChannelNotes(message.channelIndex);
     return true;
 }
 
@@ -383,8 +317,6 @@ bool MidiRouter::pushController(const Message& message, PerformanceEventKind kin
     event.kind = kind;
     event.channel = message.channel;
     event.value = value;
-    event.time = message.arrival + static_cast<uint64_t>(std::max(0, scheduler.lookahead));
+    event.time = message.arrival + static_cast<uint64_t>(std::max(0, scheduler.currentLookahead()));
     return scheduler.pushEvent(event);
 }
-
-void MidiRouter::closeLegatoWindow(int32_t channelIndex) { scheduler.pendingLegato[channelIndex] = PendingLegato {}; }

@@ -50,7 +50,6 @@ private:
     bool cleanUpChannel(const Message& message, bool full);
     bool pushController(const Message& message, PerformanceEventKind kind, float value);
     bool inPlayableRange(int32_t note, int32_t manual) const;
-    void closeLegatoWindow(int32_t channelIndex);
 
     // Strum mode: strum keys play the channel's captured chord, other notes are captured silently,
     // and channel controllers release the chord.

@@ -13,7 +13,7 @@ TavoProcessor::TavoProcessor()
       valueTreeState(*this, nullptr, "TAVO_STATE", createParameterLayout()),
       effectChain(std::make_unique<EffectChain>()),
       latencyReporter(*this, valueTreeState, "prePickMs", [this](double sampleRate) {
-          return lookaheadSamples(readEngineSettings().prePickMs, sampleRate) + fixedChainLatencySamples;
+          return reportedLatencySamples(lookaheadSamples(readEngineSettings().prePickMs, sampleRate));
       })
 {
     loadDefaultCabinet();
@@ -129,13 +129,12 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     outputGain.reset(static_cast<int>(std::floor(outputGainRampSeconds * currentSampleRate)));
     outputGain.setCurrentAndTargetValue(outputGainForDb(settings.outputDb));
 
-    scheduler.sampleRate = clampedSampleRate(sampleRate, 44100.0);
-    scheduler.lookahead = lookaheadSamples(settings.prePickMs, scheduler.sampleRate);
-    scheduler.reset();
-    setLatencySamples(scheduler.lookahead + fixedChainLatencySamples);
-    latencyReporter.setSampleRate(scheduler.sampleRate);
+    const double schedulerRate = clampedSampleRate(sampleRate, 44100.0);
+    scheduler.prepare(schedulerRate, lookaheadSamples(settings.prePickMs, schedulerRate));
+    setLatencySamples(reportedLatencySamples(scheduler.currentLookahead()));
+    latencyReporter.setSampleRate(schedulerRate);
 
-    updateOpenStrings(settings);
+    scheduler.setStrings(settings.guitarRange, settings.stringCount);
     rememberStructuralSettings(settings);
 
     resetPlaybackState();

@@ -91,7 +91,9 @@ public:
     void restorePresetBaseline(const juce::ValueTree& baselineChild, int version);
 
     static constexpr uint64_t defaultKeySwitches = PublishedState::defaultKeySwitches;
-    static constexpr int fixedChainLatencySamples = 128;
+    // The latency the host hears: the pre-pick look-ahead plus the effect chain's fixed delay.
+    static constexpr int fixedChainLatencySamples = EffectChain::alignmentDelaySamples;
+    static constexpr int reportedLatencySamples(int32_t lookaheadSamples) { return lookaheadSamples + fixedChainLatencySamples; }
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
@@ -101,7 +103,6 @@ private:
     void publishDisplayValues(const juce::AudioBuffer<float>& buffer, int numSamples);
     void rememberStructuralSettings(const EngineSettings& settings);
     bool structuralSettingsChanged(const EngineSettings& settings) const;
-    void updateOpenStrings(const EngineSettings& settings);
     void followTransport(int numSamples);
     // Renders the block between the scheduler's due events and hands each to the engine.
     void dispatchEvents(float* left, float* right, int numSamples);

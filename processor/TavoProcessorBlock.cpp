@@ -1,4 +1,3 @@
-#include "engine/StringPhysics.h"
 #include "processor/MidiRouter.h"
 #include "processor/ParameterRounding.h"
 #include "processor/TavoProcessor.h"
@@ -32,18 +31,6 @@ bool TavoProcessor::structuralSettingsChanged(const EngineSettings& settings) co
         || settings.stringCount != last.stringCount || settings.fretless != last.fretless
         || floatChanged(settings.gaugeLow, last.gaugeLow) || floatChanged(settings.gaugeHigh, last.gaugeHigh)
         || settings.woundMask != last.woundMask || floatChanged(settings.scaleLength, last.scaleLength);
-}
-
-void TavoProcessor::updateOpenStrings(const EngineSettings& settings)
-{
-    const int range = juce::jlimit(0, 2, settings.guitarRange);
-    const int count = juce::jlimit(1, 8, settings.stringCount);
-    if (range == scheduler.guitarRange && count == scheduler.stringCount)
-        return;
-    scheduler.guitarRange = range;
-    scheduler.stringCount = count;
-    openStringNotes(range, count, scheduler.openNotes);
-    scheduler.reset();
 }
 
 // Host transport: while it plays, each block should start where the previous one ended. A
@@ -108,18 +95,13 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     // The host hears of the new latency from the message thread (see LatencyReporter): reporting
     // it here would take JUCE's listener lock on the audio thread.
-    const int32_t lookahead = lookaheadSamples(settings.prePickMs, scheduler.sampleRate);
-    if (lookahead != scheduler.lookahead)
-    {
-        scheduler.lookahead = lookahead;
-        scheduler.reset();
+    if (scheduler.setLookahead(lookaheadSamples(settings.prePickMs, scheduler.currentSampleRate())))
         resetPlaybackState();
-    }
 
     if (structuralSettingsChanged(settings))
     {
         resetPlaybackState();
-        updateOpenStrings(settings);
+        scheduler.setStrings(settings.guitarRange, settings.stringCount);
         rememberStructuralSettings(settings);
     }
 
@@ -128,20 +110,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     followTransport(numSamples);
 
-    scheduler.articulationEnabled = settings.articulationEnabled ? 1 : 0;
-    scheduler.articulationMode = settings.articulationMode;
-    scheduler.articulationSplit = settings.articulationSplit;
-    scheduler.slapVelocity = settings.slapVelocity;
-    scheduler.popVelocity = settings.popVelocity;
-    const bool techniqueKeys = switchIsOn(rawValue(TVG_PARAMETER_INDEX("techniqueEnabled")));
-    if (scheduler.techniqueEnabled != 0 && ! techniqueKeys)
-        for (int channel = 0; channel < 16; ++channel)
-            for (int key = 0; key < 10; ++key)
-            {
-                scheduler.techniqueKeyCount[channel][key] = 0;
-                scheduler.techniqueKeyStamp[channel][key] = 0;
-            }
-    scheduler.techniqueEnabled = techniqueKeys ? 1 : 0;
+    scheduler.applyTechniqueSettings(settings, switchIsOn(rawValue(TVG_PARAMETER_INDEX("techniqueEnabled"))));
 
     gestures.takeUiEvents(scheduler, engine, currentSampleRate);
 
@@ -152,7 +121,7 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (numSamples >= 1 && buffer.getNumChannels() >= 2)
     {
         dispatchEvents(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
-        scheduler.sampleClock += static_cast<uint64_t>(numSamples);
+        scheduler.advanceClock(numSamples);
 
         effectChain->process(buffer, numSamples);
         resetFade.mixInto(buffer, numSamples);
@@ -178,9 +147,10 @@ void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer,
 {
     // The frets the strum keys of the last strum channel would play.
     const int strumChannelIndex = juce::jlimit(1, 16, lastStructuralSettings.lastStrumChannel) - 1;
-    const auto& chord = scheduler.strumChords[strumChannelIndex].notes;
+    const auto& chord = scheduler.strumChord(strumChannelIndex).notes;
+    const int32_t* openNotes = scheduler.currentOpenNotes();
     for (size_t s = 0; s < publishedState.strumChordFrets.size(); ++s)
-        publishedState.strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - scheduler.openNotes[s] : -1, std::memory_order_relaxed);
+        publishedState.strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - openNotes[s] : -1, std::memory_order_relaxed);
 
     // The meter falls by 8 % per block unless the block peaks higher.
     const float peak = juce::jmax(buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples));

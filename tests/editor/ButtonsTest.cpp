@@ -8,6 +8,7 @@
 #include "editor/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
+#include "EditorDriver.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 
@@ -75,6 +76,58 @@ TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
         button.mouseUp(mouseEvent(button, row.release, row.mods, press, row.juceSawDrag));
         EXPECT_EQ(clicks, row.clicks ? 1 : 0);
         EXPECT_EQ(button.isHovered(), row.release.y < 40.0f);
+    }
+}
+
+// The same rules for gestures played through a window: JUCE's own dispatch decides what
+// reaches the button and reports a press that moved 4 pixels as dragged.
+TEST(AboutButton, ClicksOnlyOnAStillLeftPressThroughTheWindow)
+{
+    struct Row
+    {
+        const char* gesture;
+        juce::ModifierKeys button;
+        std::vector<juce::Point<float>> drags;
+        bool parentEnabled;
+        bool clicks;
+    };
+    const auto left = editor_driver::leftButton;
+    const Row rows[] = {
+        { "click", left, {}, true, true },
+        { "small wobble", left, { { 12, 11 } }, true, true },
+        { "JUCE saw a drag", left, { { 15, 10 } }, true, false },
+        { "six pixels", left, { { 16, 10 } }, true, false },
+        { "out and back", left, { { 10, -5 }, { 10, 10 } }, true, false },
+        { "release outside", left, { { 10, 50 } }, true, false },
+        { "right button", editor_driver::rightButton, {}, true, false },
+        { "middle button", juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier), {}, true, false },
+        { "parent disabled", left, {}, false, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.gesture);
+        juce::Component panel;
+        panel.setSize(200, 100);
+        juce::Component holder;
+        holder.setBounds(0, 20, 200, 80);
+        panel.addAndMakeVisible(holder);
+        AboutButton button;
+        makeAboutButton(button, "About");
+        holder.addAndMakeVisible(button);
+        button.setBounds(0, 0, 100, 40);
+        holder.setEnabled(row.parentEnabled);
+        int clicks = 0;
+        button.onClick = [&clicks] { ++clicks; };
+
+        editor_driver::Window window(panel);
+        const juce::Point<float> offset(0, 20);
+        window.move(offset + juce::Point<float>(10, 10));
+        EXPECT_TRUE(button.isHovered());
+        window.press(offset + juce::Point<float>(10, 10), row.button);
+        for (const auto p : row.drags)
+            window.move(offset + p);
+        window.release();
+        EXPECT_EQ(clicks, row.clicks ? 1 : 0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "editor/StringArtwork.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "ReferenceImage.h"
 #include "RenderProbe.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +61,6 @@ SoundingVoice soundingVoices(TavoProcessor& processor)
             found.held = voice.held.load();
         }
     return found;
-}
-
-juce::File reviewFile(const char* name)
-{
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getParentDirectory()
-                            .getChildFile("review");
-    folder.createDirectory();
-    return folder.getChildFile(name);
 }
 } // namespace
 
@@ -390,9 +381,10 @@ TEST(StringArtwork, EveryCancelPathReleasesTheString)
         }
 }
 
-// The instrument as drawn, for a person to look at: build-tests/review/string-artwork.png holds
-// a six-string guitar, an eight-string and a four-string bass, each with voices sounding.
-TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
+// The instrument as drawn, held against its references: string-artwork.png holds a six-string
+// guitar, an eight-string and a four-string bass, each with voices sounding, and
+// string-artwork-pickups.png their pickups close up.
+TEST(StringArtworkReview, GuitarsAndBassWithVoicesMatchTheirReferences)
 {
     struct Instrument
     {
@@ -480,13 +472,6 @@ TEST(StringArtworkReview, DrawsGuitarsAndBassWithVoices)
                   0);
     }
 
-    for (const auto& [name, picture] : { std::pair<const char*, const juce::Image*>("string-artwork.png", &sheet),
-                                         std::pair<const char*, const juce::Image*>("string-artwork-pickups.png", &closeUps) })
-    {
-        const auto file = reviewFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(*picture, out));
-    }
+    EXPECT_TRUE(reference_image::matchesReference(sheet, "string-artwork.png"));
+    EXPECT_TRUE(reference_image::matchesReference(closeUps, "string-artwork-pickups.png"));
 }

@@ -2,7 +2,7 @@
 #include "editor/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
-#include "WidgetDriver.h"
+#include "ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 using tg::ui::UiLanguage;
 
-// One review picture per page and language, written into the build tree: the whole editor as
-// a host shows it, at the design size.
-TEST(TavoPanelReview, WritesEveryPageInEveryLanguage)
+// The whole editor as a host shows it, at the design size: one sheet per language with the four
+// pages (BASIC and STRING above, PERFORMANCE and FX & CAB below), held against its reference.
+TEST(TavoPanelReview, EveryPageInEveryLanguageMatchesItsReference)
 {
     ScopedSettingsHome home;
     ProcessorHarness harness(48000.0, 128, false);
@@ -23,26 +23,24 @@ TEST(TavoPanelReview, WritesEveryPageInEveryLanguage)
     {
         UiLanguage language;
         const char* code;
-    } languages[] = { { UiLanguage::English, "en" }, { UiLanguage::SimplifiedChinese, "zh" },
+    } languages[] = { { UiLanguage::English, "en" }, { UiLanguage::SimplifiedChinese, "zh-CN" },
                       { UiLanguage::Japanese, "ja" } };
-    const char* const pageNames[] = { "basic", "string", "performance", "fx" };
 
-    const auto folder = widget_driver::reviewFolder();
-    folder.createDirectory();
+    const auto pageBounds = editor->getLocalBounds();
     for (const auto& language : languages)
     {
+        SCOPED_TRACE(language.code);
         panel.lookAndFeel.language = language.language;
         panel.refreshLanguage();
+        juce::Image sheet(juce::Image::RGB, pageBounds.getWidth() * 2, pageBounds.getHeight() * 2, true);
+        juce::Graphics g(sheet);
         for (int page = 0; page < 4; ++page)
         {
             panel.showPage(static_cast<PanelPage>(page));
             panel.timerCallback();
-            const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-            const auto file = folder.getChildFile(juce::String("panel-") + pageNames[page] + "-" + language.code + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            ASSERT_TRUE(out.openedOk());
-            EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+            g.drawImageAt(editor->createComponentSnapshot(pageBounds, true, 1.0f), pageBounds.getWidth() * (page % 2),
+                          pageBounds.getHeight() * (page / 2));
         }
+        EXPECT_TRUE(reference_image::matchesReference(sheet, juce::String("panel-") + language.code + ".png"));
     }
 }

@@ -1,3 +1,5 @@
+#include "editor/ChoiceMenu.h"
+#include "editor/KragKnob.h"
 #include "editor/TavoEditor.h"
 #include "editor/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
@@ -6,6 +8,8 @@
 #include "processor/StateTestSupport.h"
 #include "processor/TavoProcessor.h"
 #include "ui/UiSettings.h"
+#include "EditorDriver.h"
+#include "ui/Translations.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +32,28 @@ juce::Component* findByName(juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
-// An editor as a host opens it, with the settings file in a temporary home.
+// Design places a person aims at; the editor opens at the design size, so they are window
+// coordinates too.
+juce::Point<float> pageButton(int page) { return { 125.0f + 250.0f * static_cast<float>(page), 645.0f }; }
+juce::Point<float> performanceTab(int tab) { return { tab == 0 ? 265.0f : 735.0f, 307.0f }; }
+juce::Point<float> fxTab(int section)
+{
+    const float x[] = { 30, 187, 343, 500, 657, 813 };
+    return { x[section] + 100.0f, 307.0f };
+}
+const juce::Point<float> aboutButton{ 130, 29 };
+const juce::Point<float> factoryPresetButton{ 500, 29 };
+const juce::Point<float> aboutCloseButton{ 967, 29 };
+const juce::Point<float> browserSave{ 815, 115 };
+const juce::Point<float> browserOpen{ 857, 115 };
+const juce::Point<float> browserAudition{ 575, 515 };
+const juce::Point<float> browserCancel{ 651, 515 };
+const juce::Point<float> browserConfirm{ 793, 515 };
+// A corner of the drawn instrument with no string or pickup: a click there only takes the focus.
+const juce::Point<float> focusElsewhere{ 50, 95 };
+
+// An editor as a host opens it, with the settings file in a temporary home, played through its
+// window.
 struct PanelFixture
 {
     ScopedSettingsHome home;
@@ -36,6 +61,14 @@ struct PanelFixture
     std::unique_ptr<juce::AudioProcessorEditor> editor{ harness.processor().createEditor() };
     TavoPanel& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
     TavoProcessor& processor = harness.processor();
+    // A tooltip shown is a window of its own on the display, whose focus changes would reach the
+    // editor at random moments; the tests read tooltips from the controls instead.
+    const bool noTooltipWindows = [this] {
+        panel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+        return true;
+    }();
+    std::unique_ptr<editor_driver::Window> windowHolder = std::make_unique<editor_driver::Window>(*editor);
+    editor_driver::Window& window = *windowHolder;
 
     float value(const char* id) const { return processor.getParameterValue(id); }
     juce::Component& find(const juce::String& idOrName)
@@ -47,30 +80,50 @@ struct PanelFixture
             throw std::runtime_error(("no control " + idOrName).toStdString());
         return *c;
     }
+    // The panel's 33 ms refresh runs (it repaints the whole panel each time).
+    void tick() { window.pumpUntilRepainted(100); }
+    // Whether a click at the control's centre reaches it: shown, and not covered.
+    bool reachable(juce::Component& c)
+    {
+        auto* hit = window.componentAt(window.centreOf(c));
+        return c.isShowing() && (hit == &c || c.isParentOf(hit));
+    }
+    void openPage(int page) { window.click(pageButton(page)); }
+    void openKeysTab(int strings = 8)
+    {
+        harness.set("stringCount", static_cast<float>(strings));
+        tick();
+        openPage(2);
+        window.click(performanceTab(1));
+    }
+    // Opens a choice box and clicks the item at `index` in the list it opens.
+    void choose(juce::ComboBox& box, int index)
+    {
+        window.clickOn(box);
+        window.pump(250);
+        ChoiceMenu* menu = nullptr;
+        for (auto* c : panel.getChildren())
+            if (auto* m = dynamic_cast<ChoiceMenu*>(c); m != nullptr && m->isVisible())
+                menu = m;
+        ASSERT_NE(menu, nullptr) << box.getName() << " opened no list";
+        for (int y = 0; y < menu->getHeight(); ++y)
+            if (menu->rowAt({ menu->getWidth() * 0.5f, static_cast<float>(y) }) == index)
+            {
+                const auto row = window.top().getLocalPoint(
+                    menu, juce::Point<float>(menu->getWidth() * 0.5f, static_cast<float>(y + menu->getRowHeight() / 2)));
+                window.click(row.roundToInt().toFloat());
+                window.pump(250);
+                return;
+            }
+        FAIL() << "no row " << index << " in the list of " << box.getName();
+    }
+    int keyOf(int slot) const
+    {
+        return static_cast<int>((processor.keySwitchWord().load() >> (6 * slot)) & 0x3f);
+    }
+    juce::TextEditor& keyEditor(int slot) { return panel.keyswitchEditors[static_cast<size_t>(slot)]; }
+    float normalised(const char* id) { return processor.parameters().getParameter(id)->getValue(); }
 };
-
-// Moves a control the way its user would and reports whether it took.
-void moveControl(juce::Component& control)
-{
-    if (auto* box = dynamic_cast<juce::ComboBox*>(&control))
-    {
-        const int id = box->getSelectedId() == box->getItemId(1) ? box->getItemId(2) : box->getItemId(1);
-        box->setSelectedId(id, juce::sendNotificationSync);
-    }
-    else if (auto* button = dynamic_cast<juce::Button*>(&control))
-    {
-        button->setToggleState(!button->getToggleState(), juce::sendNotificationSync);
-    }
-    else if (auto* slider = dynamic_cast<juce::Slider*>(&control))
-    {
-        slider->setValue(slider->getValue() == slider->getMaximum() ? slider->getMinimum() : slider->getMaximum(),
-                         juce::sendNotificationSync);
-    }
-    else if (auto* knobSlider = dynamic_cast<juce::Slider*>(control.getChildren().getFirst()))
-    {
-        moveControl(*knobSlider);
-    }
-}
 
 std::vector<juce::Component*> allComponents(juce::Component& root)
 {
@@ -103,70 +156,101 @@ std::vector<juce::String> describe(juce::Component& root)
     }
     return lines;
 }
+
 } // namespace
 
+// Every bound control, reached on its page and operated the way a player does, moves its
+// parameter.
 TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
 {
     PanelFixture f;
+    f.harness.set("articulationMode", 0.0f);
     struct Row
     {
         const char* control; // id, or name where the control has no id
         const char* parameter;
+        int page, tab, section;
     };
     const Row rows[] = {
-        { "tg-guitarModel-control", "guitarModel" },
-        { "tg-guitarRange-control", "guitarRange" },
-        { "tg-stringCount-control", "stringCount" },
-        { "String allocation", "allocationMode" },
-        { "tg-polyphony-control", "polyphony" },
-        { "Legato", "legato" },
-        { "tg-strumMode-control", "strumMode" },
-        { "tg-fretless-control", "fretless" },
-        { "Pickup blend", "pickupBlend" },
-        { "tg-pickupTypeBridge-control", "pickupTypeBridge" },
-        { "tg-pickupTypeNeck-control", "pickupTypeNeck" },
-        { "Lock seed", "seedLock" },
-        { "tg-articulationEnabled-control", "articulationEnabled" },
-        { "tg-stringCharacter-control", "stringCharacter" },
-        { "tg-articulationMode-control", "articulationMode" },
-        { "tg-techniqueEnabled-control", "techniqueEnabled" },
-        { "tg-driveType-control", "driveType" },
-        { "tg-modType-control", "modType" },
-        { "tg-driveEnabled-control", "driveEnabled" },
-        { "tg-modEnabled-control", "modEnabled" },
-        { "tg-delayEnabled-control", "delayEnabled" },
-        { "tg-reverbEnabled-control", "reverbEnabled" },
-        { "tg-cabEnabled-control", "cabEnabled" },
+        { "tg-guitarModel-control", "guitarModel", 0, 0, 0 },
+        { "tg-guitarRange-control", "guitarRange", 0, 0, 0 },
+        { "tg-stringCount-control", "stringCount", 0, 0, 0 },
+        { "String allocation", "allocationMode", 0, 0, 0 },
+        { "tg-polyphony-control", "polyphony", 0, 0, 0 },
+        { "Legato", "legato", 0, 0, 0 },
+        { "tg-fretless-control", "fretless", 0, 0, 0 },
+        { "Pickup blend", "pickupBlend", 0, 0, 0 },
+        { "tg-pickupTypeBridge-control", "pickupTypeBridge", 0, 0, 0 },
+        { "tg-pickupTypeNeck-control", "pickupTypeNeck", 0, 0, 0 },
+        { "tg-stringCharacter-control", "stringCharacter", 1, 0, 0 },
+        { "Lock seed", "seedLock", 2, 0, 0 },
+        { "tg-articulationEnabled-control", "articulationEnabled", 2, 0, 0 },
+        { "tg-articulationMode-control", "articulationMode", 2, 0, 0 },
+        { "tg-techniqueEnabled-control", "techniqueEnabled", 2, 1, 0 },
+        { "tg-driveType-control", "driveType", 3, 0, 0 },
+        { "tg-modType-control", "modType", 3, 0, 1 },
+        { "tg-driveEnabled-control", "driveEnabled", 3, 0, 0 },
+        { "tg-modEnabled-control", "modEnabled", 3, 0, 1 },
+        { "tg-delayEnabled-control", "delayEnabled", 3, 0, 2 },
+        { "tg-reverbEnabled-control", "reverbEnabled", 3, 0, 3 },
+        { "tg-cabEnabled-control", "cabEnabled", 3, 0, 4 },
+        { "tg-strumMode-control", "strumMode", 0, 0, 0 },
     };
     std::vector<Row> all(std::begin(rows), std::end(rows));
-    const char* const knobIds[] = { "decay",     "release",       "brightness", "stiffness",  "pluckMin",
-                                    "pluckMax",  "variation",     "outputDb",   "prePickMs",  "pickNoise",
-                                    "fretNoise", "muteNoise",     "gaugeLow",   "gaugeHigh",  "scaleLength",
-                                    "driveDb",   "driveMix",      "modRate",    "modDepth",   "modMix",
-                                    "delayMs",   "delayFeedback", "delayMix",   "reverbSize", "reverbDamping",
-                                    "reverbMix", "cabMix",        "cabLowCut",  "cabHighCut" };
+    const std::pair<const char*, int> knobs[] = {
+        { "decay", 0 },         { "release", 0 },      { "brightness", 0 },   { "stiffness", 0 },
+        { "pluckMin", 20 },     { "pluckMax", 20 },    { "variation", 20 },   { "outputDb", 35 },
+        { "prePickMs", 20 },    { "pickNoise", 0 },    { "fretNoise", 20 },   { "muteNoise", 20 },
+        { "gaugeLow", 10 },     { "gaugeHigh", 10 },   { "scaleLength", 0 },  { "driveDb", 30 },
+        { "driveMix", 30 },     { "modRate", 31 },     { "modDepth", 31 },    { "modMix", 31 },
+        { "delayMs", 32 },      { "delayFeedback", 32 }, { "delayMix", 32 },  { "reverbSize", 33 },
+        { "reverbDamping", 33 }, { "reverbMix", 33 },  { "cabMix", 34 },      { "cabLowCut", 34 },
+        { "cabHighCut", 34 },
+    };
     std::vector<std::string> knobControlIds;
-    for (const auto* id : knobIds)
+    for (const auto& [id, where] : knobs)
         knobControlIds.push_back("tg-" + std::string(id) + "-control");
-    for (size_t i = 0; i < std::size(knobIds); ++i)
-        all.push_back({ knobControlIds[i].c_str(), knobIds[i] });
+    for (size_t i = 0; i < std::size(knobs); ++i)
+    {
+        const int where = knobs[i].second;
+        all.push_back({ knobControlIds[i].c_str(), knobs[i].first, where / 10, 0, where >= 30 ? where - 30 : 0 });
+    }
     EXPECT_EQ(f.panel.knobs.size(), 29u);
 
     for (const auto& row : all)
     {
         SCOPED_TRACE(row.control);
+        f.openPage(row.page);
+        if (row.page == 2)
+            f.window.click(performanceTab(row.tab));
+        if (row.page == 3)
+            f.window.click(fxTab(row.section));
         auto& control = f.find(row.control);
+        ASSERT_TRUE(f.reachable(control));
         const float before = f.value(row.parameter);
-        moveControl(control);
+        if (auto* box = dynamic_cast<juce::ComboBox*>(&control))
+            f.choose(*box, box->getSelectedItemIndex() == 0 ? 1 : 0);
+        else if (auto* knob = dynamic_cast<KragKnob*>(&control))
+        {
+            const auto centre = f.window.centreOf(*findById(*knob, "tg-" + juce::String(row.parameter) + "-knob"));
+            f.window.drag(centre, centre.translated(0, before == f.processor.parameters().getParameterRange(row.parameter).end ? 60.0f : -60.0f));
+        }
+        else if (auto* slider = dynamic_cast<juce::Slider*>(&control))
+            f.window.click(f.window.centreOf(*slider).translated(slider->getValue() > 0.5 ? -100.0f : 100.0f, 0));
+        else
+            f.window.clickOn(control);
         EXPECT_NE(f.value(row.parameter), before);
     }
+    f.openPage(1);
     for (int slot = 0; slot < 8; ++slot)
     {
         SCOPED_TRACE(slot);
+        f.harness.set("stringCount", static_cast<float>(slot + 1));
+        f.tick();
         const juce::String parameter = "wound" + juce::String(slot);
-        auto& control = f.find("tg-wound" + juce::String(slot) + "-control");
         const float before = f.value(parameter.toRawUTF8());
-        moveControl(control);
+        EXPECT_EQ(f.window.clickOn(f.find("tg-wound" + juce::String(slot) + "-control")),
+                  &f.panel.woundButtons[static_cast<size_t>(slot)]);
         EXPECT_NE(f.value(parameter.toRawUTF8()), before);
         EXPECT_NE(findById(f.panel, "tg-keyswitch-" + juce::String(slot)), nullptr);
     }
@@ -177,13 +261,36 @@ TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
     EXPECT_EQ(findById(f.panel, "tg-outputEnabled-control"), nullptr) << "Output has no enable toggle";
 }
 
+// Each page button, clicked where it sits, opens its own page and is the only one lit.
+TEST(TavoPanel, PageButtonsOpenTheirOwnPage)
+{
+    PanelFixture f;
+    const char* const captions[] = { "BASIC", "STRING", "PERFORMANCE", "FX & CAB" };
+    // A control only that page shows.
+    juce::Component* const ownControl[] = { &f.panel.guitarModelChoice, &f.panel.stringCharacterChoice,
+                                            f.panel.performanceTabs[0].get(), f.panel.fxTabs[0].get() };
+    for (const int page : { 1, 2, 3, 0, 2 })
+    {
+        SCOPED_TRACE(captions[page]);
+        auto* hit = f.window.click(pageButton(page));
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->getName(), captions[page]);
+        EXPECT_EQ(static_cast<int>(f.panel.currentPage()), page);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(f.panel.navigationButtons[static_cast<size_t>(i)]->getToggleState(), i == page) << i;
+            EXPECT_EQ(f.reachable(*ownControl[i]), i == page) << captions[i];
+        }
+    }
+}
+
 TEST(TavoPanel, PagesShowTheirControlsAtTheirPlaces)
 {
     PanelFixture f;
     f.harness.set("stringCount", 6.0f);
     f.harness.set("strumMode", 0.0f);
     f.harness.set("articulationMode", 0.0f);
-    f.panel.timerCallback();
+    f.tick();
 
     struct Row
     {
@@ -228,27 +335,29 @@ TEST(TavoPanel, PagesShowTheirControlsAtTheirPlaces)
     {
         SCOPED_TRACE(juce::String(row.page) + "/" + juce::String(row.tab) + "/" + juce::String(row.section) + " " +
                      row.control);
-        f.panel.showPage(static_cast<PanelPage>(row.page));
-        f.panel.showPerformanceTab(row.tab);
-        f.panel.showFxSection(row.section);
+        f.openPage(row.page);
+        if (row.page == 2)
+            f.window.click(performanceTab(row.tab));
+        if (row.page == 3)
+            f.window.click(fxTab(row.section));
         auto& c = f.find(row.control);
-        EXPECT_EQ(c.isVisible(), row.visible);
+        EXPECT_EQ(f.reachable(c), row.visible);
         if (row.visible && !row.bounds.isEmpty())
         {
             EXPECT_EQ(c.getBounds(), row.bounds);
         }
     }
 
-    // The About page hides everything beneath; closing it brings the page back.
-    f.panel.showPage(PanelPage::Basic);
-    f.panel.aboutButton.onClick();
-    EXPECT_TRUE(f.panel.aboutPanel.isVisible());
+    // The About page hides everything beneath; its close button brings the page back.
+    f.openPage(0);
+    f.window.click(aboutButton);
+    EXPECT_TRUE(f.reachable(f.panel.aboutPanel));
     for (const auto* id : { "tg-fretboard", "tg-guitarModel-control", "BASIC", "Factory preset", "About" })
         EXPECT_FALSE(f.find(id).isVisible()) << id;
-    f.panel.aboutPanel.setVisible(false);
-    f.panel.aboutPanel.onClose();
+    f.window.click(aboutCloseButton);
+    EXPECT_FALSE(f.panel.aboutPanel.isVisible());
     for (const auto* id : { "tg-fretboard", "tg-guitarModel-control", "BASIC", "Factory preset", "About" })
-        EXPECT_TRUE(f.find(id).isVisible()) << id;
+        EXPECT_TRUE(f.reachable(f.find(id))) << id;
 }
 
 TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
@@ -272,12 +381,12 @@ TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
     {
         SCOPED_TRACE(row.strings);
         f.harness.set("stringCount", static_cast<float>(row.strings));
-        f.panel.timerCallback();
-        f.panel.showPage(PanelPage::String);
+        f.tick();
+        f.openPage(1);
         for (int i = 0; i < 8; ++i)
         {
             auto& button = f.panel.woundButtons[static_cast<size_t>(i)];
-            ASSERT_EQ(button.isVisible(), i < row.strings) << i;
+            ASSERT_EQ(f.reachable(button), i < row.strings) << i;
             if (i < row.strings)
             {
                 EXPECT_EQ(button.getX(), row.woundX[static_cast<size_t>(i)]) << i;
@@ -285,12 +394,11 @@ TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
                 EXPECT_TRUE(button.getButtonText().startsWith(juce::String(row.strings - i) + " / "));
             }
         }
-        f.panel.showPage(PanelPage::Performance);
-        f.panel.showPerformanceTab(1);
+        f.openKeysTab(row.strings);
         for (int i = 0; i < 8; ++i)
         {
-            auto& editor = f.panel.keyswitchEditors[static_cast<size_t>(i)];
-            ASSERT_EQ(editor.isVisible(), i < row.strings) << i;
+            auto& editor = f.keyEditor(i);
+            ASSERT_EQ(f.reachable(editor), i < row.strings) << i;
             if (i < row.strings)
             {
                 EXPECT_EQ(editor.getX(), row.keyX[static_cast<size_t>(i)]) << i;
@@ -298,6 +406,13 @@ TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
             }
         }
     }
+
+    // Clicking a wound button flips its string and its caption at once.
+    f.openPage(1);
+    const float before = f.value("wound0");
+    f.window.clickOn(f.panel.woundButtons[0]);
+    EXPECT_NE(f.value("wound0"), before);
+    EXPECT_TRUE(f.panel.woundButtons[0].getButtonText().endsWith(before >= 0.5f ? "Plain" : "Wound"));
 }
 
 TEST(TavoPanel, GuitarControlsFollowTheProcessorAtOnce)
@@ -305,77 +420,138 @@ TEST(TavoPanel, GuitarControlsFollowTheProcessorAtOnce)
     PanelFixture f;
     // The arrows wrap around the six models.
     f.processor.applyGuitarModel(0);
-    f.panel.previousModelArrow.onClick();
+    f.tick();
+    f.window.click({ 380, 110 });
     EXPECT_EQ(f.value("guitarModel"), 5.0f);
     EXPECT_EQ(f.panel.guitarModelChoice.getSelectedId(), 6);
-    f.panel.nextModelArrow.onClick();
+    f.window.click({ 620, 110 });
     EXPECT_EQ(f.value("guitarModel"), 0.0f);
     EXPECT_EQ(f.panel.guitarModelChoice.getSelectedId(), 1);
 
     // Choosing "Bass" writes strings, gauges and model; the panel shows them before any tick.
-    f.panel.showPage(PanelPage::String);
     const float gaugeBefore = f.value("gaugeLow");
-    f.panel.guitarTypeChoice.setSelectedId(3, juce::sendNotificationSync);
+    f.panel.stopTimer();
+    f.choose(f.panel.guitarTypeChoice, 2);
     EXPECT_EQ(f.value("guitarRange"), 2.0f);
     const int strings = static_cast<int>(f.value("stringCount"));
     EXPECT_EQ(f.panel.stringCountChoice.getSelectedId(), strings);
     EXPECT_NE(f.value("gaugeLow"), gaugeBefore);
     EXPECT_GE(f.panel.guitarModelChoice.getSelectedId(), 4) << "a bass model";
     EXPECT_EQ(f.panel.guitarModelChoice.getSelectedId(), static_cast<int>(f.value("guitarModel")) + 1);
+    f.openPage(1);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(f.panel.woundButtons[static_cast<size_t>(i)].isVisible(), i < strings) << i;
+        EXPECT_EQ(f.reachable(f.panel.woundButtons[static_cast<size_t>(i)]), i < strings) << i;
     EXPECT_TRUE(f.panel.woundButtons[0].getButtonText().startsWith(juce::String(strings) + " / "));
 }
 
 TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
 {
     PanelFixture f;
+    f.openKeysTab();
     auto& word = f.processor.keySwitchWord();
-    auto keyOf = [&](int slot) { return static_cast<int>((word.load() >> (6 * slot)) & 0x3f); };
-    auto editor = [&](int slot) -> juce::TextEditor& { return f.panel.keyswitchEditors[static_cast<size_t>(slot)]; };
-    auto type = [&](int slot, const juce::String& text, bool viaReturn) {
-        editor(slot).setText(text, false);
-        viaReturn ? editor(slot).onReturnKey() : editor(slot).onFocusLost();
-    };
 
+    enum class Leave { Return, Tab, Click };
     struct Row
     {
         int slot;
-        const char* text;
-        bool viaReturn;
+        const char* typed;
+        Leave leave;
         std::vector<int> expectedKeys;
     };
     const Row rows[] = {
-        { 0, "3", true, { 3, 1, 2, 0, 4, 5, 6, 7 } },   // swaps with the slot that held 3
-        { 2, "45", true, { 0, 1, 39, 3, 4, 5, 6, 7 } }, // clamped
-        { 4, "", false, { 4, 1, 2, 3, 0, 5, 6, 7 } },   // an emptied field stores 0
-        { 1, "1", true, { 0, 1, 2, 3, 4, 5, 6, 7 } },   // already there: nothing written
+        { 0, "3", Leave::Return, { 3, 1, 2, 0, 4, 5, 6, 7 } },  // swaps with the slot that held 3
+        { 2, "45", Leave::Tab, { 0, 1, 39, 3, 4, 5, 6, 7 } },   // clamped
+        { 4, "", Leave::Click, { 4, 1, 2, 3, 0, 5, 6, 7 } },    // an emptied field stores 0
+        { 1, "1", Leave::Return, { 0, 1, 2, 3, 4, 5, 6, 7 } },  // already there: nothing written
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(juce::String(row.slot) + " <- '" + row.text + "'");
+        SCOPED_TRACE(juce::String(row.slot) + " <- '" + row.typed + "'");
         word.store(TavoProcessor::defaultKeySwitches);
-        f.panel.refreshKeyswitchEditors(true);
-        type(row.slot, row.text, row.viaReturn);
+        f.tick();
+        f.window.clickOn(f.keyEditor(row.slot));
+        ASSERT_TRUE(f.keyEditor(row.slot).hasKeyboardFocus(true));
+        if (*row.typed == 0)
+            f.window.key(juce::KeyPress(juce::KeyPress::deleteKey));
+        f.window.type(row.typed);
+        if (row.leave == Leave::Return)
+            f.window.pressReturn();
+        else if (row.leave == Leave::Tab)
+            f.window.tab();
+        else
+            f.window.clickOn(f.panel.techniqueToggle);
         for (int slot = 0; slot < 8; ++slot)
         {
-            EXPECT_EQ(keyOf(slot), row.expectedKeys[static_cast<size_t>(slot)]) << slot;
-            EXPECT_EQ(editor(slot).getText(), juce::String(row.expectedKeys[static_cast<size_t>(slot)])) << slot;
+            EXPECT_EQ(f.keyOf(slot), row.expectedKeys[static_cast<size_t>(slot)]) << slot;
+            if (!f.keyEditor(slot).hasKeyboardFocus(true))
+            {
+                EXPECT_EQ(f.keyEditor(slot).getText(), juce::String(row.expectedKeys[static_cast<size_t>(slot)]))
+                    << slot;
+            }
         }
+        f.window.click(focusElsewhere);
     }
 
     // Escape drops the typed text and shows the word again.
     word.store(TavoProcessor::defaultKeySwitches);
-    f.panel.refreshKeyswitchEditors(true);
-    editor(3).setText("12", false);
-    editor(3).onEscapeKey();
-    EXPECT_EQ(editor(3).getText(), "3");
-    EXPECT_EQ(keyOf(3), 3);
+    f.tick();
+    f.window.clickOn(f.keyEditor(3));
+    f.window.type("12");
+    f.window.escape();
+    EXPECT_EQ(f.keyEditor(3).getText(), "3");
+    EXPECT_EQ(f.keyOf(3), 3);
+}
+
+// Typing a key into each field in turn, moving on with Tab or a click, stores every one: the
+// commit of the field left behind must not make the next field's typing look stale.
+TEST(TavoPanel, KeyswitchFieldsKeepEveryValueWhenFocusMovesOn)
+{
+    PanelFixture f;
+    f.openKeysTab();
+    auto& word = f.processor.keySwitchWord();
+
+    for (const bool byClick : { false, true })
+    {
+        SCOPED_TRACE(byClick ? "moving on by click" : "moving on with Tab");
+        word.store(TavoProcessor::defaultKeySwitches);
+        f.tick();
+        f.window.clickOn(f.keyEditor(0));
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            f.window.type(juce::String(20 + slot));
+            if (byClick || slot == 3)
+                f.window.clickOn(slot < 3 ? static_cast<juce::Component&>(f.keyEditor(slot + 1))
+                                           : static_cast<juce::Component&>(f.panel.techniqueToggle));
+            else
+                f.window.tab();
+        }
+        for (int slot = 0; slot < 8; ++slot)
+        {
+            const int expected = slot < 4 ? 20 + slot : slot;
+            EXPECT_EQ(f.keyOf(slot), expected) << slot;
+            EXPECT_EQ(f.keyEditor(slot).getText(), juce::String(expected)) << slot;
+        }
+        f.tick();
+    }
+
+    // A host change while a field is being typed in still drops that typing.
+    word.store(TavoProcessor::defaultKeySwitches);
+    f.tick();
+    f.window.clickOn(f.keyEditor(0));
+    f.window.type("20");
+    f.window.tab();
+    f.window.type("25");
+    const uint64_t restored = TavoProcessor::defaultKeySwitches ^ (uint64_t{ 1 ^ 6 } << 6) ^ (uint64_t{ 6 ^ 1 } << 36);
+    word.store(restored);
+    f.window.tab();
+    EXPECT_EQ(word.load(), restored);
+    EXPECT_EQ(f.keyEditor(1).getText(), "6");
 }
 
 TEST(TavoPanel, SeedEntryKeepsToItsRange)
 {
     PanelFixture f;
+    f.openPage(2);
     struct Row
     {
         const char* text;
@@ -385,15 +561,17 @@ TEST(TavoPanel, SeedEntryKeepsToItsRange)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.text);
-        f.panel.seedEditor.setText(row.text, false);
-        f.panel.seedEditor.onReturnKey();
+        f.window.clickOn(f.panel.seedEditor);
+        f.window.key(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 'a'));
+        f.window.key(juce::KeyPress(juce::KeyPress::deleteKey));
+        f.window.type(row.text);
+        f.window.pressReturn();
         EXPECT_EQ(f.value("seed"), row.expected);
         EXPECT_EQ(f.panel.seedEditor.getText(), juce::String(static_cast<int>(row.expected)));
     }
-    auto& newSeed = dynamic_cast<juce::Button&>(f.find("New seed"));
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 20; ++i)
     {
-        newSeed.onClick();
+        EXPECT_EQ(f.window.clickOn(f.panel.newSeedButton), &f.panel.newSeedButton);
         EXPECT_GE(f.value("seed"), 1.0f);
         EXPECT_LE(f.value("seed"), 999999.0f);
         EXPECT_EQ(f.panel.seedEditor.getText(), juce::String(static_cast<int>(f.value("seed"))));
@@ -405,35 +583,103 @@ TEST(TavoPanel, SeedEntryKeepsToItsRange)
 TEST(TavoPanel, FocusLossNeverOverwritesAHostChangeWithStaleText)
 {
     PanelFixture f;
+    f.openKeysTab();
     auto& word = f.processor.keySwitchWord();
-    auto& slot0 = f.panel.keyswitchEditors[0];
     word.store(TavoProcessor::defaultKeySwitches);
-    f.panel.refreshKeyswitchEditors(true);
+    f.tick();
 
-    // A restore swaps slots 0 and 3 while slot 0's editor still shows "0".
+    // A restore swaps slots 0 and 3 while slot 0's field, focused, still shows "0".
     uint64_t restored = TavoProcessor::defaultKeySwitches;
     restored = (restored & ~0x3full) | 3ull;
     restored = (restored & ~(0x3full << 18)) | (0ull << 18);
+    f.window.clickOn(f.keyEditor(0));
     word.store(restored);
-    slot0.onFocusLost();
+    f.window.click(focusElsewhere);
     EXPECT_EQ(word.load(), restored);
 
     // Typed before the restore arrived: the edit was made against an assignment that is gone.
     word.store(TavoProcessor::defaultKeySwitches);
-    f.panel.refreshKeyswitchEditors(true);
-    slot0.setText("5", false);
+    f.tick();
+    f.window.clickOn(f.keyEditor(0));
+    f.window.type("5");
     word.store(restored);
-    slot0.onFocusLost();
+    f.window.click(focusElsewhere);
     EXPECT_EQ(word.load(), restored);
-    EXPECT_EQ(slot0.getText(), "3");
+    EXPECT_EQ(f.keyEditor(0).getText(), "3");
 
-    // The seed: automation moves it while the editor shows the old number.
+    // The seed: automation moves it while the field shows the old number.
+    f.window.click(performanceTab(0));
     f.harness.set("seed", 1234.0f);
-    f.panel.seedEditor.setText("1234", false);
-    f.panel.seedEditor.onEscapeKey();
+    f.tick();
+    f.window.clickOn(f.panel.seedEditor);
     f.harness.set("seed", 777.0f);
-    f.panel.seedEditor.onFocusLost();
+    f.window.click(focusElsewhere);
     EXPECT_EQ(f.value("seed"), 777.0f);
+}
+
+namespace
+{
+// The tooltip the panel's tooltip window takes from the component under the resting pointer.
+juce::String tooltipAt(PanelFixture& f, juce::Component& c)
+{
+    f.window.move(f.window.centreOf(c));
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto* client = dynamic_cast<juce::TooltipClient*>(under);
+    return client != nullptr ? client->getTooltip() : juce::String("(no tooltip client under the pointer)");
+}
+
+void chooseLanguage(PanelFixture& f, UiLanguage language)
+{
+    f.window.click(aboutButton);
+    auto* choice = findById(f.panel.aboutPanel, "tg-language-" + juce::String(static_cast<int>(language)));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(f.window.clickOn(*choice), choice);
+    f.window.click(aboutCloseButton);
+}
+} // namespace
+
+// A language chosen on the About page re-labels what the page beneath shows: readout values,
+// choice items and every tooltip; going back restores the English texts exactly.
+TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
+{
+    PanelFixture f;
+    f.harness.set("slapVelocity", 128.0f);
+    f.harness.set("polyphony", 6.0f);
+    f.openPage(2);
+    auto& slapValue = f.find("tg-slapVelocity-value");
+    auto& knobValue = f.find("tg-prePickMs-value");
+    const auto englishSlapTip = tooltipAt(f, slapValue);
+    const auto englishKnobTip = tooltipAt(f, knobValue);
+    const auto englishSeedTip = tooltipAt(f, f.panel.seedEditor);
+    ASSERT_TRUE(englishKnobTip.contains("Double-click the value to type."));
+    ASSERT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), "Off");
+
+    for (const auto language : { UiLanguage::Japanese, UiLanguage::SimplifiedChinese })
+    {
+        SCOPED_TRACE(static_cast<int>(language));
+        chooseLanguage(f, language);
+        ASSERT_EQ(f.panel.lookAndFeel.language, language);
+        EXPECT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), translateUi("Off", language));
+        EXPECT_EQ(tooltipAt(f, slapValue), translateUi(englishSlapTip, language));
+        EXPECT_NE(tooltipAt(f, slapValue), englishSlapTip);
+        EXPECT_EQ(tooltipAt(f, knobValue),
+                  translateUi(englishKnobTip.upToFirstOccurrenceOf(" Double-click", false, false), language) + " " +
+                      translateUi("Double-click the value to type.", language) + " " +
+                      translateUi("Accepts ms or s; a number without units uses the displayed unit.", language));
+        EXPECT_EQ(tooltipAt(f, f.panel.seedEditor), translateUi(englishSeedTip, language));
+    }
+
+    std::vector<int> selections;
+    for (const auto& entry : f.panel.localizedChoices)
+        selections.push_back(entry.choice->getSelectedId());
+    chooseLanguage(f, UiLanguage::English);
+    EXPECT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), "Off");
+    EXPECT_EQ(tooltipAt(f, slapValue), englishSlapTip);
+    EXPECT_EQ(tooltipAt(f, knobValue), englishKnobTip);
+    EXPECT_EQ(tooltipAt(f, f.panel.seedEditor), englishSeedTip);
+    for (size_t i = 0; i < selections.size(); ++i)
+        EXPECT_EQ(f.panel.localizedChoices[i].choice->getSelectedId(), selections[i]) << i;
+    EXPECT_EQ(f.panel.polyphonyChoice.getText(), "64");
 }
 
 TEST(TavoPanel, LanguageSwitchRelabelsAndRestoresEveryText)
@@ -464,18 +710,15 @@ TEST(TavoPanel, LanguageSwitchRelabelsAndRestoresEveryText)
     EXPECT_NE(panel.strumToggle.getTooltip(), englishStrumTooltip);
     EXPECT_NE(panel.guitarTypeChoice.getText(), "Standard");
 
-    std::vector<int> selections;
-    for (const auto& entry : panel.localizedChoices)
-        selections.push_back(entry.choice->getSelectedId());
-
-    panel.lookAndFeel.language = UiLanguage::English;
-    panel.refreshLanguage();
+    editor_driver::Window window(*editor);
+    window.click(aboutButton);
+    window.clickOn(*findById(panel.aboutPanel, "tg-language-0"));
+    window.click(aboutCloseButton);
+    ASSERT_EQ(panel.lookAndFeel.language, UiLanguage::English);
     const auto restored = tooltipsOf(panel);
     ASSERT_EQ(restored.size(), englishTooltips.size());
     for (size_t i = 0; i < restored.size(); ++i)
         EXPECT_EQ(restored[i].toStdString(), englishTooltips[i].toStdString());
-    for (size_t i = 0; i < selections.size(); ++i)
-        EXPECT_EQ(panel.localizedChoices[i].choice->getSelectedId(), selections[i]) << i;
     EXPECT_EQ(panel.polyphonyChoice.getText(), "64");
     EXPECT_EQ(panel.guitarTypeChoice.getText(), "Standard");
 }
@@ -483,25 +726,26 @@ TEST(TavoPanel, LanguageSwitchRelabelsAndRestoresEveryText)
 TEST(TavoPanel, EnvelopeCaptionShowsBothTimes)
 {
     PanelFixture f;
+    f.openPage(1);
     f.harness.set("decay", 4.8f);
     f.harness.set("release", 0.04f);
-    f.panel.responsePlot.updateCaption();
+    f.tick();
     EXPECT_EQ(f.panel.responsePlot.caption.getText(), "Decay  4.80 s     /     Release  40.0 ms");
 }
 
 TEST(TavoPanel, QuietTickChangesNothingAndAStringCountChangeRelaysOutInOneTick)
 {
     PanelFixture f;
-    f.panel.showPage(PanelPage::String);
-    f.panel.timerCallback();
+    f.openPage(1);
+    f.tick();
     const auto before = describe(f.panel);
-    f.panel.timerCallback();
+    f.tick();
     EXPECT_EQ(describe(f.panel), before);
 
     f.harness.set("stringCount", 3.0f);
-    f.panel.timerCallback();
+    f.tick();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(f.panel.woundButtons[static_cast<size_t>(i)].isVisible(), i < 3) << i;
+        EXPECT_EQ(f.reachable(f.panel.woundButtons[static_cast<size_t>(i)]), i < 3) << i;
     EXPECT_EQ(f.panel.stringCountChoice.getSelectedId(), 3);
 }
 
@@ -527,6 +771,104 @@ TEST(TavoPanel, EditorScalesThePanelUniformly)
     EXPECT_FALSE(f.panel.getTransform().isSingularity());
 }
 
+// Knobs as a player handles them: 310 pixels of vertical drag cover the whole range and a
+// sideways drag does nothing; the wheel turns them; a double-click on the knob (or an alt-click)
+// returns it to the default, and only a double-click on the value text opens it for typing.
+TEST(TavoPanel, KnobsTurnResetAndTakeTypedValues)
+{
+    PanelFixture f;
+    const juce::Point<float> decayKnob{ 420, 526 }; // "Decay" on BASIC
+    const juce::Point<float> decayValue{ 420, 595 };
+    auto& valueLabel = dynamic_cast<juce::Label&>(f.find("tg-decay-value"));
+    ASSERT_EQ(f.window.componentAt(decayKnob), &f.find("tg-decay-knob"));
+    ASSERT_EQ(f.window.componentAt(decayValue), &valueLabel);
+
+    f.harness.set("decay", -1000.0f);
+    ASSERT_FLOAT_EQ(f.normalised("decay"), 0.0f);
+    f.window.press(decayKnob);
+    f.window.dragTo(decayKnob.translated(0, -155));
+    EXPECT_NEAR(f.normalised("decay"), 0.5f, 0.01f);
+    f.window.dragTo(decayKnob.translated(0, -310));
+    f.window.release();
+    f.window.settle();
+    EXPECT_NEAR(f.normalised("decay"), 1.0f, 1.0e-4f);
+
+    f.harness.set("decay", 2.0f);
+    const float middle = f.normalised("decay");
+    f.window.drag(decayKnob, decayKnob.translated(155, 0));
+    EXPECT_FLOAT_EQ(f.normalised("decay"), middle) << "a sideways drag turns nothing";
+
+    f.window.wheel(decayKnob, 0.5f);
+    EXPECT_GT(f.normalised("decay"), middle + 0.05f);
+    f.window.wheel(decayKnob, -1.0f);
+    EXPECT_LT(f.normalised("decay"), middle - 0.05f);
+
+    const float defaultDecay = 4.8f;
+    f.window.doubleClick(decayKnob);
+    EXPECT_NEAR(f.value("decay"), defaultDecay, 1.0e-4f);
+    f.harness.set("decay", 2.0f);
+    f.window.click(decayKnob, editor_driver::leftButton.withFlags(juce::ModifierKeys::altModifier));
+    EXPECT_NEAR(f.value("decay"), defaultDecay, 1.0e-4f);
+
+    f.window.click(decayValue);
+    EXPECT_FALSE(valueLabel.isBeingEdited()) << "a single click opens nothing";
+    f.window.doubleClick(decayValue);
+    ASSERT_TRUE(valueLabel.isBeingEdited());
+    f.window.key(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 'a'));
+    f.window.type("250ms");
+    f.window.pressReturn();
+    EXPECT_FALSE(valueLabel.isBeingEdited());
+    EXPECT_NEAR(f.value("decay"), 0.25f, 1.0e-4f);
+    EXPECT_EQ(valueLabel.getText(), "250.0 ms");
+}
+
+// Pickup handles dragged on the drawn instrument stop short of each other; a pickup a preset left
+// beyond its limit is never pushed from where it stands, but can be dragged back.
+TEST(TavoPanel, PickupDragsKeepTheirLimits)
+{
+    struct Row
+    {
+        const char* name;
+        int dragged; // 0 bridge, 1 neck
+        float bridge, neck;
+        int bridgeType, neckType;
+        float dragTo; // pickup position the pointer aims at
+        float expected;
+    };
+    const Row rows[] = {
+        { "bridge toward the neck", 0, 0.08f, 0.20f, 2, 2, 0.23f, 0.175f },
+        { "bridge, neck pickup off", 0, 0.08f, 0.20f, 2, 6, 0.30f, 0.24f },
+        { "bridge toward the bridge", 0, 0.08f, 0.20f, 2, 2, 0.0f, 0.02f },
+        { "neck toward the bridge", 1, 0.08f, 0.20f, 2, 2, 0.03f, 0.105f },
+        { "neck, bridge pickup off", 1, 0.08f, 0.20f, 6, 2, 0.0f, 0.02f },
+        { "neck toward the nut", 1, 0.08f, 0.20f, 2, 2, 0.40f, 0.24f },
+        { "bridge past its limit stays", 0, 0.19f, 0.18f, 2, 2, 0.23f, 0.19f },
+        { "bridge past its limit comes back", 0, 0.19f, 0.18f, 2, 2, 0.10f, 0.10f },
+        { "neck past its limit stays", 1, 0.19f, 0.18f, 2, 2, 0.10f, 0.18f },
+        { "neck past its limit comes back", 1, 0.19f, 0.18f, 2, 2, 0.23f, 0.23f },
+    };
+    PanelFixture f;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        f.harness.set("pickupTypeBridge", static_cast<float>(row.bridgeType));
+        f.harness.set("pickupTypeNeck", static_cast<float>(row.neckType));
+        f.harness.set("pickup", row.bridge);
+        f.harness.set("pickupNeck", row.neck);
+        const float start = row.dragged == 0 ? row.bridge : row.neck;
+        // The artwork sits at (30, 150) on BASIC, drawn at its design size.
+        const juce::Point<float> handle(30.0f + 920.0f - 876.0f * start + 2.0f, row.dragged == 0 ? 171.0f : 295.0f);
+        ASSERT_EQ(f.window.componentAt(handle), &f.panel.artwork);
+        f.window.press(handle);
+        EXPECT_EQ(f.panel.artwork.getDraggedPickup(), row.dragged);
+        f.window.dragTo(handle.translated(-876.0f * (row.dragTo - start), 30.0f));
+        f.window.release();
+        f.window.settle();
+        EXPECT_EQ(f.panel.artwork.getDraggedPickup(), -1);
+        EXPECT_NEAR(f.value(row.dragged == 0 ? "pickup" : "pickupNeck"), row.expected, 1.0e-4f);
+    }
+}
+
 // Browsing plays each highlighted preset; cancelling puts back exactly what was there, and the
 // button closes an open browser the same way.
 TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
@@ -537,27 +879,89 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
     f.processor.getStateInformation(before);
     const bool editedBefore = f.processor.isPresetEdited();
 
-    f.panel.factoryPresetButton.onClick();
-    ASSERT_TRUE(f.panel.presetBrowser.isVisible());
-    for (int index : { 3, 7, 12 })
+    auto& published = f.processor.published();
+    for (const bool byButton : { true, false })
     {
-        f.panel.presetBrowser.onPresetHighlighted(index);
-        EXPECT_EQ(f.processor.published().presetIndex.load(), index);
+        SCOPED_TRACE(byButton ? "Factory preset again" : "Escape");
+        EXPECT_EQ(f.window.click(factoryPresetButton), &f.panel.factoryPresetButton);
+        ASSERT_TRUE(f.reachable(f.panel.presetBrowser));
+        int last = published.presetIndex.load();
+        for (int i = 0; i < 3; ++i)
+        {
+            f.window.key(juce::KeyPress(juce::KeyPress::downKey));
+            EXPECT_NE(published.presetIndex.load(), last);
+            last = published.presetIndex.load();
+            EXPECT_EQ(last, f.panel.presetBrowser.selectedIndex());
+        }
+        if (byButton)
+            f.window.click(factoryPresetButton);
+        else
+            f.window.escape();
+        EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+        juce::MemoryBlock after;
+        f.processor.getStateInformation(after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(f.processor.isPresetEdited(), editedBefore);
     }
-    f.panel.factoryPresetButton.onClick();
-    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
-    juce::MemoryBlock after;
-    f.processor.getStateInformation(after);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(f.processor.isPresetEdited(), editedBefore);
 
-    f.panel.factoryPresetButton.onClick();
-    f.panel.presetBrowser.onPresetChosen(5);
+    f.window.click(factoryPresetButton);
+    f.window.key(juce::KeyPress(juce::KeyPress::downKey));
+    const int chosen = f.panel.presetBrowser.selectedIndex();
+    f.window.click(browserConfirm);
     EXPECT_FALSE(f.panel.presetBrowser.isVisible());
-    EXPECT_EQ(f.processor.published().presetIndex.load(), 5);
+    EXPECT_EQ(published.presetIndex.load(), chosen);
     EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(-1));
     EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(19));
     EXPECT_TRUE(f.panel.presetBrowser.isPresetAvailable(18));
+}
+
+// The browser opens on the preset in force; choosing it again keeps its edits.
+TEST(TavoPanel, BrowserOpensOnTheCurrentPreset)
+{
+    PanelFixture f;
+    for (const int preset : { 7, 0, 18 })
+    {
+        SCOPED_TRACE(preset);
+        f.processor.setCurrentProgram(preset);
+        f.harness.set("decay", 2.5f);
+        f.tick();
+        ASSERT_TRUE(f.processor.isPresetEdited());
+        f.window.click(factoryPresetButton);
+        ASSERT_TRUE(f.reachable(f.panel.presetBrowser));
+        EXPECT_EQ(f.panel.presetBrowser.selectedIndex(), preset);
+        f.window.pressReturn();
+        EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+        EXPECT_EQ(f.processor.published().presetIndex.load(), preset);
+        EXPECT_FLOAT_EQ(f.value("decay"), 2.5f);
+        EXPECT_TRUE(f.processor.isPresetEdited());
+    }
+}
+
+// The audition button starts the phrase and, pressed again, stops it.
+TEST(TavoPanel, AuditionButtonStartsAndStops)
+{
+    PanelFixture f;
+    auto& published = f.processor.published();
+    f.window.click(factoryPresetButton);
+    f.window.key(juce::KeyPress(juce::KeyPress::downKey));
+    const int selected = f.panel.presetBrowser.selectedIndex();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        f.window.click(browserAudition);
+        EXPECT_TRUE(published.auditionActive.load());
+        EXPECT_EQ(published.presetIndex.load(), selected);
+        f.tick();
+        EXPECT_TRUE(f.panel.presetBrowser.auditionActive);
+        f.window.click(browserAudition);
+        EXPECT_FALSE(published.auditionActive.load());
+        f.tick();
+        EXPECT_FALSE(f.panel.presetBrowser.auditionActive);
+    }
+    // Highlighting another preset stops a running audition.
+    f.window.click(browserAudition);
+    f.window.key(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_FALSE(published.auditionActive.load());
 }
 
 // While the browser previews, a host or the standalone saving gets the state from before the
@@ -572,8 +976,8 @@ TEST(TavoPanel, SavedStateNeverHoldsTheBrowsersPreview)
         f.harness.set("decay", 2.5f);
         const auto before = state_test::saveState(f.processor);
 
-        f.panel.factoryPresetButton.onClick();
-        f.panel.presetBrowser.onPresetHighlighted(7);
+        f.window.click(factoryPresetButton);
+        f.window.key(juce::KeyPress(juce::KeyPress::downKey));
         juce::MemoryBlock previewed;
         f.processor.getCurrentStateInformation(previewed);
         ASSERT_NE(previewed, before);
@@ -582,15 +986,16 @@ TEST(TavoPanel, SavedStateNeverHoldsTheBrowsersPreview)
         juce::MemoryBlock expected = before;
         if (ending == Ending::Confirm)
         {
-            f.panel.presetBrowser.onPresetChosen(7);
+            f.window.click(browserConfirm);
             expected = previewed;
         }
         else if (ending == Ending::Cancel)
         {
-            f.panel.presetBrowser.onCancel();
+            f.window.click(browserCancel);
         }
         else
         {
+            f.windowHolder.reset();
             f.editor.reset();
         }
         juce::MemoryBlock current;
@@ -600,8 +1005,8 @@ TEST(TavoPanel, SavedStateNeverHoldsTheBrowsersPreview)
     }
 }
 
-// The choosers' answers, handled without a dialog: a message only when something was refused,
-// and a refusal changes nothing.
+// The browser's save and open icons and the "Load IR" button each ask for their own file; the
+// chooser's answer applies, or explains itself and changes nothing.
 TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
 {
     PanelFixture f;
@@ -609,19 +1014,42 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     f.panel.fileMessageSink = [&](const juce::String& title, const juce::String& message) {
         messages.emplace_back(title, message);
     };
+    struct Asked
+    {
+        juce::String title;
+        int flags;
+    };
+    std::vector<Asked> asked;
+    juce::File answer;
+    f.panel.chooserAnswer = [&](const juce::String& title, int flags) {
+        asked.push_back({ title, flags });
+        return answer;
+    };
     const auto folder = f.home.settingsFolder().getChildFile("files");
     ASSERT_TRUE(folder.createDirectory());
 
-    // Save, move away, then open the file from the browser: its preview ends with the open.
+    // Save from the browser, move away, then open the file from the browser: the open ends its
+    // preview.
     f.harness.set("decay", 2.5f);
     const auto preset = folder.getChildFile("My Sound.tvg");
-    f.panel.onPresetFileChosen(preset, true);
+    answer = preset;
+    f.window.click(factoryPresetButton);
+    f.window.click(browserSave);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Save preset");
+    EXPECT_NE(asked[0].flags & juce::FileBrowserComponent::saveMode, 0);
     EXPECT_TRUE(preset.existsAsFile());
     EXPECT_EQ(f.processor.getPresetName(), "My Sound");
+    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+
     f.harness.set("decay", 1.0f);
-    f.panel.factoryPresetButton.onClick();
-    f.panel.presetBrowser.onPresetHighlighted(3);
-    f.panel.onPresetFileChosen(preset, false);
+    f.window.click(factoryPresetButton);
+    f.window.key(juce::KeyPress(juce::KeyPress::downKey));
+    f.window.click(browserOpen);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].title, "Open preset");
+    EXPECT_NE(asked[1].flags & juce::FileBrowserComponent::openMode, 0);
+    EXPECT_EQ(asked[1].flags & juce::FileBrowserComponent::saveMode, 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(f.panel.presetBrowser.isVisible());
     EXPECT_FLOAT_EQ(f.value("decay"), 2.5f);
@@ -630,21 +1058,32 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     f.processor.getCurrentStateInformation(opened);
     EXPECT_EQ(state_test::saveState(f.processor), opened);
 
-    // A cancelled chooser does nothing; a damaged file explains itself and changes nothing.
-    f.panel.onPresetFileChosen({}, false);
+    // A cancelled chooser does nothing and leaves the browser open; a damaged file explains
+    // itself and changes nothing.
+    answer = juce::File();
+    f.window.click(factoryPresetButton);
+    f.window.click(browserOpen);
+    EXPECT_TRUE(f.panel.presetBrowser.isVisible());
     const auto damaged = folder.getChildFile("Damaged.tvg");
     ASSERT_TRUE(damaged.replaceWithText("{\"format\": \"TVGuitar\", \"version\": 7"));
-    f.panel.onPresetFileChosen(damaged, false);
+    answer = damaged;
+    f.window.click(browserOpen);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, "Preset file");
     EXPECT_EQ(messages[0].second, "Unsupported or damaged .tvg preset file.");
+    f.window.click(browserCancel);
     EXPECT_EQ(state_test::saveState(f.processor), opened);
 
-    // A valid impulse response names the cabinet; refused ones keep it; reset brings back the built-in one.
+    // A valid impulse response names the cabinet; refused ones keep it; reset brings back the
+    // built-in one.
+    f.openPage(3);
+    f.window.click(fxTab(4));
     const auto room = folder.getChildFile("Room.wav");
     const auto wav = state_test::makeWav(0.5f);
     ASSERT_TRUE(room.replaceWithData(wav.getData(), wav.getSize()));
-    f.panel.onCabinetIrChosen(room);
+    answer = room;
+    EXPECT_EQ(f.window.clickOn(f.panel.loadIrButton), &f.panel.loadIrButton);
+    EXPECT_EQ(asked.back().title, "Load cabinet IR");
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(f.processor.getCabinetName(), "Room");
 
@@ -671,13 +1110,14 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     {
         SCOPED_TRACE(c.file.getFileName());
         messages.clear();
-        f.panel.onCabinetIrChosen(c.file);
+        answer = c.file;
+        f.window.clickOn(f.panel.loadIrButton);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].first, "Cabinet IR");
         EXPECT_EQ(messages[0].second, c.message);
         EXPECT_EQ(f.processor.getCabinetName(), "Room");
     }
 
-    f.panel.resetIrButton.onClick();
+    EXPECT_EQ(f.window.clickOn(f.panel.resetIrButton), &f.panel.resetIrButton);
     EXPECT_EQ(f.processor.getCabinetName(), builtInCabinetName);
 }

@@ -2,6 +2,7 @@
 #include "editor/PanelPalette.h"
 #include "editor/TextWrap.h"
 #include "editor/UiFonts.h"
+#include "ReferenceImage.h"
 #include "RenderProbe.h"
 
 #include <gtest/gtest.h>
@@ -118,9 +119,9 @@ void paintColumn(juce::Graphics& g, KragLookAndFeel& lookAndFeel, const Sample& 
 }
 } // namespace
 
-// A page of sample texts in the three languages, drawn through the text layer, for a person to
-// look at: build-tests/review/text-layer.png.
-TEST(TextLayerReview, WritesTheSampleSheet)
+// A page of sample texts in the three languages, drawn through the text layer, held against its
+// reference text-layer.png.
+TEST(TextLayerReview, SampleSheetMatchesItsReference)
 {
     KragLookAndFeel lookAndFeel;
     constexpr int columnWidth = 300;
@@ -135,14 +136,5 @@ TEST(TextLayerReview, WritesTheSampleSheet)
                   1000)
             << samples[i].name;
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getParentDirectory()
-                            .getChildFile("review");
-    ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile("text-layer.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+    EXPECT_TRUE(reference_image::matchesReference(sheet, "text-layer.png"));
 }

@@ -55,13 +55,4 @@ inline void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
-
-// The review-picture folder in the build tree.
-inline juce::File reviewFolder()
-{
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getParentDirectory()
-        .getChildFile("review");
-}
 } // namespace widget_driver

@@ -9,6 +9,7 @@
 #include "editor/UiFonts.h"
 #include "harness/ProcessorHarness.h"
 #include "ui/Translations.h"
+#include "ReferenceImage.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 
@@ -144,12 +145,9 @@ struct Language
 };
 } // namespace
 
-// One sheet per language with every widget, for a person to look at:
-// build-tests/review/widgets-<language>.png.
-TEST(WidgetGallery, WritesOneSheetPerLanguage)
+// One sheet per language with every widget, held against its reference widgets-<language>.png.
+TEST(WidgetGallery, OneSheetPerLanguageMatchesItsReference)
 {
-    const auto folder = widget_driver::reviewFolder();
-    ASSERT_TRUE(folder.createDirectory());
     for (const auto& [language, code] : { Language{ UiLanguage::English, "en" },
                                           Language{ UiLanguage::SimplifiedChinese, "zh-CN" },
                                           Language{ UiLanguage::Japanese, "ja" } })
@@ -172,10 +170,6 @@ TEST(WidgetGallery, WritesOneSheetPerLanguage)
         const auto menuArea = (gallery.choice.getMenu()->getBounds().toFloat() * reviewScale).toNearestInt();
         EXPECT_GT(render_probe::countInk(sheet, PanelPalette::panelBackground, menuArea), menuArea.getWidth() * 20);
 
-        const auto file = folder.getChildFile(juce::String("widgets-") + code + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+        EXPECT_TRUE(reference_image::matchesReference(sheet, juce::String("widgets-") + code + ".png"));
     }
 }

@@ -96,6 +96,15 @@ void exciteBank(ModalBank& bank, int32_t& modeCount, double pitch, bool muted)
     }
 }
 
+// The first partial whose band fade is below 1 (maxModesPerVoice where none is).
+int32_t firstFadedPartial(const ModalBank& bank)
+{
+    for (int32_t i = 0; i < maxModesPerVoice; ++i)
+        if (bank.bandFade[i] != 1.0)
+            return i;
+    return maxModesPerVoice;
+}
+
 // Each sample switches a different part of the update on or off, so every kernel variant runs.
 // With hints, the kernel is told what holds of the bank: unity gains until the gain ramp starts,
 // and the first partial whose band fade is below 1.
@@ -155,10 +164,7 @@ TEST_P(ModalKernelAgainstReference, MatchesThePlainLoopSampleBySampleAndAgainAft
         int32_t modeCount = 0;
         exciteBank(*fast, modeCount, pitch, !hints);
         *plain = *fast;
-        int32_t bandFadeFrom = maxModesPerVoice;
-        for (int32_t i = maxModesPerVoice - 1; i >= 0; --i)
-            if (fast->bandFade[i] != 1.0)
-                bandFadeFrom = i;
+        const int32_t bandFadeFrom = firstFadedPartial(*fast);
         if (pitch > 80.0)
         {
             ASSERT_LT(bandFadeFrom, modeCount) << "the high note must fade some partials";
@@ -213,6 +219,84 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ModalKernelAgainstReference,
                                            KernelCase { "Avx2Fma", ModalKernelIsa::Avx2Fma },
                                            KernelCase { "Avx512", ModalKernelIsa::Avx512 }),
                          [](const ::testing::TestParamInfo<KernelCase>& row) { return row.param.name; });
+
+// A run of samples must give exactly what that many single steps give: the render loop mixes
+// the two as a voice's contacts and ramps come and go. Runs of every length up to the longest,
+// with the pick letting go inside a run, energy passes, and the high note's band fades.
+TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
+{
+    if (!modalKernelSupported(GetParam().isa))
+        GTEST_SKIP() << "this processor lacks the instruction set";
+    const ModalStepFunction step = modalStepFunction(GetParam().isa);
+    const ModalRunFunction run = modalRunFunction(GetParam().isa);
+
+    auto stepped = std::make_unique<ModalBank>();
+    auto ran = std::make_unique<ModalBank>();
+    for (const double pitch : { 40.0, 86.0 })
+    {
+        for (const bool hints : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << "pitch " << pitch << (hints ? " with hints" : ""));
+            int32_t modeCount = 0;
+            exciteBank(*ran, modeCount, pitch, !hints);
+            *stepped = *ran;
+            const int32_t bandFadeFrom = firstFadedPartial(*ran);
+
+            int32_t sample = 0;
+            for (int32_t length = 1; sample < 600; length = length % maxModalRun + 1)
+            {
+                double pickLevel[maxModalRun];
+                double shift[maxModalRun];
+                bool picking = false;
+                for (int32_t t = 0; t < length; ++t)
+                {
+                    const ModalStepInput in = inputAt(sample + t, hints, bandFadeFrom);
+                    pickLevel[t] = in.pickLevel;
+                    shift[t] = in.tensionShift;
+                    picking = picking || in.pickLevel != 0.0;
+                }
+                ModalRunInput input;
+                input.length = length;
+                input.pickLevel = picking ? pickLevel : nullptr;
+                input.tensionShift = shift;
+                input.dampingGain = 0.9995;
+                input.energyPass = length % 3 == 0;
+                input.unityGains = hints;
+                input.bandFadeFrom = hints ? bandFadeFrom : 0;
+                ModalRunSums got;
+                run(*ran, modeCount, input, got);
+
+                ModalStepSums want;
+                for (int32_t t = 0; t < length; ++t)
+                {
+                    ModalStepInput in;
+                    in.pickLevel = pickLevel[t];
+                    in.tensionShift = shift[t];
+                    in.dampingGain = input.dampingGain;
+                    in.energyPass = input.energyPass && t == length - 1;
+                    in.unityGains = input.unityGains;
+                    in.bandFadeFrom = input.bandFadeFrom;
+                    want = step(*stepped, modeCount, in);
+                    ASSERT_EQ(got.bridge[t], want.bridge) << "sample " << sample + t;
+                    ASSERT_EQ(got.neck[t], want.neck) << "sample " << sample + t;
+                }
+                ASSERT_EQ(got.absoluteSum, want.absoluteSum) << "sample " << sample;
+                if (input.energyPass)
+                {
+                    ASSERT_EQ(got.tensionEnergy, want.tensionEnergy) << "sample " << sample;
+                }
+                sample += length;
+            }
+            for (int32_t i = 0; i < maxModesPerVoice; ++i)
+            {
+                ASSERT_EQ(ran->x[i], stepped->x[i]) << "partial " << i;
+                ASSERT_EQ(ran->y[i], stepped->y[i]) << "partial " << i;
+                ASSERT_EQ(ran->twinX[i], stepped->twinX[i]) << "partial " << i;
+                ASSERT_EQ(ran->twinY[i], stepped->twinY[i]) << "partial " << i;
+            }
+        }
+    }
+}
 
 TEST(ModalKernel, EngineFallsBackToTheGenericKernelWhereTheProcessorLacksOne)
 {

@@ -1,3 +1,4 @@
+#include "engine/SchedulerProbe.h"
 #include "engine/InstrumentVocabulary.h"
 #include "engine/PerformanceScheduler.h"
 
@@ -35,23 +36,23 @@ std::unique_ptr<PerformanceScheduler> makeScheduler() { return std::make_unique<
 TEST(PerformanceScheduler, StartsWithTheProcessorDefaults)
 {
     const auto scheduler = makeScheduler();
-    EXPECT_DOUBLE_EQ(scheduler->sampleRate, 48000.0);
-    EXPECT_EQ(scheduler->lookahead, 960);
-    EXPECT_EQ(scheduler->stringCount, 6);
+    EXPECT_DOUBLE_EQ(SchedulerProbe::sampleRate(*scheduler), 48000.0);
+    EXPECT_EQ(SchedulerProbe::lookahead(*scheduler), 960);
+    EXPECT_EQ(SchedulerProbe::stringCount(*scheduler), 6);
     const int32_t expectedOpen[8] = { 40, 45, 50, 55, 59, 64, -1, -1 };
     for (int s = 0; s < 8; ++s)
-        EXPECT_EQ(scheduler->openNotes[s], expectedOpen[s]) << "slot " << s;
-    EXPECT_EQ(scheduler->techniqueEnabled, 1);
-    EXPECT_EQ(scheduler->articulationEnabled, 0);
-    EXPECT_EQ(scheduler->manualString[15], -1);
-    EXPECT_EQ(scheduler->captureString[15][127], -1);
-    EXPECT_EQ(scheduler->pendingLegato[3].otherNote, -1);
-    EXPECT_EQ(scheduler->strumRecords[15][7].note, -1);
-    EXPECT_EQ(scheduler->strumChords[0].notes[0], -1);
-    EXPECT_EQ(scheduler->strumState.seed, 4242);
-    EXPECT_EQ(scheduler->strumState.seedLock, 1);
+        EXPECT_EQ(SchedulerProbe::openNotes(*scheduler)[s], expectedOpen[s]) << "slot " << s;
+    EXPECT_EQ(SchedulerProbe::techniqueEnabled(*scheduler), 1);
+    EXPECT_EQ(SchedulerProbe::articulationEnabled(*scheduler), 0);
+    EXPECT_EQ(SchedulerProbe::manualString(*scheduler)[15], -1);
+    EXPECT_EQ(SchedulerProbe::captureString(*scheduler)[15][127], -1);
+    EXPECT_EQ(SchedulerProbe::pendingLegato(*scheduler)[3].otherNote, -1);
+    EXPECT_EQ(SchedulerProbe::strumRecords(*scheduler)[15][7].note, -1);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[0], -1);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).seed, 4242);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).seedLock, 1);
     // lowbias32(4242), computed independently.
-    EXPECT_EQ(scheduler->strumState.rngState, 0xE0D78B3Bu);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).rngState, 0xE0D78B3Bu);
     EXPECT_TRUE(scheduler->isEmpty());
 }
 
@@ -122,41 +123,41 @@ TEST(PerformanceScheduler, PopDueStopsAtTheBlockEnd)
 TEST(PerformanceScheduler, FullHeapResetsEverythingAndLosesThePush)
 {
     auto scheduler = makeScheduler();
-    scheduler->sampleClock = 5000;
+    SchedulerProbe::sampleClock(*scheduler) = 5000;
     for (int32_t i = 0; i < PerformanceScheduler::capacity; ++i)
         ASSERT_TRUE(scheduler->pushEvent(eventAt(static_cast<uint64_t>(i % 7), static_cast<uint64_t>(i))));
     EXPECT_EQ(scheduler->size(), 8192);
 
-    scheduler->heldNotes[2][60] = 1;
-    scheduler->consumedKeys[2][0] = 1;
-    scheduler->manualString[2] = 3;
-    scheduler->techniqueKeyCount[2][3] = 1;
-    scheduler->techniqueKeyStamp[2][3] = 9;
-    scheduler->hasLastNoteOn[2] = 1;
-    scheduler->pendingLegato[2].active = 1;
-    scheduler->captureString[2][60] = 1;
-    scheduler->strumChords[2].notes[1] = 48;
-    scheduler->strumRecords[2][1] = { 77, 10, 48 };
-    scheduler->noteSerial = 40;
-    scheduler->lookahead = 480;
+    SchedulerProbe::heldNotes(*scheduler)[2][60] = 1;
+    SchedulerProbe::consumedKeys(*scheduler)[2][0] = 1;
+    SchedulerProbe::manualString(*scheduler)[2] = 3;
+    SchedulerProbe::techniqueKeyCount(*scheduler)[2][3] = 1;
+    SchedulerProbe::techniqueKeyStamp(*scheduler)[2][3] = 9;
+    SchedulerProbe::hasLastNoteOn(*scheduler)[2] = 1;
+    SchedulerProbe::pendingLegato(*scheduler)[2].active = 1;
+    SchedulerProbe::captureString(*scheduler)[2][60] = 1;
+    SchedulerProbe::strumChords(*scheduler)[2].notes[1] = 48;
+    SchedulerProbe::strumRecords(*scheduler)[2][1] = { 77, 10, 48 };
+    SchedulerProbe::noteSerial(*scheduler) = 40;
+    SchedulerProbe::lookahead(*scheduler) = 480;
 
     EXPECT_FALSE(scheduler->pushEvent(eventAt(0, 99999)));
 
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->sampleClock, 0u);
-    EXPECT_EQ(scheduler->noteSerial, 0u);
-    EXPECT_EQ(scheduler->heldNotes[2][60], 0);
-    EXPECT_EQ(scheduler->consumedKeys[2][0], 0);
-    EXPECT_EQ(scheduler->manualString[2], -1);
-    EXPECT_EQ(scheduler->techniqueKeyCount[2][3], 0);
-    EXPECT_EQ(scheduler->techniqueKeyStamp[2][3], 0u);
-    EXPECT_EQ(scheduler->hasLastNoteOn[2], 0);
-    EXPECT_EQ(scheduler->pendingLegato[2].active, 0);
-    EXPECT_EQ(scheduler->captureString[2][60], -1);
-    EXPECT_EQ(scheduler->strumChords[2].notes[1], -1);
-    EXPECT_EQ(scheduler->strumRecords[2][1].sourceKey, 0u);
-    EXPECT_EQ(scheduler->strumRecords[2][1].note, -1);
-    EXPECT_EQ(scheduler->lookahead, 480) << "settings survive a reset";
+    EXPECT_EQ(SchedulerProbe::sampleClock(*scheduler), 0u);
+    EXPECT_EQ(SchedulerProbe::noteSerial(*scheduler), 0u);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[2][60], 0);
+    EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[2][0], 0);
+    EXPECT_EQ(SchedulerProbe::manualString(*scheduler)[2], -1);
+    EXPECT_EQ(SchedulerProbe::techniqueKeyCount(*scheduler)[2][3], 0);
+    EXPECT_EQ(SchedulerProbe::techniqueKeyStamp(*scheduler)[2][3], 0u);
+    EXPECT_EQ(SchedulerProbe::hasLastNoteOn(*scheduler)[2], 0);
+    EXPECT_EQ(SchedulerProbe::pendingLegato(*scheduler)[2].active, 0);
+    EXPECT_EQ(SchedulerProbe::captureString(*scheduler)[2][60], -1);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[2].notes[1], -1);
+    EXPECT_EQ(SchedulerProbe::strumRecords(*scheduler)[2][1].sourceKey, 0u);
+    EXPECT_EQ(SchedulerProbe::strumRecords(*scheduler)[2][1].note, -1);
+    EXPECT_EQ(SchedulerProbe::lookahead(*scheduler), 480) << "settings survive a reset";
 
     // The storage is intact and usable again.
     ASSERT_TRUE(scheduler->pushEvent(eventAt(3, 1)));
@@ -166,20 +167,20 @@ TEST(PerformanceScheduler, FullHeapResetsEverythingAndLosesThePush)
 TEST(PerformanceScheduler, ResetRestartsClockSequenceAndSerial)
 {
     auto scheduler = makeScheduler();
-    scheduler->sampleClock = 123456;
-    scheduler->noteSerial = 17;
-    scheduler->techniqueStampCounter = 4;
-    scheduler->strumState.captureStampCounter = 8;
+    SchedulerProbe::sampleClock(*scheduler) = 123456;
+    SchedulerProbe::noteSerial(*scheduler) = 17;
+    SchedulerProbe::techniqueStampCounter(*scheduler) = 4;
+    SchedulerProbe::strumState(*scheduler).captureStampCounter = 8;
     for (int i = 0; i < 5; ++i)
         scheduler->pushEvent(eventAt(200, static_cast<uint64_t>(i)));
 
     scheduler->reset();
 
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->sampleClock, 0u);
-    EXPECT_EQ(scheduler->noteSerial, 0u);
-    EXPECT_EQ(scheduler->techniqueStampCounter, 0u);
-    EXPECT_EQ(scheduler->strumState.captureStampCounter, 0u);
+    EXPECT_EQ(SchedulerProbe::sampleClock(*scheduler), 0u);
+    EXPECT_EQ(SchedulerProbe::noteSerial(*scheduler), 0u);
+    EXPECT_EQ(SchedulerProbe::techniqueStampCounter(*scheduler), 0u);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).captureStampCounter, 0u);
     scheduler->pushEvent(eventAt(0, 1));
     EXPECT_EQ(scheduler->top().sequence, 0u);
 }
@@ -187,28 +188,28 @@ TEST(PerformanceScheduler, ResetRestartsClockSequenceAndSerial)
 TEST(PerformanceScheduler, ResetReseedsStrumJitterByTheSeedLock)
 {
     auto scheduler = makeScheduler();
-    scheduler->strumState.seed = 777;
-    scheduler->strumState.strumTime = 90.0f;
+    SchedulerProbe::strumState(*scheduler).seed = 777;
+    SchedulerProbe::strumState(*scheduler).strumTime = 90.0f;
     scheduler->reset();
-    const uint32_t locked = scheduler->strumState.rngState;
-    scheduler->strumState.rngState = 1;
+    const uint32_t locked = SchedulerProbe::strumState(*scheduler).rngState;
+    SchedulerProbe::strumState(*scheduler).rngState = 1;
     scheduler->reset();
-    EXPECT_EQ(scheduler->strumState.rngState, locked) << "a locked seed restarts the same sequence";
-    EXPECT_EQ(scheduler->strumState.reseedCounter, 0);
-    EXPECT_EQ(scheduler->strumState.strumTime, 90.0f) << "strum settings survive a reset";
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).rngState, locked) << "a locked seed restarts the same sequence";
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).reseedCounter, 0);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).strumTime, 90.0f) << "strum settings survive a reset";
 
-    scheduler->strumState.seedLock = 0;
+    SchedulerProbe::strumState(*scheduler).seedLock = 0;
     scheduler->reset();
-    const uint32_t first = scheduler->strumState.rngState;
+    const uint32_t first = SchedulerProbe::strumState(*scheduler).rngState;
     scheduler->reset();
-    EXPECT_EQ(scheduler->strumState.reseedCounter, 2);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).reseedCounter, 2);
     EXPECT_NE(first, locked);
-    EXPECT_NE(scheduler->strumState.rngState, first) << "unlocked, every reset gives a new sequence";
+    EXPECT_NE(SchedulerProbe::strumState(*scheduler).rngState, first) << "unlocked, every reset gives a new sequence";
 
     // A seed equal to the salt hashes from 0, which gets the fixed non-zero state instead.
-    scheduler->strumState.seed = static_cast<int32_t>(3u * 0x9E3779B9u);
+    SchedulerProbe::strumState(*scheduler).seed = static_cast<int32_t>(3u * 0x9E3779B9u);
     scheduler->reset();
-    EXPECT_EQ(scheduler->strumState.rngState, 0x6D2B79F5u);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).rngState, 0x6D2B79F5u);
 }
 
 TEST(PerformanceScheduler, ScheduleEventLandsOneLookaheadAfterItsOffset)
@@ -233,8 +234,8 @@ TEST(PerformanceScheduler, ScheduleEventLandsOneLookaheadAfterItsOffset)
     {
         SCOPED_TRACE(row.name);
         auto scheduler = makeScheduler();
-        scheduler->sampleClock = 1000;
-        scheduler->lookahead = row.lookahead;
+        SchedulerProbe::sampleClock(*scheduler) = 1000;
+        SchedulerProbe::lookahead(*scheduler) = row.lookahead;
         ScheduledEvent event = eventAt(0, SourceKey::forGesture(5), row.kind);
         event.string = 2;
         event.value = 0.6f;
@@ -257,10 +258,10 @@ TEST(PerformanceScheduler, ScheduleEventLandsOneLookaheadAfterItsOffset)
 TEST(PerformanceScheduler, ScheduledPluckResolvesItsTechniqueFromStringAndFret)
 {
     auto scheduler = makeScheduler();
-    scheduler->lookahead = 0;
-    scheduler->articulationEnabled = 1;
-    scheduler->articulationMode = static_cast<int32_t>(ArticulationMode::KeySplit);
-    scheduler->articulationSplit = 48;
+    SchedulerProbe::lookahead(*scheduler) = 0;
+    SchedulerProbe::articulationEnabled(*scheduler) = 1;
+    SchedulerProbe::articulationMode(*scheduler) = static_cast<int32_t>(ArticulationMode::KeySplit);
+    SchedulerProbe::articulationSplit(*scheduler) = 48;
 
     ScheduledEvent event = eventAt(0, 1, PerformanceEventKind::FretboardPluck);
     event.string = 0; // open note 40
@@ -337,15 +338,15 @@ TEST(PerformanceScheduler, ResolvesTechnique)
     {
         SCOPED_TRACE(row.name);
         auto scheduler = makeScheduler();
-        scheduler->articulationEnabled = row.articulation;
-        scheduler->articulationMode = static_cast<int32_t>(row.mode);
-        scheduler->slapVelocity = row.slap;
-        scheduler->popVelocity = row.pop;
-        scheduler->articulationSplit = row.split;
+        SchedulerProbe::articulationEnabled(*scheduler) = row.articulation;
+        SchedulerProbe::articulationMode(*scheduler) = static_cast<int32_t>(row.mode);
+        SchedulerProbe::slapVelocity(*scheduler) = row.slap;
+        SchedulerProbe::popVelocity(*scheduler) = row.pop;
+        SchedulerProbe::articulationSplit(*scheduler) = row.split;
         for (const auto& press : row.presses)
         {
-            scheduler->techniqueKeyStamp[4][press.key] = ++scheduler->techniqueStampCounter;
-            scheduler->techniqueKeyCount[4][press.key] = press.held ? 1 : 0;
+            SchedulerProbe::techniqueKeyStamp(*scheduler)[4][press.key] = ++SchedulerProbe::techniqueStampCounter(*scheduler);
+            SchedulerProbe::techniqueKeyCount(*scheduler)[4][press.key] = press.held ? 1 : 0;
         }
         EXPECT_EQ(scheduler->resolveTechnique(5, row.note, row.velocity), row.expected);
     }
@@ -354,20 +355,20 @@ TEST(PerformanceScheduler, ResolvesTechnique)
 TEST(PerformanceScheduler, TechniqueKeysAreReadPerClampedChannel)
 {
     auto scheduler = makeScheduler();
-    scheduler->techniqueKeyCount[0][2] = 1;
-    scheduler->techniqueKeyStamp[0][2] = 1;
-    scheduler->techniqueKeyCount[15][5] = 1;
-    scheduler->techniqueKeyStamp[15][5] = 2;
+    SchedulerProbe::techniqueKeyCount(*scheduler)[0][2] = 1;
+    SchedulerProbe::techniqueKeyStamp(*scheduler)[0][2] = 1;
+    SchedulerProbe::techniqueKeyCount(*scheduler)[15][5] = 1;
+    SchedulerProbe::techniqueKeyStamp(*scheduler)[15][5] = 2;
     EXPECT_EQ(scheduler->resolveTechnique(0, 60, 1.0f), TechniqueCode::HeavyMute);
     EXPECT_EQ(scheduler->resolveTechnique(1, 60, 1.0f), TechniqueCode::HeavyMute);
     EXPECT_EQ(scheduler->resolveTechnique(2, 60, 1.0f), TechniqueCode::NormalPick);
     EXPECT_EQ(scheduler->resolveTechnique(99, 60, 1.0f), TechniqueCode::SlideOut);
     // A held key with stamp 0 never counts; equal stamps keep the lower key.
-    scheduler->techniqueKeyCount[3][0] = 1;
+    SchedulerProbe::techniqueKeyCount(*scheduler)[3][0] = 1;
     EXPECT_EQ(scheduler->resolveTechnique(4, 60, 1.0f), TechniqueCode::NormalPick);
-    scheduler->techniqueKeyStamp[3][0] = 7;
-    scheduler->techniqueKeyCount[3][6] = 1;
-    scheduler->techniqueKeyStamp[3][6] = 7;
+    SchedulerProbe::techniqueKeyStamp(*scheduler)[3][0] = 7;
+    SchedulerProbe::techniqueKeyCount(*scheduler)[3][6] = 1;
+    SchedulerProbe::techniqueKeyStamp(*scheduler)[3][6] = 7;
     EXPECT_EQ(scheduler->resolveTechnique(4, 60, 1.0f), TechniqueCode::LightMute);
 }
 

@@ -20,8 +20,7 @@ struct StrumFixture : ::testing::Test
 
     void SetUp() override
     {
-        scheduler->sampleRate = 48000.0;
-        scheduler->lookahead = lookahead;
+        scheduler->prepare(48000.0, lookahead);
     }
 
     void capture(std::initializer_list<int32_t> notes, int32_t channel = 1)

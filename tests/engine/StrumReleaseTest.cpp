@@ -1,3 +1,4 @@
+#include "engine/SchedulerProbe.h"
 #include "StrumFixture.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ TEST_F(StrumFixture, ReleasingACapturedNoteStopsItsString)
         scheduler->reset();
         capture({ 40, 45, 50, 55, 59, 64 });
         ASSERT_TRUE(strum(downKey, 0.5f, 0));
-        const StrumRecord record = scheduler->strumRecords[0][row.string];
+        const StrumRecord record = SchedulerProbe::strumRecords(*scheduler)[0][row.string];
         ASSERT_EQ(record.note, row.note);
         const uint64_t arrival = static_cast<uint64_t>(static_cast<int64_t>(record.pluckTime) + row.arrivalFromPluck);
 
@@ -59,10 +60,10 @@ TEST_F(StrumFixture, ReleasingACapturedNoteStopsItsString)
         EXPECT_EQ(releases[0].note, row.note);
 
         // The rest of the chord stays and is voiced for the next strum.
-        EXPECT_EQ(scheduler->strumRecords[0][row.string].sourceKey, 0u);
-        EXPECT_EQ(scheduler->heldNotes[0][row.note], 0);
-        EXPECT_EQ(scheduler->captureString[0][row.note], -1);
-        EXPECT_EQ(std::count(std::begin(scheduler->strumChords[0].notes), std::end(scheduler->strumChords[0].notes), -1),
+        EXPECT_EQ(SchedulerProbe::strumRecords(*scheduler)[0][row.string].sourceKey, 0u);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][row.note], 0);
+        EXPECT_EQ(SchedulerProbe::captureString(*scheduler)[0][row.note], -1);
+        EXPECT_EQ(std::count(std::begin(SchedulerProbe::strumChords(*scheduler)[0].notes), std::end(SchedulerProbe::strumChords(*scheduler)[0].notes), -1),
                   3);
     }
 }
@@ -74,10 +75,10 @@ TEST_F(StrumFixture, ANoteCapturedTwiceStopsOnItsLastRelease)
     drain();
     ASSERT_TRUE(scheduler->releaseChordNote(0, 1, 64, 5000));
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->strumChords[0].notes[5], 64);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[5], 64);
 
     ASSERT_TRUE(scheduler->releaseChordNote(0, 1, 64, 6000));
-    EXPECT_EQ(scheduler->strumChords[0].notes[5], -1);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[5], -1);
     const auto releases = ofKind(drain(), Kind::StrumRelease);
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0].time, 6000u + lookahead);
@@ -94,7 +95,7 @@ TEST_F(StrumFixture, StrummingAgainReleasesOrRestrikesEachString)
 {
     capture({ 55 });
     ASSERT_TRUE(strum(downKey, 1.0f, 0));
-    const StrumRecord first = scheduler->strumRecords[0][3];
+    const StrumRecord first = SchedulerProbe::strumRecords(*scheduler)[0][3];
     drain();
 
     ASSERT_TRUE(strum(downKey, 1.0f, 10000));
@@ -106,12 +107,12 @@ TEST_F(StrumFixture, StrummingAgainReleasesOrRestrikesEachString)
     EXPECT_EQ(events[2].sourceKey, first.sourceKey);
     EXPECT_EQ(events[2].time, events[1].time);
     EXPECT_NE(events[1].sourceKey, first.sourceKey);
-    const StrumRecord second = scheduler->strumRecords[0][3];
+    const StrumRecord second = SchedulerProbe::strumRecords(*scheduler)[0][3];
 
     // With 57 added the cheapest voicing moves 55 to string 2 and puts 57 on string 3.
     capture({ 57 });
-    ASSERT_EQ(scheduler->strumChords[0].notes[2], 55);
-    ASSERT_EQ(scheduler->strumChords[0].notes[3], 57);
+    ASSERT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[2], 55);
+    ASSERT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[3], 57);
     ASSERT_TRUE(strum(downKey, 1.0f, 20000));
     events = drain();
     const auto onString3 = std::find_if(events.begin(), events.end(), [](const ScheduledEvent& e) {
@@ -135,7 +136,7 @@ TEST_F(StrumFixture, StrummingAgainWithdrawsTheUnplayedNotesOfTheLastStrum)
     capture({ 40, 45, 50, 55, 59, 64 });
     ASSERT_TRUE(strum(downKey, 0.5f, 0));
     StrumRecord before[6];
-    std::copy(scheduler->strumRecords[0], scheduler->strumRecords[0] + 6, before);
+    std::copy(SchedulerProbe::strumRecords(*scheduler)[0], SchedulerProbe::strumRecords(*scheduler)[0] + 6, before);
 
     const uint64_t arrival = 1000;
     const uint64_t newStart = arrival + lookahead;
@@ -185,7 +186,7 @@ TEST_F(StrumFixture, ReleasingTheChordStopsEveryNoteAndClearsTheCapture)
         capture({ 60 }, 3); // another channel keeps its chord
         ASSERT_TRUE(strum(downKey, 1.0f, 0, 2));
         StrumRecord before[6];
-        std::copy(scheduler->strumRecords[1], scheduler->strumRecords[1] + 6, before);
+        std::copy(SchedulerProbe::strumRecords(*scheduler)[1], SchedulerProbe::strumRecords(*scheduler)[1] + 6, before);
         const uint64_t arrival = 600;
         ASSERT_TRUE(scheduler->releaseStrumChord(1, arrival, 2));
 
@@ -209,15 +210,15 @@ TEST_F(StrumFixture, ReleasingTheChordStopsEveryNoteAndClearsTheCapture)
         }
         for (int n = 0; n < 128; ++n)
         {
-            EXPECT_EQ(scheduler->heldNotes[1][n], 0);
-            EXPECT_EQ(scheduler->captureString[1][n], -1);
+            EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[1][n], 0);
+            EXPECT_EQ(SchedulerProbe::captureString(*scheduler)[1][n], -1);
         }
         for (int s = 0; s < 8; ++s)
         {
-            EXPECT_EQ(scheduler->strumChords[1].notes[s], -1);
-            EXPECT_EQ(scheduler->strumRecords[1][s].sourceKey, 0u);
+            EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[1].notes[s], -1);
+            EXPECT_EQ(SchedulerProbe::strumRecords(*scheduler)[1][s].sourceKey, 0u);
         }
-        EXPECT_EQ(scheduler->heldNotes[2][60], 1);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[2][60], 1);
     }
 }
 
@@ -232,8 +233,8 @@ TEST_F(StrumFixture, OutOfRangeChannelsNotesAndKeysTouchNothing)
     scheduler->captureChordNote(0, 39, -1); // below the lowest string
     scheduler->captureChordNote(0, 89, -1); // above the highest string's fret 24
     for (int s = 0; s < 8; ++s)
-        EXPECT_EQ(scheduler->strumChords[0].notes[s], -1);
-    EXPECT_EQ(scheduler->strumState.captureStampCounter, 0u);
+        EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[s], -1);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).captureStampCounter, 0u);
 
     EXPECT_TRUE(scheduler->releaseChordNote(16, 17, 60, 0));
     EXPECT_TRUE(scheduler->releaseChordNote(0, 1, 128, 0));

@@ -1,3 +1,4 @@
+#include "engine/SchedulerProbe.h"
 #include "StrumFixture.h"
 
 #include <algorithm>
@@ -153,8 +154,8 @@ TEST_F(StrumFixture, MutedStrumReleasesEveryOpenStringWithinItsWindow)
 // Technique keys held on the channel apply to a chord strum, judged on the strum key's velocity.
 TEST_F(StrumFixture, ChordStrumResolvesTheHeldTechnique)
 {
-    scheduler->techniqueKeyCount[0][3] = 1; // key 11: legato / slide
-    scheduler->techniqueKeyStamp[0][3] = 1;
+    SchedulerProbe::techniqueKeyCount(*scheduler)[0][3] = 1; // key 11: legato / slide
+    SchedulerProbe::techniqueKeyStamp(*scheduler)[0][3] = 1;
     capture({ 48, 52 });
     ASSERT_TRUE(strum(downKey, 0.8f, 0));
     const auto plucks = ofKind(drain(), Kind::StrumPluck);
@@ -162,7 +163,7 @@ TEST_F(StrumFixture, ChordStrumResolvesTheHeldTechnique)
     for (const auto& pluck : plucks)
     {
         EXPECT_EQ(pluck.technique, TechniqueCode::LegatoSlide);
-        EXPECT_EQ(pluck.fret, static_cast<float>(pluck.note - scheduler->openNotes[pluck.string]));
+        EXPECT_EQ(pluck.fret, static_cast<float>(pluck.note - SchedulerProbe::openNotes(*scheduler)[pluck.string]));
     }
 }
 
@@ -220,8 +221,8 @@ TEST_F(StrumFixture, SettingsTakeTheirFallbacksAndRanges)
     {
         SCOPED_TRACE(std::to_string(row.strumTime) + " ms, dynamics " + std::to_string(row.dynamics));
         scheduler->applyStrumSettings(row.strumTime, row.dynamics, 4242, true, false);
-        EXPECT_EQ(scheduler->strumState.strumTime, row.expectedTime);
-        EXPECT_EQ(scheduler->strumState.strumDynamics, row.expectedDynamics);
+        EXPECT_EQ(SchedulerProbe::strumState(*scheduler).strumTime, row.expectedTime);
+        EXPECT_EQ(SchedulerProbe::strumState(*scheduler).strumDynamics, row.expectedDynamics);
     }
 
     // A non-finite key velocity strums at 0.7 rather than reaching the float-to-integer maths.
@@ -238,8 +239,8 @@ TEST_F(StrumFixture, SwitchingStrumModeResetsTheScheduler)
     ASSERT_TRUE(strum(downKey, 1.0f, 0));
     scheduler->applyStrumSettings(40.0f, 0.5f, 4242, true, true);
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->strumState.enabled, 1);
-    EXPECT_EQ(scheduler->strumChords[0].notes[1], -1);
+    EXPECT_EQ(SchedulerProbe::strumState(*scheduler).enabled, 1);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[1], -1);
 
     capture({ 48 });
     ASSERT_TRUE(strum(downKey, 1.0f, 0));
@@ -256,7 +257,7 @@ TEST_F(StrumFixture, FullHeapEndsTheStrumWithAReset)
     capture({ 40, 45, 50, 55, 59, 64 });
     EXPECT_FALSE(strum(downKey, 1.0f, 0));
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->strumChords[0].notes[0], -1);
-    for (const auto& record : scheduler->strumRecords[0])
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[0].notes[0], -1);
+    for (const auto& record : SchedulerProbe::strumRecords(*scheduler)[0])
         EXPECT_EQ(record.sourceKey, 0u);
 }

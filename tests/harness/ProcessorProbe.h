@@ -16,8 +16,8 @@ struct ProcessorProbe
     static std::atomic<bool>& resetRequested(TavoProcessor& processor) { return processor.resetRequested; }
     static int32_t resetCount(const TavoProcessor& processor) { return processor.gestures.uiGeneration.load(); }
     static float outputGain(const TavoProcessor& processor) { return processor.outputGain.getCurrentValue(); }
-    static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.sampleClock; }
-    static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.openNotes; }
+    static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.blockStart(); }
+    static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.currentOpenNotes(); }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
     static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor) { return processor.gestures.auditionRequest; }

@@ -83,6 +83,7 @@ Result play(EffectSettings settings, bool skipping, int responseLength, int host
     const juce::ScopedNoDenormals noDenormals; // as processBlock runs the chain
     auto chain = std::make_unique<EffectChain>();
     chain->setSilenceSkipping(skipping);
+    chain->setSwitchedOffResting(false); // silence alone: switched-off stages run in both chains
     chain->updateParameters(settings);
     chain->prepare(rate, preparedBlock);
 
@@ -150,7 +151,7 @@ TEST(EffectChainSilence, SkippingSilentStagesChangesNothing)
     // rounded differently, so those rows allow float rounding instead of exact equality. With a
     // loud cabinet juce::Reverb's tail can settle into a tiny limit cycle that never reaches zero
     // (it rounds its states to steps of 2^-27), so there the reverb keeps running while the other
-    // three stages rest.
+    // four stages rest.
     struct Case
     {
         const char* name;
@@ -161,10 +162,10 @@ TEST(EffectChainSilence, SkippingSilentStagesChangesNothing)
         int stagesComingToRest;
     };
     const Case cases[] = {
-        { "every stage on", everyStageOn(), 0, preparedBlock, 0.0f, 4 },
-        { "every stage on, short cabinet", everyStageOn(), 700, preparedBlock, 0.0f, 3 },
-        { "every stage off", EffectSettings {}, 0, preparedBlock, 0.0f, 4 },
-        { "every stage on, long cabinet, short host blocks", everyStageOn(), 3000, 96, 1.0e-5f, 3 },
+        { "every stage on", everyStageOn(), 0, preparedBlock, 0.0f, 5 },
+        { "every stage on, short cabinet", everyStageOn(), 700, preparedBlock, 0.0f, 4 },
+        { "every stage off", EffectSettings {}, 0, preparedBlock, 0.0f, 5 },
+        { "every stage on, long cabinet, short host blocks", everyStageOn(), 3000, 96, 1.0e-5f, 4 },
     };
     for (const Case& c : cases)
     {

@@ -45,7 +45,7 @@ struct DispatchFixture : ::testing::Test
         std::vector<float> left(static_cast<size_t>(numSamples)), right(static_cast<size_t>(numSamples));
         EventDispatch dispatch(*engine, *scheduler, heldGestures);
         const bool ok = dispatch.run(left.data(), right.data(), numSamples);
-        scheduler->sampleClock += static_cast<uint64_t>(numSamples);
+        scheduler->advanceClock(numSamples);
         return ok;
     }
 

@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The instrument's output and saved state, byte for byte, over a fixed set of performances, against
 // hashes recorded from a build known to sound right. Moving code around must not move a single
 // bit. The hashes hold for one compiler and one C library; a deliberate change of sound records
-// them again (the failure prints the new values).
+// them again (the failure prints the new values). With TVG_GOLDEN_DUMP naming a folder, every
+// performance's samples are also written there, one raw float file each, so two builds can be
+// compared before a change of sound is recorded (tools/golden_compare.py).
 namespace
 {
 using Harness = ProcessorHarness;
@@ -173,7 +177,7 @@ std::vector<Performance> performances(double rate)
 // Blocks of changing size, a single sample among them, as hosts hand them over.
 constexpr int blockSizes[] = { 128, 1, 77, 512, 33, 128 };
 
-void renderInto(Harness& harness, int64_t totalSamples, const Script& script, Hash& audio)
+void renderInto(Harness& harness, int64_t totalSamples, const Script& script, Hash& audio, std::FILE* dump)
 {
     int block = 0;
     for (int64_t start = 0; start < totalSamples; ++block)
@@ -186,7 +190,11 @@ void renderInto(Harness& harness, int64_t totalSamples, const Script& script, Ha
                 midi.addEvent(event.message, static_cast<int>(event.sample - start));
         const auto buffer = harness.processBlock(n, midi);
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
             audio.add(buffer.getReadPointer(channel), sizeof(float) * static_cast<size_t>(n));
+            if (dump != nullptr)
+                std::fwrite(buffer.getReadPointer(channel), sizeof(float), static_cast<size_t>(n), dump);
+        }
         start += n;
     }
 }
@@ -201,12 +209,25 @@ Hashes playAll(ModalKernelIsa kernel, double rate)
 {
     Hash audio;
     Hash state;
+    const char* dumpFolder = std::getenv("TVG_GOLDEN_DUMP");
+    int index = 0;
     for (const auto& performance : performances(rate))
     {
         Harness harness(rate, 512);
         ProcessorProbe::useModalKernel(harness.processor(), kernel);
         performance.setUp(harness);
-        renderInto(harness, static_cast<int64_t>(performance.seconds * rate), performance.script, audio);
+        std::FILE* dump = nullptr;
+        if (dumpFolder != nullptr)
+        {
+            char name[160];
+            std::snprintf(name, sizeof name, "/%d-%.0f-%02d-%s.f32", static_cast<int>(kernel), rate, index,
+                          performance.name);
+            dump = std::fopen((std::string(dumpFolder) + name).c_str(), "wb");
+        }
+        ++index;
+        renderInto(harness, static_cast<int64_t>(performance.seconds * rate), performance.script, audio, dump);
+        if (dump != nullptr)
+            std::fclose(dump);
         juce::MemoryBlock saved;
         harness.processor().getStateInformation(saved);
         state.add(saved.getData(), saved.getSize());
@@ -223,12 +244,12 @@ struct Recorded
 
 // Recorded from the build that set the sound; one row per kernel and rate.
 constexpr Recorded recorded[] = {
-    { ModalKernelIsa::Generic, 44100.0, { 0x44696de1bd0ba879ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Generic, 96000.0, { 0xb5bf3369ed7b5bf1ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx2Fma, 44100.0, { 0x36eaec582720fe85ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx2Fma, 96000.0, { 0xa32610d0f15329f9ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx512, 44100.0, { 0x36eaec582720fe85ull, 0x2abdf748f4a90780ull } },
-    { ModalKernelIsa::Avx512, 96000.0, { 0xeea460c8f9cd7031ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Generic, 44100.0, { 0x1e6221b1dc710209ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Generic, 96000.0, { 0xe43ab47c84cea899ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx2Fma, 44100.0, { 0x4b05e6e84d846b95ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx2Fma, 96000.0, { 0x8f4f3d8979a23cfdull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx512, 44100.0, { 0x12dd20de31dee155ull, 0x2abdf748f4a90780ull } },
+    { ModalKernelIsa::Avx512, 96000.0, { 0x5a4292192aeca179ull, 0x2abdf748f4a90780ull } },
 };
 
 void expectRecordedOutput(ModalKernelIsa kernel)

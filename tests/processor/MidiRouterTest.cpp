@@ -1,3 +1,4 @@
+#include "engine/SchedulerProbe.h"
 #include "harness/AllocationCounter.h"
 #include "harness/ProcessorHarness.h"
 #include "processor/MidiRouter.h"
@@ -50,7 +51,7 @@ struct RouterFixture : ::testing::Test
     bool routeBlock(const juce::MidiBuffer& midi, int numSamples)
     {
         const bool ok = route(midi, numSamples);
-        scheduler->sampleClock += static_cast<uint64_t>(numSamples);
+        scheduler->advanceClock(numSamples);
         return ok;
     }
 
@@ -80,7 +81,7 @@ void expectControllerShape(const ScheduledEvent& event)
 
 TEST_F(RouterFixture, NoteOnPicksAtItsOwnSampleAndSoundsOneLookaheadLater)
 {
-    scheduler->sampleClock = 1000;
+    SchedulerProbe::sampleClock(*scheduler) = 1000;
     juce::MidiBuffer midi;
     noteOn(midi, 3, 64, 100, 10);
     ASSERT_TRUE(route(midi));
@@ -104,13 +105,13 @@ TEST_F(RouterFixture, NoteOnPicksAtItsOwnSampleAndSoundsOneLookaheadLater)
         EXPECT_EQ(event.technique, TechniqueCode::NormalPick);
         EXPECT_EQ(event.sourceKey, 1u) << "both carry the note serial";
     }
-    EXPECT_EQ(scheduler->heldNotes[2][64], 1);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[2][64], 1);
 }
 
 TEST_F(RouterFixture, WithoutLookaheadANoteHasNoPickContact)
 {
     settings.prePickMs = 0.0f;
-    scheduler->lookahead = 0;
+    SchedulerProbe::lookahead(*scheduler) = 0;
     juce::MidiBuffer midi;
     noteOn(midi, 1, 60, 64, 7);
     ASSERT_TRUE(route(midi));
@@ -131,7 +132,7 @@ TEST_F(RouterFixture, NoteOffsAndVelocityZeroNoteOnsAreTheSame)
         addRaw(midi, { status | 15, 60, status == 0x80 ? 64 : 0 }, 20);
         ASSERT_TRUE(route(midi));
 
-        EXPECT_EQ(scheduler->heldNotes[15][60], 0);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[15][60], 0);
         const auto events = drain();
         ASSERT_EQ(events.size(), 3u);
         const auto& off = events[2];
@@ -155,7 +156,7 @@ TEST_F(RouterFixture, OutOfRangeNotesAreDroppedButTheirNoteOffsStillPush)
     const auto events = drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, Kind::NoteOff);
-    EXPECT_EQ(scheduler->noteSerial, 0u);
+    EXPECT_EQ(SchedulerProbe::noteSerial(*scheduler), 0u);
 
     // Free voices play any note.
     settings.allocationMode = static_cast<int32_t>(StringAllocationMode::FreeVoices);
@@ -182,8 +183,8 @@ TEST_F(RouterFixture, KeySwitchPicksTheStringOfTheNextNoteOnly)
         EXPECT_EQ(event.string, event.note == 64 ? 2 : -1);
         EXPECT_NE(event.kind, Kind::NoteOff);
     }
-    EXPECT_EQ(scheduler->consumedKeys[0][2], 0);
-    EXPECT_EQ(scheduler->manualString[0], -1);
+    EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[0][2], 0);
+    EXPECT_EQ(SchedulerProbe::manualString(*scheduler)[0], -1);
 }
 
 TEST_F(RouterFixture, KeySwitchRules)
@@ -250,12 +251,10 @@ TEST_F(RouterFixture, TechniqueKeysSetTheHeldTechniqueSilently)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].technique, TechniqueCode::LightMute) << "key 8 is still held";
 
-    // Technique keys switched off while 8 is down (processBlock clears the held keys): its
-    // note-off is still swallowed, and notes 8..17 are plain notes again.
-    scheduler->techniqueEnabled = 0;
-    for (auto& channel : scheduler->techniqueKeyCount)
-        for (auto& count : channel)
-            count = 0;
+    // Technique keys switched off while 8 is down: the held keys are forgotten, its note-off is
+    // still swallowed, and notes 8..17 are plain notes again.
+    scheduler->applyTechniqueSettings(settings, false);
+    EXPECT_EQ(scheduler->resolveTechnique(2, 60, 1.0f), TechniqueCode::NormalPick) << "key 8 is forgotten";
     juce::MidiBuffer switchedOff;
     noteOff(switchedOff, 2, 8, 0);
     noteOn(switchedOff, 2, 12, 100, 1); // below the range: dropped
@@ -265,8 +264,8 @@ TEST_F(RouterFixture, TechniqueKeysSetTheHeldTechniqueSilently)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].note, 63);
     EXPECT_EQ(events[1].technique, TechniqueCode::NormalPick);
-    EXPECT_EQ(scheduler->consumedKeys[1][8], 0);
-    EXPECT_EQ(scheduler->consumedKeys[1][12], 0);
+    EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[1][8], 0);
+    EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[1][12], 0);
 }
 
 TEST_F(RouterFixture, TechniqueKeysCoverNotes8To17Only)
@@ -279,7 +278,7 @@ TEST_F(RouterFixture, TechniqueKeysCoverNotes8To17Only)
         noteOn(midi, 1, note, 100, 0);
         ASSERT_TRUE(route(midi));
         const bool techniqueKey = note >= 8 && note <= 17;
-        EXPECT_EQ(scheduler->consumedKeys[0][note], techniqueKey ? 1 : 0);
+        EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[0][note], techniqueKey ? 1 : 0);
         if (techniqueKey)
         {
             EXPECT_EQ(scheduler->resolveTechnique(1, 60, 1.0f), static_cast<TechniqueCode>(note - 7));
@@ -307,7 +306,7 @@ TEST_F(RouterFixture, SustainAndPitchWheelValues)
     {
         SCOPED_TRACE(::testing::Message() << "message " << std::hex << row.bytes[0] << " " << row.bytes[1] << " " << row.bytes[2]);
         scheduler->reset();
-        scheduler->sampleClock = 100;
+        SchedulerProbe::sampleClock(*scheduler) = 100;
         juce::MidiBuffer midi;
         addRaw(midi, row.bytes, 5);
         ASSERT_TRUE(route(midi));
@@ -342,21 +341,21 @@ TEST_F(RouterFixture, ChannelControllersCleanUpTheirChannel)
         noteOn(setup, 4, 3, 100, 401);  // key switch, still down
         noteOn(setup, 5, 60, 100, 401); // another channel
         ASSERT_TRUE(routeBlock(setup, 512));
-        ASSERT_EQ(scheduler->pendingLegato[3].active, 1);
+        ASSERT_EQ(SchedulerProbe::pendingLegato(*scheduler)[3].active, 1);
 
         juce::MidiBuffer control;
         addRaw(control, { 0xB3, row.controller, 0 }, 0);
         ASSERT_TRUE(route(control));
 
-        EXPECT_EQ(scheduler->manualString[3], -1);
-        EXPECT_EQ(scheduler->techniqueKeyCount[3][1], 0);
-        EXPECT_EQ(scheduler->techniqueKeyStamp[3][1], 0u);
-        EXPECT_EQ(scheduler->heldNotes[3][62], row.clearsNotes ? 0 : 1);
-        EXPECT_EQ(scheduler->hasLastNoteOn[3], row.clearsNotes ? 0 : 1);
-        EXPECT_EQ(scheduler->pendingLegato[3].active, row.clearsNotes ? 0 : 1);
-        EXPECT_EQ(scheduler->consumedKeys[3][9], 1) << "consumed keys survive every controller";
-        EXPECT_EQ(scheduler->consumedKeys[3][3], 1);
-        EXPECT_EQ(scheduler->heldNotes[4][60], 1) << "other channels are untouched";
+        EXPECT_EQ(SchedulerProbe::manualString(*scheduler)[3], -1);
+        EXPECT_EQ(SchedulerProbe::techniqueKeyCount(*scheduler)[3][1], 0);
+        EXPECT_EQ(SchedulerProbe::techniqueKeyStamp(*scheduler)[3][1], 0u);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[3][62], row.clearsNotes ? 0 : 1);
+        EXPECT_EQ(SchedulerProbe::hasLastNoteOn(*scheduler)[3], row.clearsNotes ? 0 : 1);
+        EXPECT_EQ(SchedulerProbe::pendingLegato(*scheduler)[3].active, row.clearsNotes ? 0 : 1);
+        EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[3][9], 1) << "consumed keys survive every controller";
+        EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[3][3], 1);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[4][60], 1) << "other channels are untouched";
 
         // After 120 and 123 the late note-off of a note held before only pushes a NoteOff; 121
         // leaves the legato window open, so the release still makes the legato move.
@@ -417,8 +416,8 @@ TEST_F(RouterFixture, TruncatedMessagesAreSkipped)
         const auto events = drain();
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[1].note, 64);
-        EXPECT_EQ(scheduler->consumedKeys[0][8], 0);
-        EXPECT_EQ(scheduler->heldNotes[0][60], 0);
+        EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[0][8], 0);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][60], 0);
     }
 }
 
@@ -437,12 +436,12 @@ TEST_F(RouterFixture, MalformedDataBytesNeverIndexOutsideTheTables)
         EXPECT_EQ(event.channel, 16);
     }
     EXPECT_EQ(events[0].value, 1.0f);
-    EXPECT_EQ(scheduler->heldNotes[15][127], 0);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[15][127], 0);
 }
 
 TEST_F(RouterFixture, EventsKeepTheBufferOrder)
 {
-    scheduler->lookahead = 0;
+    SchedulerProbe::lookahead(*scheduler) = 0;
     settings.prePickMs = 0.0f;
     settings.allocationMode = static_cast<int32_t>(StringAllocationMode::FreeVoices);
     juce::MidiBuffer midi;
@@ -474,15 +473,15 @@ TEST_F(RouterFixture, FullHeapDropsTheRestOfTheBlock)
 {
     for (int32_t i = 0; i < PerformanceScheduler::capacity - 1; ++i)
         scheduler->pushEvent(ScheduledEvent {});
-    scheduler->heldNotes[0][50] = 1;
+    SchedulerProbe::heldNotes(*scheduler)[0][50] = 1;
 
     juce::MidiBuffer midi;
     noteOn(midi, 1, 60, 100, 0); // its contact fills the heap, its note overflows it
     noteOn(midi, 1, 62, 100, 1);
     EXPECT_FALSE(route(midi));
     EXPECT_TRUE(scheduler->isEmpty()) << "nothing after the overflow is routed";
-    EXPECT_EQ(scheduler->heldNotes[0][50], 0);
-    EXPECT_EQ(scheduler->heldNotes[0][62], 0);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][50], 0);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][62], 0);
 }
 
 // Legato from overlap, with 10 ms of look-ahead at 48 kHz: 60 is held, 62 arrives 100 ms later,
@@ -507,7 +506,7 @@ TEST_F(RouterFixture, ReleasingTheHeldNoteInsideTheWindowMakesALegatoMove)
         SCOPED_TRACE(row.name);
         scheduler->reset();
         settings.prePickMs = 10.0f;
-        scheduler->lookahead = 480;
+        SchedulerProbe::lookahead(*scheduler) = 480;
 
         juce::MidiBuffer first;
         noteOn(first, 1, 60, 100, 0);
@@ -540,7 +539,7 @@ TEST_F(RouterFixture, ReleasingTheHeldNoteInsideTheWindowMakesALegatoMove)
             EXPECT_EQ(stop->leadSamples, 0);
             EXPECT_EQ(stop->technique, TechniqueCode::Unresolved);
         }
-        EXPECT_EQ(scheduler->pendingLegato[0].active, 0) << "the release closes the window";
+        EXPECT_EQ(SchedulerProbe::pendingLegato(*scheduler)[0].active, 0) << "the release closes the window";
     }
 }
 
@@ -558,7 +557,7 @@ TEST_F(RouterFixture, KeySwitchedNoteWithLegatoOnSlidesFromTheHeldNote)
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events.back().legatoHint, 1);
     EXPECT_EQ(events.back().string, 4);
-    EXPECT_EQ(scheduler->pendingLegato[0].active, 0) << "a key-switched note opens no window";
+    EXPECT_EQ(SchedulerProbe::pendingLegato(*scheduler)[0].active, 0) << "a key-switched note opens no window";
 }
 
 // In strum mode a chord note is captured without a sound; the strum key plays it one look-ahead
@@ -566,13 +565,13 @@ TEST_F(RouterFixture, KeySwitchedNoteWithLegatoOnSlidesFromTheHeldNote)
 // releases its string instead of pushing a NoteOff.
 TEST_F(RouterFixture, StrumModeCapturesSilentlyAndStrumKeysPlayTheChord)
 {
-    scheduler->strumState.enabled = 1;
+    SchedulerProbe::strumState(*scheduler).enabled = 1;
     juce::MidiBuffer midi;
     noteOn(midi, 7, 64, 100, 0);
     ASSERT_TRUE(route(midi));
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->heldNotes[6][64], 1);
-    EXPECT_EQ(scheduler->strumChords[6].notes[5], 64);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[6][64], 1);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[6].notes[5], 64);
     EXPECT_EQ(lastStrumChannel, 7) << "the chord now holds the note";
 
     midi.clear();
@@ -582,9 +581,9 @@ TEST_F(RouterFixture, StrumModeCapturesSilentlyAndStrumKeysPlayTheChord)
     noteOff(midi, 7, 64, 3);
     ASSERT_TRUE(route(midi));
     EXPECT_EQ(lastStrumChannel, 7);
-    EXPECT_EQ(scheduler->consumedKeys[6][91], 0);
+    EXPECT_EQ(SchedulerProbe::consumedKeys(*scheduler)[6][91], 0);
 
-    const uint64_t lookahead = static_cast<uint64_t>(scheduler->lookahead);
+    const uint64_t lookahead = static_cast<uint64_t>(SchedulerProbe::lookahead(*scheduler));
     const auto events = drain();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, Kind::StrumPickContact);
@@ -601,7 +600,7 @@ TEST_F(RouterFixture, StrumModeCapturesSilentlyAndStrumKeysPlayTheChord)
 
 TEST_F(RouterFixture, StrumModeIgnoresNotesNoStringCanPlay)
 {
-    scheduler->strumState.enabled = 1;
+    SchedulerProbe::strumState(*scheduler).enabled = 1;
     juce::MidiBuffer midi;
     noteOn(midi, 1, 39, 100, 0);
     noteOff(midi, 1, 39, 1);
@@ -609,8 +608,8 @@ TEST_F(RouterFixture, StrumModeIgnoresNotesNoStringCanPlay)
     noteOff(midi, 1, 90, 3);
     ASSERT_TRUE(route(midi));
     EXPECT_TRUE(scheduler->isEmpty());
-    EXPECT_EQ(scheduler->heldNotes[0][39], 0);
-    EXPECT_EQ(scheduler->heldNotes[0][90], 0);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][39], 0);
+    EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][90], 0);
 }
 
 // A key switch in "Manual / Next note" pins the next captured note to its string, even where
@@ -618,7 +617,7 @@ TEST_F(RouterFixture, StrumModeIgnoresNotesNoStringCanPlay)
 TEST_F(RouterFixture, StrumCaptureKeepsTheKeySwitchedString)
 {
     useManualAllocation();
-    scheduler->strumState.enabled = 1;
+    SchedulerProbe::strumState(*scheduler).enabled = 1;
     juce::MidiBuffer midi;
     noteOn(midi, 4, 2, 100, 0);
     ASSERT_TRUE(route(midi));
@@ -627,9 +626,9 @@ TEST_F(RouterFixture, StrumCaptureKeepsTheKeySwitchedString)
     midi.clear();
     noteOn(midi, 4, 57, 100, 1);
     ASSERT_TRUE(route(midi));
-    EXPECT_EQ(scheduler->captureString[3][57], 2);
-    EXPECT_EQ(scheduler->strumChords[3].notes[2], 57);
-    EXPECT_EQ(scheduler->strumChords[3].notes[3], -1);
+    EXPECT_EQ(SchedulerProbe::captureString(*scheduler)[3][57], 2);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[3].notes[2], 57);
+    EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[3].notes[3], -1);
     EXPECT_EQ(lastStrumChannel, 4);
 }
 
@@ -639,20 +638,20 @@ TEST_F(RouterFixture, ChannelControllersReleaseTheStrumChord)
     {
         SCOPED_TRACE("controller " + std::to_string(controllerNumber));
         scheduler->reset();
-        scheduler->strumState.enabled = 1;
+        SchedulerProbe::strumState(*scheduler).enabled = 1;
         juce::MidiBuffer midi;
         noteOn(midi, 2, 60, 100, 0);
         noteOn(midi, 2, 91, 100, 1);
         addRaw(midi, { 0xB1, controllerNumber, 0 }, 100);
         ASSERT_TRUE(route(midi));
-        EXPECT_EQ(scheduler->heldNotes[1][60], 0);
-        EXPECT_EQ(scheduler->strumChords[1].notes[4], -1);
+        EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[1][60], 0);
+        EXPECT_EQ(SchedulerProbe::strumChords(*scheduler)[1].notes[4], -1);
 
         const auto events = drain();
         const auto release = std::find_if(events.begin(), events.end(),
                                           [](const ScheduledEvent& e) { return e.kind == Kind::StrumRelease; });
         ASSERT_NE(release, events.end());
-        EXPECT_LE(release->time, 100u + static_cast<uint64_t>(scheduler->lookahead));
+        EXPECT_LE(release->time, 100u + static_cast<uint64_t>(SchedulerProbe::lookahead(*scheduler)));
     }
 }
 
@@ -678,7 +677,7 @@ TEST_F(RouterFixture, RoutingDoesNotAllocate)
 // Capture, voicing, strums, withdrawn notes and chord releases all stay on fixed tables.
 TEST_F(RouterFixture, StrumRoutingDoesNotAllocate)
 {
-    scheduler->strumState.enabled = 1;
+    SchedulerProbe::strumState(*scheduler).enabled = 1;
     juce::MidiBuffer midi;
     for (int i = 0; i < 32; ++i)
     {

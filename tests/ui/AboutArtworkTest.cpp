@@ -1,3 +1,4 @@
+#include "editor/ReferenceImage.h"
 #include "ui/AboutLinks.h"
 #include "ui/EmbeddedResources.h"
 #include "ui/VectorLogo.h"
@@ -43,22 +44,6 @@ void fillLogo(juce::Graphics& g, const tg::ui::VectorLogo& logo, const juce::Rec
     const auto transform = fitLogo(logo.bounds, box);
     for (const auto& path : logo.paths)
         g.fillPath(path, transform);
-}
-
-juce::File reviewFolder()
-{
-    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("review-images");
-    folder.createDirectory();
-    return folder;
-}
-
-void writePng(const juce::Image& image, const char* name)
-{
-    const auto file = reviewFolder().getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    ASSERT_TRUE(stream.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
 }
 } // namespace
 
@@ -143,8 +128,9 @@ TEST(AboutArtwork, JsonResourcesUseCrLfWithoutByteOrderMark)
 }
 
 // Both logos fill their About-page boxes edge to edge, and the wordmark is outlines only, inside
-// the 260 x 58 header corner. The pictures are written for review beside the assertions.
-TEST(AboutArtwork, LogosAndWordmarkRenderForReview)
+// the 260 x 58 header corner. The pictures are held against their references about-artwork.png
+// and, four times larger, about-artwork-large.png.
+TEST(AboutArtwork, LogosAndWordmarkMatchTheirReferences)
 {
     juce::ScopedJuceInitialiser_GUI gui;
 
@@ -194,7 +180,7 @@ TEST(AboutArtwork, LogosAndWordmarkRenderForReview)
         fillLogo(g, company, companyBox);
         fillLogo(g, studio, studioBox);
     }
-    writePng(page, "about-artwork.png");
+    EXPECT_TRUE(reference_image::matchesReference(page, "about-artwork.png"));
 
     constexpr float zoom = 4.0f;
     juce::Image large(juce::Image::ARGB, 1700, 840, true);
@@ -208,5 +194,5 @@ TEST(AboutArtwork, LogosAndWordmarkRenderForReview)
         fillLogo(g, company, { 10.0f, 80.0f, 400.0f, 76.0f });
         fillLogo(g, studio, { 10.0f, 170.0f, 390.0f, 32.77f });
     }
-    writePng(large, "about-artwork-large.png");
+    EXPECT_TRUE(reference_image::matchesReference(large, "about-artwork-large.png"));
 }

@@ -1,5 +1,6 @@
 #include "AboutTestSupport.h"
 
+#include "editor/ReferenceImage.h"
 #include "editor/RenderProbe.h"
 #include "editor/Style.h"
 #include "harness/ScopedSettingsHome.h"
@@ -40,14 +41,6 @@ struct AboutPage
 };
 
 const juce::String versionUtf8 = JucePlugin_VersionString;
-
-void writeReviewPng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-}
 } // namespace
 
 TEST(AboutPanel, BuildsHiddenWithItsIdsAndChildren)
@@ -336,15 +329,11 @@ TEST(AboutPanel, ChosenLanguageIsSavedAndUsedAtTheNextStart)
     EXPECT_TRUE(dynamic_cast<juce::Button*>(about_test::findById(panel, "tg-language-2"))->getToggleState());
 }
 
-// The page in the three languages, written for review; the Chinese and Japanese glyphs of the
+// The page in the three languages, held against its references about-<language>.png and, for the
+// support link close up, about-<language>-link.png; the Chinese and Japanese glyphs of the
 // headings and paragraphs must have ink.
-TEST(AboutPanel, SnapshotsInThreeLanguages)
+TEST(AboutPanel, SnapshotsInThreeLanguagesMatchTheirReferences)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getParentDirectory()
-                            .getChildFile("review");
-    ASSERT_TRUE(folder.createDirectory());
     const juce::Colour page(0xff242831);
 
     const char* names[] = { "about-en.png", "about-zh-CN.png", "about-ja.png" };
@@ -353,6 +342,9 @@ TEST(AboutPanel, SnapshotsInThreeLanguages)
         SCOPED_TRACE(names[i]);
         AboutPage about;
         about.style.language = static_cast<UiLanguage>(i);
+        // A fixed build line: the real one changes with every build tree.
+        about.panel.setBuildTexts(tg::ui::aboutVersionText(), "Dec 17 2026  12:00:00",
+                                  tg::ui::aboutPlatformText(juce::AudioProcessor::wrapperType_Standalone));
         about.panel.refreshLanguage();
         // English with the dedication shown and the support link hovered; Chinese with the
         // pointer on the close area.
@@ -394,13 +386,13 @@ TEST(AboutPanel, SnapshotsInThreeLanguages)
         EXPECT_GT(render_probe::countInk(image, page, scaled({ 64, 85, 200, 44 })), 100);
         EXPECT_GT(render_probe::countInk(image, page, scaled({ 390, 98, 200, 28 })), 100);
 
-        writeReviewPng(image, folder.getChildFile(names[i]));
+        EXPECT_TRUE(reference_image::matchesReference(image, names[i]));
 
         // The support link three times larger, to check its underline against the glyphs.
         const auto link = about.impl().paragraphs.at(0).linkAreas.at(0).area.expanded(8.0f);
         about.panel.setSize(3000, 1980);
         const auto large = render_probe::snapshot(about.panel);
-        writeReviewPng(large.getClippedImage((link * 3.0f).getSmallestIntegerContainer()),
-                       folder.getChildFile(juce::String(names[i]).replace(".png", "-link.png")));
+        EXPECT_TRUE(reference_image::matchesReference(large.getClippedImage((link * 3.0f).getSmallestIntegerContainer()),
+                                                      juce::String(names[i]).replace(".png", "-link.png")));
     }
 }

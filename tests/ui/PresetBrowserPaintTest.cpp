@@ -1,3 +1,4 @@
+#include "editor/ReferenceImage.h"
 #include "editor/RenderProbe.h"
 #include "editor/Style.h"
 #include "ui/FactoryCatalogue.h"
@@ -21,29 +22,15 @@ juce::Image paintBrowser(tg::ui::PresetBrowserComponent& browser, int width = 10
     browser.paint(g);
     return image;
 }
-
-void writeReview(const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getParentDirectory()
-                            .getChildFile("review");
-    ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-}
 } // namespace
 
-// The browser in each language, with the preset in force marked in the list, the selected preset
-// edited, an audition running and CONFIRM hovered, for a person to look at:
-// build-tests/review/preset-browser-en.png, -zh.png and -ja.png.
-TEST(PresetBrowserPaint, WritesReviewPicturesInThreeLanguages)
+// The browser in each language, held against its reference preset-browser-<language>.png: on the
+// left with the preset in force marked in the list, the selected preset edited, an audition
+// running and CONFIRM hovered; on the right scrolled to the bottom with nothing hovered.
+TEST(PresetBrowserPaint, MatchesItsReferenceInThreeLanguages)
 {
     const std::pair<UiLanguage, const char*> languages[] = { { UiLanguage::English, "en" },
-                                                             { UiLanguage::SimplifiedChinese, "zh" },
+                                                             { UiLanguage::SimplifiedChinese, "zh-CN" },
                                                              { UiLanguage::Japanese, "ja" } };
     for (const auto& [language, code] : languages)
     {
@@ -64,7 +51,6 @@ TEST(PresetBrowserPaint, WritesReviewPicturesInThreeLanguages)
         browser.stopTimer();
 
         const auto image = paintBrowser(browser);
-        writeReview(image, juce::String("preset-browser-") + code + ".png");
         // Ink in every column: the names, the list, the description.
         EXPECT_GT(render_probe::countInk(image, juce::Colour(0xff17191e), { 120, 100, 130, 420 }), 1500);
         EXPECT_GT(render_probe::countInk(image, juce::Colour(0xff1d1f24), { 285, 100, 230, 400 }), 1500);
@@ -76,7 +62,11 @@ TEST(PresetBrowserPaint, WritesReviewPicturesInThreeLanguages)
         browser.stopTimer();
         browser.auditionActive = false;
         browser.hoverZone = BrowserZone::None;
-        writeReview(paintBrowser(browser), juce::String("preset-browser-scrolled-") + code + ".png");
+        juce::Image sheet(juce::Image::RGB, 2000, 660, true);
+        juce::Graphics g(sheet);
+        g.drawImageAt(image, 0, 0);
+        g.drawImageAt(paintBrowser(browser), 1000, 0);
+        EXPECT_TRUE(reference_image::matchesReference(sheet, juce::String("preset-browser-") + code + ".png"));
     }
 }
 

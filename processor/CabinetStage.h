@@ -1,0 +1,79 @@
+#pragma once
+
+#include "processor/CabinetImpulseResponse.h"
+#include "processor/EffectChainSupport.h"
+#include "processor/EffectSettings.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+
+// Cabinet: the impulse response convolved with the signal, then a high-pass at the low cut and a
+// low-pass at the high cut, mixed into the signal by the cabinet mix. The convolution runs without
+// latency; a non-uniform partition (short blocks for the response's head, long ones for its tail)
+// keeps a 2-second response affordable.
+class CabinetStage
+{
+public:
+    CabinetStage();
+
+    // `handedOver`, when not null, is passed to the convolution before it is prepared, so it is
+    // built at once; the chain retires the emptied record.
+    void prepare(double sampleRate, int maximumBlockSize, PendingImpulseResponse* handedOver);
+    void setParameters(const EffectSettings& settings);
+    void reset();
+    void process(float* const* signal, int m);
+    void skip(int m);
+    bool isQuiet() const;
+    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
+    bool rests(bool allowed);
+    // A resting block: the signal passes; only the smoothed values and filter design move on.
+    void bypass(float* const*, int m) { skip(m); }
+    void skip(float* const*, int m) { skip(m); }
+    void finishBlock(bool inputSilent, int m)
+    {
+        input.update(inputSilent, m);
+        rest.advance(m);
+    }
+
+    // Moves the response into the convolution's loader, which builds it on its own thread.
+    void loadImpulseResponse(PendingImpulseResponse& record);
+    int impulseResponseLength() const { return static_cast<int>(convolution.getCurrentIRSize()); }
+
+private:
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    void updateFilters(float lowCutHz, float highCutHz);
+    void clearMemory();
+    // Samples after which the convolution and its partition buffers hold nothing of the input.
+    int32_t memorySamples() const;
+    void watchImpulseResponseSwitch(int m);
+
+    juce::dsp::Convolution convolution;
+    juce::AudioBuffer<float> wetBuffer;
+    double sampleRate = 48000.0;
+    int maximumBlockSize = 1;
+
+    EffectRamp mix, lowCut, highCut;
+
+    Biquad highPass, lowPass;
+    std::array<std::array<float, 2>, 2> highPassStates {};
+    std::array<std::array<float, 2>, 2> lowPassStates {};
+    int coefficientCountdown = 0;
+    // The cut-offs the biquads were last designed for; the same pair designs the same filters.
+    float designedLowCutHz = -1.0f;
+    float designedHighCutHz = -1.0f;
+
+    ZeroRun input;
+    StageRest rest;
+    // A new impulse response is built on the convolution's thread and crossfaded in by JUCE; the
+    // convolution keeps running until the switch is surely over, so silence never delays it.
+    bool impulseResponseSwitching = false;
+    int32_t expectedImpulseResponseSize = 0;
+    int32_t impulseResponseWaitSamples = 0;
+    int32_t impulseResponseFadeSamples = 0;
+};

@@ -1,0 +1,186 @@
+#include "processor/ModulationStage.h"
+
+#include "engine/MathConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double chorusBaseSeconds = 0.02;
+constexpr double chorusSweepSeconds = 0.007;
+constexpr double flangerBaseSeconds = 0.002;
+constexpr double flangerSweepSeconds = 0.0015;
+constexpr float flangerFeedback = 0.35f;
+constexpr double phaserBaseHz = 500.0;
+constexpr double logPhaserSweepRatio = 1.791759469228055; // ln 6: the sweep spans 500 Hz x 6^(0..1)
+constexpr float phaserFeedback = 0.25f;
+
+constexpr double chorusLineSeconds = 0.06;
+constexpr double flangerLineSeconds = 0.012;
+
+constexpr double mixRampSeconds = 0.02;
+constexpr double sweepRampSeconds = 0.05;
+} // namespace
+
+void ModulationStage::prepare(double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    fadedInput.setSize(2, maximumBlockSize);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        chorusLines[ch].resize(delayLineLength(chorusLineSeconds, sampleRate));
+        flangerLines[ch].resize(delayLineLength(flangerLineSeconds, sampleRate));
+    }
+    const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
+    const int sweepRamp = static_cast<int>(std::floor(sweepRampSeconds * sampleRate));
+    mix.reset(mixRamp);
+    rest.prepare(mixRamp);
+    for (auto& weight : typeWeights)
+        weight.reset(mixRamp);
+    rate.reset(sweepRamp);
+    depth.reset(sweepRamp);
+}
+
+void ModulationStage::setParameters(const EffectSettings& s)
+{
+    setRampTarget(mix, s.modEnabled ? s.modMix : 0.0f);
+    setRampTarget(rate, s.modRate);
+    setRampTarget(depth, s.modDepth);
+    for (int type = 0; type < 4; ++type)
+        setRampTarget(typeWeights[static_cast<size_t>(type)], type == s.modType ? 1.0f : 0.0f);
+}
+
+void ModulationStage::reset()
+{
+    lfoPhase = 0.0;
+    clearMemory();
+    for (auto* ramp : { &mix, &rate, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
+        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+    input = ZeroRun {};
+    rest.reset();
+}
+
+// The LFO keeps its phase: it is time, not memory.
+void ModulationStage::clearMemory()
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        chorusLines[ch].clear();
+        flangerLines[ch].clear();
+        phaserStates[ch].fill(0.0f);
+    }
+    phaserLastOutput.fill(0.0f);
+    flangerWrites = ZeroRun {};
+}
+
+// The flanger's feedback (at most 0.35) has died away after a few dozen passes of its short line.
+bool ModulationStage::rests(bool allowed)
+{
+    constexpr int flangerPasses = 12;
+    const int32_t tail = chorusLines[0].length() + flangerPasses * flangerLines[0].length();
+    return rest.update(mix, tail, allowed, [this] { clearMemory(); });
+}
+
+void ModulationStage::process(float* const* signal, int m)
+{
+    const auto rateHz = static_cast<float>(sampleRate);
+    const auto maximumCentreHz = static_cast<float>(0.4 * sampleRate);
+    const auto radiansPerHz = static_cast<float>(pi / sampleRate);
+    bool flangerWritten = false;
+    // What the lines and the phaser are fed: the signal, or while waking from rest its fade-in.
+    const float* const* fed = rest.input(signal, fadedInput.getArrayOfWritePointers(), m);
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float mm = mix.getNextValue();
+        const float r = rate.getNextValue();
+        const float dp = depth.getNextValue();
+        const float wc = typeWeights[0].getNextValue();
+        const float wf = typeWeights[1].getNextValue();
+        const float wp = typeWeights[2].getNextValue();
+        const float wt = typeWeights[3].getNextValue();
+
+        // The right channel runs a quarter cycle ahead: its sine is the left one's cosine.
+        const double angle = twoPi * lfoPhase;
+        const float lfo[2] = { static_cast<float>(std::sin(angle)), static_cast<float>(std::cos(angle)) };
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float l = lfo[ch];
+            const float x = signal[ch][i];
+            const float in = fed[ch][i];
+            auto& chorusLine = chorusLines[ch];
+            auto& flangerLine = flangerLines[ch];
+
+            const float chorusDelay = std::clamp(
+                static_cast<float>((chorusBaseSeconds + chorusSweepSeconds * dp * l) * rateHz), 1.0f,
+                chorusLine.maxDelay());
+            const float flangerDelay = std::clamp(
+                static_cast<float>((flangerBaseSeconds + flangerSweepSeconds * dp * l) * rateHz), 1.0f,
+                flangerLine.maxDelay());
+
+            const float chorus = chorusLine.read(chorusDelay);
+            chorusLine.write(in);
+            const float flanger = flangerLine.read(flangerDelay);
+            const float flangerInput = in + flangerFeedback * dp * flanger;
+            flangerLine.write(flangerInput);
+            flangerWritten |= flangerInput != 0.0f;
+
+            // The sweep moves every sample; float is as precise as the coefficient it feeds.
+            const float centreHz = std::min(static_cast<float>(phaserBaseHz) * std::exp(static_cast<float>(logPhaserSweepRatio) * (0.5f + 0.5f * dp * l)),
+                                            maximumCentreHz);
+            const float t = std::tan(radiansPerHz * centreHz);
+            const float allPass = (1.0f - t) / (1.0f + t);
+            float u = in + phaserFeedback * dp * phaserLastOutput[ch];
+            for (auto& state : phaserStates[ch])
+            {
+                const float y = state - allPass * u;
+                state = flushTinyFloat(allPass * y + u);
+                u = y;
+            }
+            const float phaser = u;
+            phaserLastOutput[ch] = phaser;
+
+            const float tremolo = in * (1.0f - dp * (0.5f + 0.5f * l));
+
+            signal[ch][i] = mm == 0.0f ? x : x + mm * (wt * tremolo + wp * phaser + wc * chorus + wf * flanger - x);
+
+            chorusLine.advance();
+            flangerLine.advance();
+        }
+
+        lfoPhase += static_cast<double>(r) / sampleRate;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+    }
+    flangerWrites.update(! flangerWritten, m);
+}
+
+void ModulationStage::skip(int m)
+{
+    for (auto* ramp : { &mix, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
+        skipRamp(*ramp, m);
+    rest.skip(m);
+
+    // The phase is summed sample by sample as the running stage sums it, so it stays exact.
+    for (int i = 0; i < m; ++i)
+    {
+        lfoPhase += static_cast<double>(rate.getNextValue()) / sampleRate;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+    }
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        chorusLines[ch].advance(m);
+        flangerLines[ch].advance(m);
+    }
+    flangerWrites.update(true, m);
+}
+
+bool ModulationStage::isQuiet() const
+{
+    return input.atLeast(chorusLines[0].length()) && flangerWrites.atLeast(flangerLines[0].length())
+        && statesAreZero(phaserStates) && pairIsZero(phaserLastOutput);
+}
