@@ -820,7 +820,10 @@ void TavoPanel::refreshKeyswitchEditors(bool force)
     {
         const auto index = static_cast<size_t>(slot);
         auto& editor = keyswitchEditors[index];
-        if (!force && editor.hasKeyboardFocus(true))
+        // A field being typed in keeps its text; so does one that has just lost the focus with
+        // its typing not yet committed (the commit arrives as a posted message, and a refresh
+        // tick may come first).
+        if (!force && (editor.hasKeyboardFocus(true) || editor.getText() != keyswitchShownText[index]))
             continue;
         const juce::String text(keyAt(word, slot));
         keyswitchShownWord[index] = word;
