@@ -1,3 +1,4 @@
+// TavoPanel: painting the four pages, and the refresh timer that keeps the panel current.
 #include "editor/panel/TavoPanel.h"
 
 #include "editor/look/PanelPalette.h"

@@ -1,3 +1,4 @@
+// AboutPanel::Impl: the About page's state, shared by its source file and its tests.
 #pragma once
 
 #include "ui/about/AboutCloseButton.h"
