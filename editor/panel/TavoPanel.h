@@ -125,6 +125,8 @@ public:
     void showPage(PanelPage newPage) { handleNavigationClicked(static_cast<int>(newPage)); }
     void showPerformanceTab(int tab) { handlePerformanceTabClicked(tab); }
     void showFxSection(int section) { handleFxSectionClicked(section); }
+    // How many refresh ticks have run to their end.
+    uint32_t refreshTicks() const { return ticksRun; }
 
 private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -178,7 +180,17 @@ private:
     void paintCard(juce::Graphics& g, float x, float y, float w, float h, const char* title);
     void caption(juce::Graphics& g, const juce::String& text, float x, float y, float w, float h, float size,
                  juce::Colour colour, juce::Justification justification);
+    void caption(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size,
+                 juce::Colour colour, juce::Justification justification);
     juce::String presetNameToShow() const;
+    juce::String pickupBlendText() const;
+    juce::String peakText() const;
+    juce::String voicesText() const;
+    // Everything the panel's own drawing shows of the processor and of its own state, the meters
+    // aside. The refresh tick repaints the panel when it changes, and the meters alone when only
+    // they moved.
+    juce::String paintedState(bool presetEdited) const;
+    void refreshPaintedState(bool presetEdited);
 
     InstrumentServices& processor;
 
@@ -227,6 +239,14 @@ private:
     float lastGaugeLow = -1.0f, lastGaugeHigh = -1.0f, lastScaleLength = -1.0f;
     bool aboutOpen = false;
     bool lastStrumMode = false;
+
+    // What the panel drew at the last refresh tick; the output page's meters in design units,
+    // with a margin for their glyphs' edges.
+    juce::String shownState, shownPeak, shownVoices;
+    uint32_t ticksRun = 0;
+    static inline const juce::Rectangle<int> peakArea{ 240, 417, 220, 24 };
+    static inline const juce::Rectangle<int> voicesArea{ 240, 511, 220, 24 };
+    static constexpr int meterMargin = 4;
 
     // What each key-switch and seed editor last showed, and the word or seed it showed it from:
     // a commit of text nobody typed, or of text typed against a value the host has since

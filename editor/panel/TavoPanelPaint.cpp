@@ -7,7 +7,6 @@
 #include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
-#include "ui/presets/FactoryCatalogue.h"
 
 #include <cmath>
 
@@ -29,7 +28,13 @@ juce::String noteName(int note) { return juce::MidiMessage::getMidiNoteName(note
 void TavoPanel::caption(juce::Graphics& g, const juce::String& text, float x, float y, float w, float h, float size,
                         juce::Colour colour, juce::Justification justification)
 {
-    tg::ui::drawCaptionText(g, lookAndFeel, text, colour, justification, { x, y, w, h }, size);
+    caption(g, text, { x, y, w, h }, size, colour, justification);
+}
+
+void TavoPanel::caption(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size,
+                        juce::Colour colour, juce::Justification justification)
+{
+    tg::ui::drawCaptionText(g, lookAndFeel, text, colour, justification, area, size);
 }
 
 void TavoPanel::paintCard(juce::Graphics& g, float x, float y, float w, float h, const char* title)
@@ -46,11 +51,68 @@ void TavoPanel::paintCard(juce::Graphics& g, float x, float y, float w, float h,
 juce::String TavoPanel::presetNameToShow() const
 {
     if (const int index = processor.published().presetIndex.load(); index >= 0)
-        for (const auto& category : tg::ui::buildFactoryCatalogue())
+        for (const auto& category : presetBrowser.categories)
             for (const auto& preset : category.presets)
                 if (preset.index == index)
                     return tg::ui::localizedName(preset, lookAndFeel.language);
     return processor.getPresetName();
+}
+
+juce::String TavoPanel::pickupBlendText() const
+{
+    return juce::String(parameter(TVG_PARAMETER_ID("pickupBlend")) * 100.0f, 1) + " %";
+}
+
+juce::String TavoPanel::peakText() const
+{
+    const float peak = processor.published().peakLevel.load();
+    const float decibels = 20.0f * std::log10(peak);
+    return peak > 0.0f && decibels > -59.9f ? juce::String(decibels, 1) + " dB" : juce::String("-inf dB");
+}
+
+juce::String TavoPanel::voicesText() const
+{
+    const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter(TVG_PARAMETER_ID("polyphony"))));
+    return juce::String(processor.published().activeVoiceCount.load()) + " / " + juce::String(limit);
+}
+
+juce::String TavoPanel::paintedState(bool presetEdited) const
+{
+    juce::String state;
+    state << static_cast<int>(page) << ' ' << performanceTab << ' ' << fxSection << ' ' << (aboutOpen ? 1 : 0) << ' '
+          << (aboutButton.isHovered() ? 1 : 0) << ' ' << static_cast<int>(lookAndFeel.language) << ' '
+          << (presetEdited ? 1 : 0) << '\n'
+          << presetNameToShow() << '\n'
+          << processor.getCabinetName() << '\n'
+          << pickupBlendText() << ' ' << parameter(TVG_PARAMETER_ID("strumMode")) << ' '
+          << parameter(TVG_PARAMETER_ID("articulationMode")) << ' '
+          << juce::roundToInt(parameter(TVG_PARAMETER_ID("articulationSplit"))) << ' '
+          << parameter(TVG_PARAMETER_ID("guitarRange")) << ' ' << parameter(TVG_PARAMETER_ID("allocationMode")) << ' '
+          << juce::String::toHexString(static_cast<juce::int64>(processor.published().packedKeySwitches.load()));
+    for (int i = 0, count = stringCount(); i < count; ++i)
+        state << ' ' << processor.stringGaugeAt(i);
+    return state;
+}
+
+void TavoPanel::refreshPaintedState(bool presetEdited)
+{
+    auto state = paintedState(presetEdited);
+    auto peak = peakText();
+    auto voices = voicesText();
+    if (state != shownState)
+    {
+        repaint();
+    }
+    else if (page == PanelPage::FxAndCab && static_cast<FxSection>(fxSection) == FxSection::Output)
+    {
+        if (peak != shownPeak)
+            repaint(peakArea.expanded(meterMargin));
+        if (voices != shownVoices)
+            repaint(voicesArea.expanded(meterMargin));
+    }
+    shownState = std::move(state);
+    shownPeak = std::move(peak);
+    shownVoices = std::move(voices);
 }
 
 void TavoPanel::paint(juce::Graphics& g)
@@ -111,8 +173,7 @@ void TavoPanel::paintBasicPage(juce::Graphics& g)
     styled("Bridge", PanelTextStyle::PickupLabel, left, { 355, 367.6f, 80, 17 });
     styled("Pickup blend", PanelTextStyle::PickupLabel, centre, { 420, 367.6f, 160, 20 });
     styled("Neck", PanelTextStyle::PickupLabel, right, { 580, 367.6f, 60, 17 });
-    styled(juce::String(parameter(TVG_PARAMETER_ID("pickupBlend")) * 100.0f, 1) + " %", PanelTextStyle::PickupValue,
-           centre, { 460, 388, 80, 16 });
+    styled(pickupBlendText(), PanelTextStyle::PickupValue, centre, { 460, 388, 80, 16 });
     caption(g, "Bridge", 690, 328, 135, 16, 12, panelAccentYellow, left);
     caption(g, "Neck", 835, 328, 135, 16, 12, panelAccent, left);
     if (parameter(TVG_PARAMETER_ID("strumMode")) >= 0.5f)
@@ -193,15 +254,9 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
         case FxSection::Output:
         {
             caption(g, "Peak", 240, 391, 210, 18, 12, panelMutedText, left);
-            const float peak = processor.published().peakLevel.load();
-            const float decibels = 20.0f * std::log10(peak);
-            const juce::String peakText =
-                peak > 0.0f && decibels > -59.9f ? juce::String(decibels, 1) + " dB" : juce::String("-inf dB");
-            caption(g, peakText, 240, 417, 220, 24, 18, panelText, left);
+            caption(g, peakText(), peakArea.toFloat(), 18, panelText, left);
             caption(g, "Voices", 240, 485, 210, 18, 12, panelMutedText, left);
-            const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter(TVG_PARAMETER_ID("polyphony"))));
-            caption(g, juce::String(processor.published().activeVoiceCount.load()) + " / " + juce::String(limit), 240, 511, 220,
-                    24, 18, panelText, left);
+            caption(g, voicesText(), voicesArea.toFloat(), 18, panelText, left);
             break;
         }
         case FxSection::Delay:
@@ -211,7 +266,8 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
 
 void TavoPanel::timerCallback()
 {
-    if (const bool edited = processor.isPresetEdited(); edited != presetBrowser.currentPresetEdited)
+    const bool edited = processor.isPresetEdited();
+    if (edited != presetBrowser.currentPresetEdited)
     {
         presetBrowser.currentPresetEdited = edited;
         presetBrowser.repaint();
@@ -264,8 +320,11 @@ void TavoPanel::timerCallback()
 
     artwork.endLostGesture();
 
-    artwork.repaint();
+    // Only what the processor changed since the last tick is drawn again: an idle editor
+    // repaints nothing.
+    artwork.refresh();
     responsePlot.updateCaption();
-    responsePlot.repaint();
-    repaint();
+    responsePlot.refresh();
+    refreshPaintedState(edited);
+    ++ticksRun;
 }

@@ -81,6 +81,8 @@ void KragReadout::showValue(double value)
         text = tg::ui::translateUi("Off", lookAndFeel.language);
     else
         text = juce::String(n) + (unit.isNotEmpty() ? " " + unit : juce::String());
+    if (text == valueLabel.getText())
+        return;
     valueLabel.setText(text, juce::dontSendNotification);
     repaint();
 }

@@ -39,6 +39,17 @@ void ResponsePlot::updateCaption()
     caption.setText(text, juce::dontSendNotification);
 }
 
+void ResponsePlot::refresh()
+{
+    const float decay = processor.getParameterValue(TVG_PARAMETER_ID("decay"));
+    const float release = processor.getParameterValue(TVG_PARAMETER_ID("release"));
+    if (decay == shownDecay && release == shownRelease)
+        return;
+    shownDecay = decay;
+    shownRelease = release;
+    repaint();
+}
+
 void ResponsePlot::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());

@@ -20,12 +20,15 @@ public:
 
     // "Decay  <time>     /     Release  <time>" in the style's language.
     void updateCaption();
+    // The panel's timer calls this each tick: the curves are repainted when decay or release moved.
+    void refresh();
 
     juce::Label caption;
 
 private:
     InstrumentServices& processor;
     tg::ui::Style& style;
+    float shownDecay = -1.0f, shownRelease = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResponsePlot)
 };

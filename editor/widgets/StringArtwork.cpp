@@ -599,8 +599,9 @@ void StringArtwork::paintPickup(juce::Graphics& g, const Layout& layout, int whi
     g.fillRoundedRectangle(centre - 8.0f, which == bridgePickup ? 18.0f : 142.0f, 16.0f, 6.0f, 2.0f);
 }
 
-void StringArtwork::paintVoices(juce::Graphics& g, const Layout& layout) const
+void StringArtwork::collectVoiceDots(const Layout& layout, std::vector<VoiceDot>& dots) const
 {
+    dots.clear();
     // The fret position is continuous, so glides and slides move the dot smoothly.
     for (const auto& voice : processor.published().voiceDisplay)
     {
@@ -609,11 +610,67 @@ void StringArtwork::paintVoices(juce::Graphics& g, const Layout& layout) const
         if (voice.note.load(std::memory_order_relaxed) < 0 || string < 0 || string >= layout.strings
             || ! (voice.level.load(std::memory_order_relaxed) >= 0.0001f) || ! (fret >= 0.0f && fret <= maximumFret))
             continue;
-        const juce::Point<float> centre(fretX(fret), stringY(string, layout.strings));
-        const juce::Colour colour = voice.held.load(std::memory_order_relaxed) ? panelAccent : panelAccentYellow;
-        g.setColour(withAlpha(colour, 46));
-        g.fillEllipse(juce::Rectangle<float>(16.0f, 16.0f).withCentre(centre));
-        g.setColour(colour);
-        g.fillEllipse(juce::Rectangle<float>(8.0f, 8.0f).withCentre(centre));
+        dots.push_back({ { fretX(fret), stringY(string, layout.strings) }, voice.held.load(std::memory_order_relaxed) });
     }
+}
+
+void StringArtwork::paintVoices(juce::Graphics& g, const Layout& layout) const
+{
+    std::vector<VoiceDot> dots;
+    collectVoiceDots(layout, dots);
+    for (const auto& dot : dots)
+    {
+        const juce::Colour colour = dot.held ? panelAccent : panelAccentYellow;
+        g.setColour(withAlpha(colour, 46));
+        g.fillEllipse(juce::Rectangle<float>(16.0f, 16.0f).withCentre(dot.centre));
+        g.setColour(colour);
+        g.fillEllipse(juce::Rectangle<float>(8.0f, 8.0f).withCentre(dot.centre));
+    }
+}
+
+// Everything paint() reads of the processor apart from the voices.
+void StringArtwork::collectShownState(const Layout& layout, std::vector<float>& state) const
+{
+    state.assign({ static_cast<float>(layout.strings), layout.fretless ? 1.0f : 0.0f, layout.metricScale,
+                   layout.position[0], layout.position[1], static_cast<float>(layout.type[0]),
+                   static_cast<float>(layout.type[1]), layout.blend, layout.strumMode ? 1.0f : 0.0f });
+    for (int string = 0; string < layout.strings; ++string)
+        state.push_back(processor.stringGaugeAt(string));
+    if (layout.strumMode)
+        for (const auto& fret : processor.published().strumChordFrets)
+            state.push_back(static_cast<float>(fret.load()));
+}
+
+void StringArtwork::repaintDot(juce::Point<float> designCentre)
+{
+    const auto toComponent = juce::AffineTransform::scale(static_cast<float>(getWidth()) / designWidth,
+                                                          static_cast<float>(getHeight()) / designHeight);
+    // The dot's halo is 16 design units across; a pixel more on each side takes its antialiased edge.
+    repaint(juce::Rectangle<float>(16.0f, 16.0f)
+                .withCentre(designCentre)
+                .transformedBy(toComponent)
+                .getSmallestIntegerContainer()
+                .expanded(1));
+}
+
+void StringArtwork::refresh()
+{
+    const auto layout = readLayout();
+    collectShownState(layout, nextState);
+    collectVoiceDots(layout, nextDots);
+    if (nextState != shownState)
+    {
+        repaint();
+    }
+    else if (nextDots != shownDots)
+    {
+        for (const auto& dot : shownDots)
+            if (std::find(nextDots.begin(), nextDots.end(), dot) == nextDots.end())
+                repaintDot(dot.centre);
+        for (const auto& dot : nextDots)
+            if (std::find(shownDots.begin(), shownDots.end(), dot) == shownDots.end())
+                repaintDot(dot.centre);
+    }
+    std::swap(shownState, nextState);
+    std::swap(shownDots, nextDots);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class InstrumentServices;
 
@@ -71,6 +72,9 @@ public:
     // drawing hidden, or no button down on it any more) is ended.
     void endLostGesture();
     bool isGestureRunning() const { return gestureId != 0 || draggedParameter != nullptr; }
+    // The panel's timer calls this each tick: the whole drawing is repainted when what it shows of
+    // the processor changed since the last tick, else only the voice dots that came, went or moved.
+    void refresh();
 
     int getHoverString() const { return hoverString; }
     int getHoverPickup() const { return hoverPickup; }
@@ -100,6 +104,16 @@ private:
     float pickupX(const Layout& layout, int which, int string) const;
     void paintPickup(juce::Graphics& g, const Layout& layout, int which) const;
     void paintVoices(juce::Graphics& g, const Layout& layout) const;
+
+    struct VoiceDot
+    {
+        juce::Point<float> centre; // design units
+        bool held = false;
+        bool operator==(const VoiceDot& other) const { return centre == other.centre && held == other.held; }
+    };
+    void collectVoiceDots(const Layout& layout, std::vector<VoiceDot>& dots) const;
+    void collectShownState(const Layout& layout, std::vector<float>& state) const;
+    void repaintDot(juce::Point<float> designCentre);
     void dragPickup(float designX);
     void dragAudition(float designX);
 
@@ -114,6 +128,10 @@ private:
     float auditionFret = 0.0f;
     float dragOffset = 0.0f;
     float dragStartValue = 0.0f;
+
+    // What the last refresh found drawn, and the buffers of the next one.
+    std::vector<float> shownState, nextState;
+    std::vector<VoiceDot> shownDots, nextDots;
 
     // Gesture ids of every drawing in the process; an id is never 0.
     static std::atomic<uint64_t> nextGestureId;
