@@ -187,10 +187,10 @@ private:
     juce::String peakText() const;
     juce::String voicesText() const;
     // Everything the panel's own drawing shows of the processor and of its own state, the meters
-    // aside. The refresh tick repaints the panel when it changes, and the meters alone when only
-    // they moved.
+    // aside.
     juce::String paintedState(bool presetEdited) const;
-    void refreshPaintedState(bool presetEdited);
+    // Whether that, the meters or any parameter changed since the last call.
+    bool refreshPaintedState(bool presetEdited);
 
     InstrumentServices& processor;
 
@@ -240,13 +240,11 @@ private:
     bool aboutOpen = false;
     bool lastStrumMode = false;
 
-    // What the panel drew at the last refresh tick; the output page's meters in design units,
-    // with a margin for their glyphs' edges.
-    juce::String shownState, shownPeak, shownVoices;
+    // What the panel and its parameters showed at the last refresh tick; the output page's meters.
+    juce::String shownState;
     uint32_t ticksRun = 0;
     static inline const juce::Rectangle<int> peakArea{ 240, 417, 220, 24 };
     static inline const juce::Rectangle<int> voicesArea{ 240, 511, 220, 24 };
-    static constexpr int meterMargin = 4;
 
     // What each key-switch and seed editor last showed, and the word or seed it showed it from:
     // a commit of text nobody typed, or of text typed against a value the host has since

@@ -94,25 +94,15 @@ juce::String TavoPanel::paintedState(bool presetEdited) const
     return state;
 }
 
-void TavoPanel::refreshPaintedState(bool presetEdited)
+bool TavoPanel::refreshPaintedState(bool presetEdited)
 {
     auto state = paintedState(presetEdited);
-    auto peak = peakText();
-    auto voices = voicesText();
-    if (state != shownState)
-    {
-        repaint();
-    }
-    else if (page == PanelPage::FxAndCab && static_cast<FxSection>(fxSection) == FxSection::Output)
-    {
-        if (peak != shownPeak)
-            repaint(peakArea.expanded(meterMargin));
-        if (voices != shownVoices)
-            repaint(voicesArea.expanded(meterMargin));
-    }
+    state << '\n' << peakText() << '\n' << voicesText();
+    for (auto* parameter : processor.parameters().processor.getParameters())
+        state << ' ' << parameter->getValue();
+    const bool changed = state != shownState;
     shownState = std::move(state);
-    shownPeak = std::move(peak);
-    shownVoices = std::move(voices);
+    return changed;
 }
 
 void TavoPanel::paint(juce::Graphics& g)
@@ -320,11 +310,13 @@ void TavoPanel::timerCallback()
 
     artwork.endLostGesture();
 
-    // Only what the processor changed since the last tick is drawn again: an idle editor
-    // repaints nothing.
-    artwork.refresh();
+    // Only a tick in which something shown changed draws again: an idle editor repaints nothing.
+    // A region repainted alone is not always drawn exactly as a whole repaint draws it (where a
+    // translucent shape crosses the region's edge), so anything that moved repaints the panel.
+    const bool artworkMoved = artwork.refresh();
     responsePlot.updateCaption();
-    responsePlot.refresh();
-    refreshPaintedState(edited);
+    const bool plotMoved = responsePlot.refresh();
+    if (refreshPaintedState(edited) || artworkMoved || plotMoved)
+        repaint();
     ++ticksRun;
 }

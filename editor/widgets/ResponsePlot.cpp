@@ -39,15 +39,15 @@ void ResponsePlot::updateCaption()
     caption.setText(text, juce::dontSendNotification);
 }
 
-void ResponsePlot::refresh()
+bool ResponsePlot::refresh()
 {
     const float decay = processor.getParameterValue(TVG_PARAMETER_ID("decay"));
     const float release = processor.getParameterValue(TVG_PARAMETER_ID("release"));
     if (decay == shownDecay && release == shownRelease)
-        return;
+        return false;
     shownDecay = decay;
     shownRelease = release;
-    repaint();
+    return true;
 }
 
 void ResponsePlot::paint(juce::Graphics& g)

@@ -20,8 +20,8 @@ public:
 
     // "Decay  <time>     /     Release  <time>" in the style's language.
     void updateCaption();
-    // The panel's timer calls this each tick: the curves are repainted when decay or release moved.
-    void refresh();
+    // The panel's timer calls this each tick: whether decay or release moved since the last call.
+    bool refresh();
 
     juce::Label caption;
 

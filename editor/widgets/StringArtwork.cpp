@@ -641,36 +641,13 @@ void StringArtwork::collectShownState(const Layout& layout, std::vector<float>& 
             state.push_back(static_cast<float>(fret.load()));
 }
 
-void StringArtwork::repaintDot(juce::Point<float> designCentre)
-{
-    const auto toComponent = juce::AffineTransform::scale(static_cast<float>(getWidth()) / designWidth,
-                                                          static_cast<float>(getHeight()) / designHeight);
-    // The dot's halo is 16 design units across; a pixel more on each side takes its antialiased edge.
-    repaint(juce::Rectangle<float>(16.0f, 16.0f)
-                .withCentre(designCentre)
-                .transformedBy(toComponent)
-                .getSmallestIntegerContainer()
-                .expanded(1));
-}
-
-void StringArtwork::refresh()
+bool StringArtwork::refresh()
 {
     const auto layout = readLayout();
     collectShownState(layout, nextState);
     collectVoiceDots(layout, nextDots);
-    if (nextState != shownState)
-    {
-        repaint();
-    }
-    else if (nextDots != shownDots)
-    {
-        for (const auto& dot : shownDots)
-            if (std::find(nextDots.begin(), nextDots.end(), dot) == nextDots.end())
-                repaintDot(dot.centre);
-        for (const auto& dot : nextDots)
-            if (std::find(shownDots.begin(), shownDots.end(), dot) == shownDots.end())
-                repaintDot(dot.centre);
-    }
+    const bool changed = nextState != shownState || nextDots != shownDots;
     std::swap(shownState, nextState);
     std::swap(shownDots, nextDots);
+    return changed;
 }

@@ -72,9 +72,9 @@ public:
     // drawing hidden, or no button down on it any more) is ended.
     void endLostGesture();
     bool isGestureRunning() const { return gestureId != 0 || draggedParameter != nullptr; }
-    // The panel's timer calls this each tick: the whole drawing is repainted when what it shows of
-    // the processor changed since the last tick, else only the voice dots that came, went or moved.
-    void refresh();
+    // The panel's timer calls this each tick: whether what the drawing shows of the processor
+    // (voice dots included) changed since the last call.
+    bool refresh();
 
     int getHoverString() const { return hoverString; }
     int getHoverPickup() const { return hoverPickup; }
@@ -113,7 +113,6 @@ private:
     };
     void collectVoiceDots(const Layout& layout, std::vector<VoiceDot>& dots) const;
     void collectShownState(const Layout& layout, std::vector<float>& state) const;
-    void repaintDot(juce::Point<float> designCentre);
     void dragPickup(float designX);
     void dragAudition(float designX);
 

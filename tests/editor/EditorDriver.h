@@ -56,12 +56,12 @@ public:
     bool isFocused() const override { return true; }
     void grabFocus() override {}
     void textInputRequired(juce::Point<int>, juce::TextInputTarget&) override {}
-    void repaint(const juce::Rectangle<int>&) override { ++repaints; }
+    void repaint(const juce::Rectangle<int>& area) override { dirty.add(area); }
     void performAnyPendingRepaintsNow() override {}
     void setAlpha(float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
 
-    int repaints = 0; // requests to redraw part of the window
+    juce::RectangleList<int> dirty; // what the window was asked to redraw since it last painted
 
 private:
     static void* rootWindow()
@@ -236,16 +236,30 @@ public:
     // Lets time pass for the message loop: timers tick, posted messages arrive.
     static void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
-    // Lets at least `milliseconds` pass and then waits (a few seconds at most, for a loaded
-    // machine) until the window has been asked to redraw twice: a refresh timer that repaints
-    // has run at least once from start to end.
-    void pumpUntilRepainted(int milliseconds)
+    // Everything posted so far (focus-loss notices, async updates) is delivered before the next
+    // event, as the platform's queue delivers it before later input: a marker posted last is
+    // awaited.
+    static void runPending()
+    {
+        auto delivered = std::make_shared<bool>(false);
+        juce::MessageManager::callAsync([delivered] { *delivered = true; });
+        for (int i = 0; i < 5000 && !*delivered; ++i)
+            pump(1);
+        if (!*delivered)
+            throw std::runtime_error("posted messages were not delivered within 5 s");
+    }
+
+    // Paints what the window was asked to redraw since it last painted into `screen` (the
+    // window's pixels, its size), clipped to that region, as the platform's paint message does.
+    void paintRepaints(juce::Image& screen)
     {
         auto& headless = static_cast<HeadlessPeer&>(*peer);
-        const int before = headless.repaints;
-        pump(milliseconds);
-        for (int i = 0; i < 500 && headless.repaints < before + 2; ++i)
-            pump(10);
+        if (headless.dirty.isEmpty())
+            return;
+        juce::LowLevelGraphicsSoftwareRenderer context(screen);
+        context.clipToRectangleList(headless.dirty);
+        headless.dirty.clear();
+        peer->handlePaint(context);
     }
 
     // Time between gestures: past the double-click time, so the next press starts a new click.
@@ -267,19 +281,6 @@ private:
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                tick());
         runPending();
-    }
-
-    // Everything posted so far (focus-loss notices, async updates) is delivered before the next
-    // event, as the platform's queue delivers it before later input: a marker posted last is
-    // awaited.
-    static void runPending()
-    {
-        auto delivered = std::make_shared<bool>(false);
-        juce::MessageManager::callAsync([delivered] { *delivered = true; });
-        for (int i = 0; i < 5000 && !*delivered; ++i)
-            pump(1);
-        if (!*delivered)
-            throw std::runtime_error("posted messages were not delivered within 5 s");
     }
 
     struct Host : juce::Component

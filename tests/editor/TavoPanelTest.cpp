@@ -80,8 +80,15 @@ struct PanelFixture
             throw std::runtime_error(("no control " + idOrName).toStdString());
         return *c;
     }
-    // The panel's 33 ms refresh runs (it repaints the whole panel each time).
-    void tick() { window.pumpUntilRepainted(100); }
+    // Lets 100 ms pass, then waits (a few seconds at most, for a loaded machine) until the panel's
+    // 33 ms refresh has run twice: at least once from start to end.
+    void tick()
+    {
+        const auto before = panel.refreshTicks();
+        window.pump(100);
+        for (int i = 0; i < 500 && panel.refreshTicks() < before + 2; ++i)
+            window.pump(10);
+    }
     // Whether a click at the control's centre reaches it: shown, and not covered.
     bool reachable(juce::Component& c)
     {

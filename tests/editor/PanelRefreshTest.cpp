@@ -1,0 +1,193 @@
+#include "editor/panel/TavoEditor.h"
+#include "editor/panel/TavoPanel.h"
+#include "harness/ProcessorHarness.h"
+#include "harness/ScopedSettingsHome.h"
+#include "EditorDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+// The refresh tick redraws only what changed. A window keeps the pixels it was not asked to
+// redraw, so after every change the window's picture, built from the regions the editor asked
+// to repaint, must equal a whole paint of a freshly opened editor in the same state: a region
+// left out, or a drawing cached from an older state, shows up as a difference.
+namespace
+{
+// Which page, tab or effect section a view shows.
+struct View
+{
+    PanelPage page;
+    int tab;
+    const char* name;
+};
+
+const View views[] = {
+    { PanelPage::Basic, 0, "basic" },           { PanelPage::String, 0, "string" },
+    { PanelPage::Performance, 0, "performance" }, { PanelPage::Performance, 1, "keys" },
+    { PanelPage::FxAndCab, 0, "drive" },        { PanelPage::FxAndCab, 1, "mod" },
+    { PanelPage::FxAndCab, 2, "delay" },        { PanelPage::FxAndCab, 3, "reverb" },
+    { PanelPage::FxAndCab, 4, "cab" },          { PanelPage::FxAndCab, 5, "output" },
+};
+
+void show(TavoPanel& panel, const View& view)
+{
+    panel.showPage(view.page);
+    if (view.page == PanelPage::Performance)
+        panel.showPerformanceTab(view.tab);
+    if (view.page == PanelPage::FxAndCab)
+        panel.showFxSection(view.tab);
+}
+
+juce::Image blankScreen(juce::Rectangle<int> bounds)
+{
+    return juce::Image(juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true);
+}
+
+// Where two pictures of one size and format differ: empty when they are the same.
+juce::Rectangle<int> differences(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
+    juce::Rectangle<int> found;
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(pa.getLinePointer(y), pb.getLinePointer(y), static_cast<size_t>(a.getWidth() * pa.pixelStride)) != 0)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (pa.getPixelColour(x, y) != pb.getPixelColour(x, y))
+                    found = found.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : found.getUnion({ x, y, 1, 1 });
+    return found;
+}
+
+// An editor at `scale` times the design size in a host's window, whose picture is kept from the
+// regions the editor asks to redraw.
+struct RefreshFixture
+{
+    explicit RefreshFixture(float windowScale) : scale(windowScale)
+    {
+        harness.prepare(48000.0, 128);
+        editor = open();
+        window = std::make_unique<editor_driver::Window>(*editor);
+        screen = blankScreen(editor->getLocalBounds());
+        window->paintRepaints(screen);
+    }
+
+    // A newly opened editor on the same instrument, showing `view` when given.
+    std::unique_ptr<juce::AudioProcessorEditor> open(const View* view = nullptr)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> opened(harness.processor().createEditor());
+        auto& openedPanel = dynamic_cast<TavoEditor&>(*opened).getPanel();
+        openedPanel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+        opened->setSize(juce::roundToInt(TavoPanel::designWidth * scale), juce::roundToInt(TavoPanel::designHeight * scale));
+        if (view != nullptr)
+            show(openedPanel, *view);
+        return opened;
+    }
+
+    TavoPanel& panel() { return dynamic_cast<TavoEditor&>(*editor).getPanel(); }
+
+    // One refresh tick, then the window paints what it was asked to redraw.
+    void tick()
+    {
+        editor_driver::Window::runPending();
+        panel().timerCallback();
+        editor_driver::Window::runPending();
+        window->paintRepaints(screen);
+    }
+
+    // The same editor painted whole.
+    juce::Image wholePaint()
+    {
+        auto image = blankScreen(editor->getLocalBounds());
+        juce::Graphics g(image);
+        window->top().paintEntireComponent(g, true);
+        return image;
+    }
+
+    // A fresh editor showing `view`, painted whole after its first tick.
+    juce::Image freshPaint(const View& view)
+    {
+        auto fresh = open(&view);
+        dynamic_cast<TavoEditor&>(*fresh).getPanel().timerCallback();
+        auto image = blankScreen(fresh->getLocalBounds());
+        juce::Graphics g(image);
+        fresh->paintEntireComponent(g, true);
+        return image;
+    }
+
+    void play(const juce::MidiBuffer& midi, int blocks)
+    {
+        harness.processBlock(harness.blockSize(), midi);
+        for (int i = 1; i < blocks; ++i)
+            harness.processBlock(harness.blockSize());
+    }
+
+    float scale;
+    ScopedSettingsHome home;
+    ProcessorHarness harness{ 48000.0, 128, false };
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<editor_driver::Window> window;
+    juce::Image screen;
+};
+} // namespace
+
+// Every parameter, changed through the host on every page, tab and effect section: the window's
+// picture after the next tick equals the editor painted whole, and at the end of each view a
+// fresh editor's.
+TEST(PanelRefresh, HostChangesRepaintEveryPixelTheyMove)
+{
+    RefreshFixture fixture(1.0f);
+    auto& parameters = fixture.harness.processor().getParameters();
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE(view.name);
+        show(fixture.panel(), view);
+        fixture.tick();
+        for (auto* parameter : parameters)
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            ASSERT_NE(ranged, nullptr);
+            SCOPED_TRACE(ranged->getParameterID().toStdString());
+            const float before = parameter->getValue();
+            parameter->setValueNotifyingHost(before < 0.5f ? juce::jmin(1.0f, before + 0.6f) : before - 0.55f);
+            fixture.tick();
+            ASSERT_EQ(differences(fixture.screen, fixture.wholePaint()).toString(), "0 0 0 0");
+        }
+        EXPECT_EQ(differences(fixture.screen, fixture.freshPaint(view)).toString(), "0 0 0 0");
+    }
+}
+
+// Notes sound and stop: the meters and the voice dots on the neck follow at the next tick, at
+// the design size and at twice it.
+TEST(PanelRefresh, MetersAndVoicesRepaintAsTheyMove)
+{
+    for (float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(scale);
+        RefreshFixture fixture(scale);
+        for (const auto& view : { views[0], views[9] })
+        {
+            SCOPED_TRACE(view.name);
+            show(fixture.panel(), view);
+            fixture.tick();
+
+            juce::MidiBuffer chord;
+            for (int note : { 40, 47, 52, 56 })
+                chord.addEvent(ProcessorHarness::noteOn(1, note, 110), 0);
+            fixture.play(chord, 8);
+            fixture.tick();
+            EXPECT_EQ(differences(fixture.screen, fixture.freshPaint(view)).toString(), "0 0 0 0") << "notes sounding";
+
+            fixture.play({}, 40);
+            fixture.tick();
+            EXPECT_EQ(differences(fixture.screen, fixture.freshPaint(view)).toString(), "0 0 0 0") << "notes ringing";
+
+            juce::MidiBuffer release;
+            for (int note : { 40, 47, 52, 56 })
+                release.addEvent(ProcessorHarness::noteOff(1, note), 0);
+            fixture.play(release, 400);
+            fixture.tick();
+            EXPECT_EQ(differences(fixture.screen, fixture.freshPaint(view)).toString(), "0 0 0 0") << "notes released";
+        }
+    }
+}
