@@ -141,8 +141,9 @@ TEST(KragKnob, FollowsItsParameter)
     const auto centre = f.window.centreOf(rotary);
     f.window.press(centre);
     f.window.dragTo(centre.translated(0, -400));
-    EXPECT_NEAR(f.harness.get("decay"), 10.0f, 1e-3f);
-    EXPECT_EQ(value.getText(), "10.00 s") << "while the drag still runs";
+    const float longest = f.processor.parameters().getParameterRange("decay").end;
+    EXPECT_NEAR(f.harness.get("decay"), longest, 1e-3f);
+    EXPECT_EQ(value.getText(), formatKnobValue("decay", "s", longest)) << "while the drag still runs";
     f.window.release();
     f.harness.set("decay", 0.5f);
     EXPECT_EQ(value.getText(), "500.0 ms");

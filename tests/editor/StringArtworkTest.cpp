@@ -315,7 +315,7 @@ TEST(StringArtwork, EveryCancelPathReleasesTheString)
                 case Cut::drawingHidden: f.artwork.setVisible(false); break;
                 case Cut::removedFromPanel: f.panel.removeChildComponent(&f.artwork); break;
                 case Cut::instrumentChanged:
-                    f.harness.set("stringCount", 5.0f);
+                    f.harness.set("stringCount", 5.0f); // one complete gesture of the host's own
                     f.tick();
                     break;
                 case Cut::secondButtonThenRelease:
@@ -330,7 +330,7 @@ TEST(StringArtwork, EveryCancelPathReleasesTheString)
             }
             runFor(f.harness, 2.5);
             EXPECT_EQ(soundingVoices(f.processor).count, 0);
-            EXPECT_EQ(counter.begins, pickupDrag ? 1 : 0);
+            EXPECT_EQ(counter.begins, (pickupDrag ? 1 : 0) + (cut == Cut::instrumentChanged ? 1 : 0));
             EXPECT_EQ(counter.ends, counter.begins);
         }
 }
