@@ -26,7 +26,7 @@ DriveStage::DriveStage() : oversampling(2)
 void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    wetBuffer.setSize(2, maximumBlockSize);
+    prepareStage(sampleRate, maximumBlockSize, rampSeconds);
 
     oversampling.initProcessing(static_cast<size_t>(maximumBlockSize));
     oversampling.reset();
@@ -34,8 +34,6 @@ void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
     wetCompensationSamples = std::max(0, alignmentDelaySamples - oversamplingLatency);
 
     // The mix ramps at the host rate; gain and weights advance once per oversampled sample.
-    mix.reset(static_cast<int>(std::floor(rampSeconds * sampleRate)));
-    rest.prepare(static_cast<int>(std::floor(rampSeconds * sampleRate)));
     const int oversampledRamp = static_cast<int>(std::floor(oversamplingFactor * sampleRate * rampSeconds));
     gain.reset(oversampledRamp);
     for (auto& weight : typeWeights)
@@ -50,7 +48,7 @@ void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 
 void DriveStage::setParameters(const EffectSettings& s)
 {
-    setRampTarget(mix, s.driveEnabled ? s.driveMix : 0.0f);
+    setMix(s.driveEnabled, s.driveMix);
     setRampTarget(gain, static_cast<float>(std::pow(10.0, static_cast<double>(s.driveDb) / 20.0)));
     for (int type = 0; type < 3; ++type)
         setRampTarget(typeWeights[static_cast<size_t>(type)], type == s.driveType ? 1.0f : 0.0f);
@@ -62,10 +60,8 @@ void DriveStage::reset()
     for (auto& ring : dryRing)
         ring.fill(0.0f);
     ringWriteIndex = 0;
-    for (auto* ramp : { &mix, &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    input = ZeroRun {};
-    rest.reset();
+    settleRamps({ &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] });
+    resetStage();
 }
 
 // Everything of the wet path; the dry ring is the chain's latency and always runs.
@@ -79,14 +75,9 @@ void DriveStage::clearMemory()
     wetWrites = ZeroRun {};
 }
 
-bool DriveStage::rests(bool allowed)
-{
-    return rest.update(mix, memorySamples, allowed, [this] { clearMemory(); });
-}
-
 void DriveStage::process(float* const* signal, int m)
 {
-    const float* const* shaped = rest.input(signal, wetBuffer.getArrayOfWritePointers(), m);
+    const float* const* shaped = fed(signal, m);
     auto upsampled = oversampling.processSamplesUp(juce::dsp::AudioBlock<const float>(shaped, 2, 0, static_cast<size_t>(m)));
     float* up[2] = { upsampled.getChannelPointer(0), upsampled.getChannelPointer(1) };
     const int upCount = static_cast<int>(upsampled.getNumSamples());
@@ -118,10 +109,10 @@ void DriveStage::process(float* const* signal, int m)
         }
     }
 
-    juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
+    juce::dsp::AudioBlock<float> wetBlock(stageBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
     oversampling.processSamplesDown(wetBlock);
 
-    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
+    const float* b[2] = { stageBuffer.getReadPointer(0), stageBuffer.getReadPointer(1) };
     const float c = dcBlockerCoefficient;
     bool wetWritten = false;
     for (int i = 0; i < m; ++i)
@@ -141,25 +132,22 @@ void DriveStage::process(float* const* signal, int m)
             wetWritten |= y != 0.0f;
             const float dryDelayed = dryRing[ch][static_cast<size_t>(dryRead)];
             const float wetDelayed = wetRing[ch][static_cast<size_t>(wetRead)];
-            signal[ch][i] = d == 0.0f ? dryDelayed : dryDelayed + (wetDelayed - dryDelayed) * d;
+            signal[ch][i] = mixWet(dryDelayed, wetDelayed, d);
         }
         ringWriteIndex = (w + 1) & (ringLength - 1);
     }
     wetWrites.update(! wetWritten, m);
 }
 
-void DriveStage::skipRamps(int m)
+// Gain and weights advance once per oversampled sample.
+void DriveStage::skipTime(int m)
 {
-    skipRamp(gain, oversamplingFactor * m);
-    for (auto& weight : typeWeights)
-        skipRamp(weight, oversamplingFactor * m);
-    skipRamp(mix, m);
-    rest.skip(m);
+    skipRamps({ &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] }, oversamplingFactor * m);
 }
 
 void DriveStage::bypass(float* const* signal, int m)
 {
-    skipRamps(m);
+    moveOn(m);
     for (int i = 0; i < m; ++i)
     {
         const int w = ringWriteIndex;
@@ -175,7 +163,7 @@ void DriveStage::bypass(float* const* signal, int m)
 
 void DriveStage::skip(float* const* signal, int m)
 {
-    skipRamps(m);
+    moveOn(m);
     ringWriteIndex = (ringWriteIndex + m) & (ringLength - 1);
     wetWrites.update(true, m);
     for (int channel = 0; channel < 2; ++channel)
