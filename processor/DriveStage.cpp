@@ -1,14 +1,14 @@
 #include "processor/DriveStage.h"
 
 #include "engine/MathConstants.h"
+#include "processor/BlockTanh.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
-constexpr int oversamplingFactor = 4;
+constexpr int oversamplingFactor = DriveOversampler::factor;
 constexpr float fuzzBias = 0.32f;
 constexpr float fuzzDrive = 2.2f;
 constexpr float fuzzLevel = 0.8f;
@@ -16,20 +16,16 @@ constexpr double dcBlockerCornerHz = 15.0;
 constexpr double rampSeconds = 0.02;
 } // namespace
 
-DriveStage::DriveStage() : oversampling(2)
-{
-    using Filter = juce::dsp::Oversampling<float>::FilterType;
-    oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
-    oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.1f, -80.0f, 0.12f, -65.0f);
-}
-
 void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
     prepareStage(sampleRate, maximumBlockSize, rampSeconds);
 
-    oversampling.initProcessing(static_cast<size_t>(maximumBlockSize));
-    oversampling.reset();
+    oversampling.prepare(maximumBlockSize);
+    // Rows padded to whole groups of eight for blockTanh; the padding stays zero.
+    const auto rowLength = static_cast<size_t>((oversamplingFactor * maximumBlockSize + 7) / 8 * 8);
+    for (auto& row : shaperRows)
+        row.assign(rowLength, 0.0f);
     const int oversamplingLatency = static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
     wetCompensationSamples = std::max(0, alignmentDelaySamples - oversamplingLatency);
 
@@ -78,39 +74,55 @@ void DriveStage::clearMemory()
 void DriveStage::process(float* const* signal, int m)
 {
     const float* const* shaped = fed(signal, m);
-    auto upsampled = oversampling.processSamplesUp(juce::dsp::AudioBlock<const float>(shaped, 2, 0, static_cast<size_t>(m)));
-    float* up[2] = { upsampled.getChannelPointer(0), upsampled.getChannelPointer(1) };
-    const int upCount = static_cast<int>(upsampled.getNumSamples());
+    const auto up = oversampling.processSamplesUp(shaped, m);
+    const int upCount = DriveOversampler::factor * m;
     const float fuzzOffset = std::tanh(fuzzBias);
-    float levelGain = std::numeric_limits<float>::quiet_NaN();
-    float level = 1.0f;
 
+    // The ramps sample by sample first, then each channel a block at a time: the curves' tanh eight
+    // samples at once, and only for a curve whose weight is not 0 somewhere in the block.
+    float* g = shaperRows[gainRow].data();
+    float* w0 = shaperRows[overdriveRow].data();
+    float* w1 = shaperRows[distortionRow].data();
+    float* w2 = shaperRows[fuzzRow].data();
+    float* scaled = shaperRows[inputRow].data();
+    float* overdriven = shaperRows[overdriveCurveRow].data();
+    float* fuzzed = shaperRows[fuzzCurveRow].data();
+    readRamp(gain, g, upCount);
+    readRamp(typeWeights[0], w0, upCount);
+    readRamp(typeWeights[1], w1, upCount);
+    readRamp(typeWeights[2], w2, upCount);
+    bool overdrive = false, fuzz = false;
     for (int i = 0; i < upCount; ++i)
     {
-        const float g = gain.getNextValue();
-        const float w0 = typeWeights[0].getNextValue();
-        const float w1 = typeWeights[1].getNextValue();
-        const float w2 = typeWeights[2].getNextValue();
-        if (! (g == levelGain))
+        overdrive |= w0[i] != 0.0f;
+        fuzz |= w2[i] != 0.0f;
+    }
+
+    for (auto* samples : up)
+    {
+        for (int i = 0; i < upCount; ++i)
+            scaled[i] = g[i] * samples[i];
+        if (overdrive)
+            blockTanh(scaled, overdriven, upCount);
+        if (fuzz)
         {
-            levelGain = g;
-            level = 1.0f / std::sqrt(g);
+            for (int i = 0; i < upCount; ++i)
+                fuzzed[i] = fuzzDrive * scaled[i] + fuzzBias;
+            blockTanh(fuzzed, fuzzed, upCount);
         }
-        for (auto* samples : up)
+        for (int i = 0; i < upCount; ++i)
         {
-            const float x = g * samples[i];
-            float y = w1 * std::clamp(x, -1.0f, 1.0f);
-            if (w0 != 0.0f)
-                y += w0 * std::tanh(x);
+            float y = w1[i] * std::clamp(scaled[i], -1.0f, 1.0f);
+            const float overdriveTerm = w0[i] * overdriven[i];
+            y = w0[i] != 0.0f ? y + overdriveTerm : y;
             // Zero in is exactly zero out, whichever tanh the compiler picked for the offset.
-            if (w2 != 0.0f && x != 0.0f)
-                y += w2 * fuzzLevel * (std::tanh(fuzzDrive * x + fuzzBias) - fuzzOffset);
-            samples[i] = y * level;
+            const float fuzzTerm = w2[i] * fuzzLevel * (fuzzed[i] - fuzzOffset);
+            y = w2[i] != 0.0f && scaled[i] != 0.0f ? y + fuzzTerm : y;
+            samples[i] = y * (1.0f / std::sqrt(g[i]));
         }
     }
 
-    juce::dsp::AudioBlock<float> wetBlock(stageBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
-    oversampling.processSamplesDown(wetBlock);
+    oversampling.processSamplesDown(stageBuffer.getArrayOfWritePointers(), m);
 
     const float* b[2] = { stageBuffer.getReadPointer(0), stageBuffer.getReadPointer(1) };
     const float c = dcBlockerCoefficient;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/DriveOversampler.h"
 #include "processor/EffectChainSupport.h"
 #include "processor/EffectSettings.h"
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Drive: the signal is shaped at four times the rate so the harmonics it adds above the host's
 // Nyquist frequency are filtered out on the way down. The three curves are blended by smoothed
@@ -17,8 +19,6 @@ class DriveStage : public EffectStage<DriveStage>
 {
 public:
     static constexpr int alignmentDelaySamples = 128;
-
-    DriveStage();
 
     void prepare(double sampleRate, int maximumBlockSize);
     // `settings` is already clamped.
@@ -41,11 +41,25 @@ private:
     void clearMemory();
     int32_t tailSamples() const { return memorySamples; }
 
-    juce::dsp::Oversampling<float> oversampling;
+    DriveOversampler oversampling;
     double sampleRate = 48000.0;
 
     EffectRamp gain;
     std::array<EffectRamp, 3> typeWeights;
+    // Per oversampled sample of a block: the ramps, then per channel in turn the scaled input and
+    // the two tanh curves.
+    enum ShaperRow
+    {
+        gainRow,
+        overdriveRow,
+        distortionRow,
+        fuzzRow,
+        inputRow,
+        overdriveCurveRow,
+        fuzzCurveRow,
+        shaperRowCount
+    };
+    std::array<std::vector<float>, shaperRowCount> shaperRows;
 
     std::array<std::array<float, ringLength>, 2> dryRing {};
     std::array<std::array<float, ringLength>, 2> wetRing {};

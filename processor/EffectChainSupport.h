@@ -72,6 +72,15 @@ inline void skipRamp(EffectRamp& ramp, int count)
         ramp.getNextValue();
 }
 
+// The next `count` values of `ramp` into `values`, as many getNextValue() calls would give them.
+inline void readRamp(EffectRamp& ramp, float* values, int count)
+{
+    int i = 0;
+    for (; i < count && ramp.isSmoothing(); ++i)
+        values[i] = ramp.getNextValue();
+    std::fill(values + i, values + count, ramp.getTargetValue());
+}
+
 inline void skipRamps(std::initializer_list<EffectRamp*> ramps, int count)
 {
     for (auto* ramp : ramps)
@@ -105,7 +114,21 @@ struct FractionalDelayLine
 
     void resize(int length);
     void clear();
-    float read(float delaySamples) const;
+    // Linear interpolation between the two samples around `delaySamples` behind the write slot.
+    float read(float delaySamples) const
+    {
+        const int size = static_cast<int>(samples.size());
+        const float position = static_cast<float>(writeIndex) - delaySamples;
+        const float floorPosition = std::floor(position);
+        const float fraction = position - floorPosition;
+        // The delay is limited to 1 .. length - 2, so one wrap is always enough.
+        int i = static_cast<int>(floorPosition);
+        if (i < 0)
+            i += size;
+        const int j = i + 1 < size ? i + 1 : 0;
+        const float a = samples[static_cast<size_t>(i)];
+        return a + (samples[static_cast<size_t>(j)] - a) * fraction;
+    }
     void write(float value) { samples[static_cast<size_t>(writeIndex)] = value; }
     void advance(int count);
     void advance()
