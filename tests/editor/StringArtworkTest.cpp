@@ -1,5 +1,5 @@
-#include "editor/PanelPalette.h"
-#include "editor/StringArtwork.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/widgets/StringArtwork.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
 #include "ReferenceImage.h"
