@@ -20,31 +20,8 @@ namespace
 {
 constexpr double bankSampleRate = 48000.0;
 
-#define TVG_KERNEL_LANES 4
-#define TVG_KERNEL_FMA 0
-#define TVG_BARE_BANK_NAMESPACE genericBank
-#include "BareOscillatorBankLanes.inc"
-#undef TVG_BARE_BANK_NAMESPACE
-
-#if TVG_HAS_X86_KERNELS
-TVG_BEGIN_AVX2_CODE
-#undef TVG_KERNEL_FMA
-#define TVG_KERNEL_FMA 1
-#define TVG_BARE_BANK_NAMESPACE avx2Bank
-#include "BareOscillatorBankLanes.inc"
-#undef TVG_BARE_BANK_NAMESPACE
-TVG_END_ISA_CODE
-
-#undef TVG_KERNEL_LANES
-#define TVG_KERNEL_LANES 8
-TVG_BEGIN_AVX512_CODE
-#define TVG_BARE_BANK_NAMESPACE avx512Bank
-#include "BareOscillatorBankLanes.inc"
-#undef TVG_BARE_BANK_NAMESPACE
-TVG_END_ISA_CODE
-#endif
-#undef TVG_KERNEL_LANES
-#undef TVG_KERNEL_FMA
+#define TVG_KERNEL_SOURCE "bench/BareOscillatorBankLanes.inc"
+#include "engine/KernelCopies.inc"
 } // namespace
 
 BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
@@ -53,7 +30,7 @@ BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
     , y(static_cast<size_t>(count), 0.0)
     , rotCos(static_cast<size_t>(count), 0.0)
     , rotSin(static_cast<size_t>(count), 0.0)
-    , runFunction(&genericBank::run)
+    , runFunction(TVG_KERNEL_COPY(isa, run))
 {
     for (int32_t i = 0; i < partials; ++i)
     {
@@ -63,14 +40,6 @@ BareOscillatorBank::BareOscillatorBank(int32_t partials, ModalKernelIsa isa)
         rotCos[static_cast<size_t>(i)] = radius * std::cos(theta);
         rotSin[static_cast<size_t>(i)] = radius * std::sin(theta);
     }
-#if TVG_HAS_X86_KERNELS
-    if (modalKernelSupported(isa) && isa == ModalKernelIsa::Avx2Fma)
-        runFunction = &avx2Bank::run;
-    if (modalKernelSupported(isa) && isa == ModalKernelIsa::Avx512)
-        runFunction = &avx512Bank::run;
-#else
-    (void)isa;
-#endif
 }
 
 double BareOscillatorBank::run(int64_t samples)

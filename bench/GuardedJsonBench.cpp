@@ -1,4 +1,4 @@
-#include "ui/GuardedJson.h"
+#include "ui/files/GuardedJson.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "editor/StringArtwork.h"
+#include "editor/widgets/StringArtwork.h"
 #include "processor/TavoProcessor.h"
 #include "tests/harness/ProcessorProbe.h"
 

@@ -1,7 +1,7 @@
-#include "editor/KragChoice.h"
-#include "editor/KragKnob.h"
-#include "editor/KragLookAndFeel.h"
-#include "editor/PanelPalette.h"
+#include "editor/widgets/KragChoice.h"
+#include "editor/widgets/KragKnob.h"
+#include "editor/look/KragLookAndFeel.h"
+#include "editor/look/PanelPalette.h"
 #include "processor/TavoProcessor.h"
 
 #include <benchmark/benchmark.h>

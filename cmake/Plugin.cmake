@@ -46,7 +46,7 @@ target_sources(TorvaleGuitar PRIVATE ${TVG_PROCESSOR_SOURCES})
 # compiler caches still serve the rest.
 string(TIMESTAMP TVG_BUILD_STAMP "%b %d %Y  %H:%M:%S" UTC)
 string(REGEX REPLACE "^([A-Z][a-z][a-z]) 0" "\\1  " TVG_BUILD_STAMP "${TVG_BUILD_STAMP}")
-set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/AboutBuildInfo.cpp PROPERTIES
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/about/AboutBuildInfo.cpp PROPERTIES
     COMPILE_DEFINITIONS "TVG_BUILD_STAMP=\"${TVG_BUILD_STAMP}\"")
 
 target_include_directories(TorvaleGuitar PUBLIC ${PROJECT_SOURCE_DIR})
@@ -144,7 +144,7 @@ target_compile_definitions(tvg_processor INTERFACE $<TARGET_PROPERTY:TorvaleGuit
 # go, so that call resolves whatever the link order. The wrappers take the objects alone (their
 # usage requirements would bring the shared code's JucePlugin_Build_* flags with them), compiled
 # with the shared code's visibility, as they were when they were part of it.
-file(GLOB TVG_EDITOR_SOURCES CONFIGURE_DEPENDS
+file(GLOB_RECURSE TVG_EDITOR_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/editor/*.cpp
     ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 add_library(tvg_editor OBJECT ${TVG_EDITOR_SOURCES})

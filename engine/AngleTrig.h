@@ -40,14 +40,10 @@ constexpr Coefficients makeCoefficients()
 inline constexpr Coefficients coefficients = makeCoefficients();
 } // namespace angle_trig
 
-inline void sinCosOfAngle(double theta, double& sine, double& cosine)
+// The series alone, for an angle known to lie in [0, pi]: straight-line arithmetic, so a loop
+// over partials that calls it vectorises.
+inline void sinCosSeries(double theta, double& sine, double& cosine)
 {
-    if (!(theta >= 0.0 && theta <= pi))
-    {
-        sine = std::sin(theta);
-        cosine = std::cos(theta);
-        return;
-    }
     const double x2 = theta * theta;
     double s = angle_trig::coefficients.sine[angle_trig::sineTerms - 1];
     for (int32_t k = angle_trig::sineTerms - 2; k >= 0; --k)
@@ -57,6 +53,35 @@ inline void sinCosOfAngle(double theta, double& sine, double& cosine)
         c = c * x2 + angle_trig::coefficients.cosine[k];
     sine = s * theta;
     cosine = c;
+}
+
+inline bool seriesCovers(double theta) { return theta >= 0.0 && theta <= pi; }
+
+inline void sinCosOfAngle(double theta, double& sine, double& cosine)
+{
+    if (!seriesCovers(theta))
+    {
+        sine = std::sin(theta);
+        cosine = std::cos(theta);
+        return;
+    }
+    sinCosSeries(theta, sine, cosine);
+}
+
+// sinCosOfAngle of count angles: the series for all of them in one pass, then the library for
+// any angle outside [0, pi].
+inline void sinCosOfAngles(const double* theta, int32_t count, double* sine, double* cosine)
+{
+    for (int32_t i = 0; i < count; ++i)
+        sinCosSeries(theta[i], sine[i], cosine[i]);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!seriesCovers(theta[i]))
+        {
+            sine[i] = std::sin(theta[i]);
+            cosine[i] = std::cos(theta[i]);
+        }
+    }
 }
 
 inline double cosOfAngle(double theta)

@@ -36,31 +36,8 @@ constexpr PartialNumberSquared partialNumberSquared = makePartialNumberSquared()
 // instruction set. Every kernel keeps its sums in lanes (four, or eight for AVX-512) and adds the
 // lanes in one fixed order, so a given kernel always produces the same samples.
 
-#define TVG_KERNEL_LANES 4
-#define TVG_KERNEL_FMA 0
-#define TVG_MODAL_KERNEL_NAMESPACE genericModalKernel
-#include "engine/ModalKernelLanes.inc"
-#undef TVG_MODAL_KERNEL_NAMESPACE
-
-#if TVG_HAS_X86_KERNELS
-TVG_BEGIN_AVX2_CODE
-#undef TVG_KERNEL_FMA
-#define TVG_KERNEL_FMA 1
-#define TVG_MODAL_KERNEL_NAMESPACE avx2ModalKernel
-#include "engine/ModalKernelLanes.inc"
-#undef TVG_MODAL_KERNEL_NAMESPACE
-TVG_END_ISA_CODE
-
-#undef TVG_KERNEL_LANES
-#define TVG_KERNEL_LANES 8
-TVG_BEGIN_AVX512_CODE
-#define TVG_MODAL_KERNEL_NAMESPACE avx512ModalKernel
-#include "engine/ModalKernelLanes.inc"
-#undef TVG_MODAL_KERNEL_NAMESPACE
-TVG_END_ISA_CODE
-#endif
-#undef TVG_KERNEL_LANES
-#undef TVG_KERNEL_FMA
+#define TVG_KERNEL_SOURCE "engine/ModalKernelLanes.inc"
+#include "engine/KernelCopies.inc"
 
 bool modalKernelSupported(ModalKernelIsa isa)
 {
@@ -98,36 +75,6 @@ ModalKernelIsa fastestModalKernel()
     return fastest;
 }
 
-ModalStepFunction modalStepFunction(ModalKernelIsa isa)
-{
-    if (!modalKernelSupported(isa))
-        return &genericModalKernel::step;
-    switch (isa)
-    {
-#if TVG_HAS_X86_KERNELS
-    case ModalKernelIsa::Avx2Fma:
-        return &avx2ModalKernel::step;
-    case ModalKernelIsa::Avx512:
-        return &avx512ModalKernel::step;
-#endif
-    default:
-        return &genericModalKernel::step;
-    }
-}
+ModalStepFunction modalStepFunction(ModalKernelIsa isa) { return TVG_KERNEL_COPY(isa, step); }
 
-ModalRunFunction modalRunFunction(ModalKernelIsa isa)
-{
-    if (!modalKernelSupported(isa))
-        return &genericModalKernel::runSamples;
-    switch (isa)
-    {
-#if TVG_HAS_X86_KERNELS
-    case ModalKernelIsa::Avx2Fma:
-        return &avx2ModalKernel::runSamples;
-    case ModalKernelIsa::Avx512:
-        return &avx512ModalKernel::runSamples;
-#endif
-    default:
-        return &genericModalKernel::runSamples;
-    }
-}
+ModalRunFunction modalRunFunction(ModalKernelIsa isa) { return TVG_KERNEL_COPY(isa, runSamples); }

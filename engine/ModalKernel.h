@@ -89,6 +89,23 @@ using ModalRunFunction = void (*)(ModalBank& bank, int32_t modeCount, const Moda
 #endif
 
 bool modalKernelSupported(ModalKernelIsa isa);
+
+// The copy of a kernel function for an instruction set (see KernelCopies.inc); an unsupported
+// one gets the generic copy.
+template <typename Function>
+Function pickKernelCopy(ModalKernelIsa isa, Function generic, Function avx2, Function avx512)
+{
+    if (!modalKernelSupported(isa))
+        return generic;
+    return isa == ModalKernelIsa::Avx512 ? avx512 : (isa == ModalKernelIsa::Avx2Fma ? avx2 : generic);
+}
+
+#if TVG_HAS_X86_KERNELS
+#define TVG_KERNEL_COPY(isa, function) \
+    pickKernelCopy(isa, &genericCopy::function, &avx2Copy::function, &avx512Copy::function)
+#else
+#define TVG_KERNEL_COPY(isa, function) pickKernelCopy(isa, &genericCopy::function, &genericCopy::function, &genericCopy::function)
+#endif
 // The widest kernel this processor runs; asked of the processor once and then remembered.
 ModalKernelIsa fastestModalKernel();
 // The step of a kernel; an unsupported one falls back to the generic kernel.

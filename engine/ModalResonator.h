@@ -66,10 +66,14 @@ struct ModalBank
 
     ModalBank() { resetToIdle(); }
 
-    void resetToIdle()
+    // Puts the partials below `used` (rounded up to whole lane groups, as far as a kernel writes)
+    // back to idle; a caller that passes less knows the ones above have stayed idle.
+    void resetToIdle(int32_t used = maxModesPerVoice)
     {
+        const int32_t clamped = used < 0 ? 0 : (used > maxModesPerVoice ? maxModesPerVoice : used);
+        const int32_t end = (clamped + modalLaneWidth - 1) / modalLaneWidth * modalLaneWidth;
 #define TVG_RESET_BANK_FIELD(name, idle) \
-    for (int32_t i = 0; i < maxModesPerVoice; ++i) name[i] = idle;
+    for (int32_t i = 0; i < end; ++i) name[i] = idle;
         TVG_MODAL_RESONATOR_FIELDS(TVG_RESET_BANK_FIELD)
 #undef TVG_RESET_BANK_FIELD
     }

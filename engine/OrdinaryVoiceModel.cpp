@@ -32,33 +32,112 @@ FirstFretShape makeFirstFretShape()
 const FirstFretShape firstFretShape = makeFirstFretShape();
 } // namespace
 
+namespace
+{
+// The raised cosine's angle of a partial at relative (its frequency over the rate) in the band
+// fade, and the partial's gain from the raised cosine of that angle: 1 below bandFadeStart, 0 from
+// the limit, the raised cosine between.
+inline double bandFadeAngle(double relative, double bandLimit)
+{
+    return (relative - bandFadeStart) * pi / (bandLimit - bandFadeStart);
+}
+
+inline double raisedCosine(double angleCos) { return 0.5 + 0.5 * angleCos; }
+
+inline double bandFadeOf(double relative, double bandLimit, double raised)
+{
+    const bool below = relative < bandFadeStart;
+    const bool beyond = relative >= bandLimit;
+    const double faded = beyond ? 0.0 : raised;
+    return below ? 1.0 : faded;
+}
+
+// The rotation angles of a partial bent to bentHz and of its twin, capped at the band limit.
+inline double rotationAngle(double bentHz, double limitHz, double sampleRate)
+{
+    return std::min(bentHz, limitHz) * 2.0 * pi / sampleRate;
+}
+
+inline double twinRotationAngle(double bentHz, double twinRatio, double limitHz, double sampleRate)
+{
+    return std::min(limitHz, twinRatio * bentHz) * 2.0 * pi / sampleRate;
+}
+
+inline void setRotationCoefficients(ModalBank& m, int32_t i, double theta, double twinSin, double twinCos)
+{
+    m.rotCos[i] = m.radius[i] * m.unitCos[i];
+    m.rotSin[i] = m.radius[i] * m.unitSin[i];
+    m.inverseRatioSquared[i] = 1.0 / (m.harmonicRatio[i] * m.harmonicRatio[i]);
+    m.twinRotCos[i] = m.twinRadius[i] * twinCos;
+    m.twinRotSin[i] = m.twinRadius[i] * twinSin;
+    m.tensionRate[i] = theta * m.tensionSensitivity[i];
+}
+} // namespace
+
 void OrdinaryVoiceModel::setModeRotation(StringVoice& voice, int32_t i, double frequencyHz, double bend) const
 {
     ModalBank& m = voice.ordinary.modes;
     const double bent = bend * frequencyHz;
     const double relative = bent / sampleRate;
-    if (relative < bandFadeStart)
-        m.bandFade[i] = 1.0;
-    else if (relative >= modeBandLimit)
-        m.bandFade[i] = 0.0;
-    else
-        m.bandFade[i] = 0.5 + 0.5 * cosOfAngle((relative - bandFadeStart) * pi / (modeBandLimit - bandFadeStart));
+    m.bandFade[i] = relative < bandFadeStart || relative >= modeBandLimit
+                        ? bandFadeOf(relative, modeBandLimit, 0.0)
+                        : bandFadeOf(relative, modeBandLimit,
+                                     raisedCosine(cosOfAngle(bandFadeAngle(relative, modeBandLimit))));
     if (m.bandFade[i] != 1.0)
         voice.ordinary.bandFadeFrom = std::min(voice.ordinary.bandFadeFrom, i);
 
     const double limitHz = modeBandLimit * sampleRate;
-    const double theta = std::min(bent, limitHz) * 2.0 * pi / sampleRate;
+    const double theta = rotationAngle(bent, limitHz, sampleRate);
     sinCosOfAngle(theta, m.unitSin[i], m.unitCos[i]);
-    m.rotCos[i] = m.radius[i] * m.unitCos[i];
-    m.rotSin[i] = m.radius[i] * m.unitSin[i];
-    m.inverseRatioSquared[i] = 1.0 / (m.harmonicRatio[i] * m.harmonicRatio[i]);
-    const double twinTheta = std::min(limitHz, voice.ordinary.twinRatio * bent) * 2.0 * pi / sampleRate;
     double twinSin = 0.0;
     double twinCos = 1.0;
-    sinCosOfAngle(twinTheta, twinSin, twinCos);
-    m.twinRotCos[i] = m.twinRadius[i] * twinCos;
-    m.twinRotSin[i] = m.twinRadius[i] * twinSin;
-    m.tensionRate[i] = theta * m.tensionSensitivity[i];
+    sinCosOfAngle(twinRotationAngle(bent, voice.ordinary.twinRatio, limitHz, sampleRate), twinSin, twinCos);
+    setRotationCoefficients(m, i, theta, twinSin, twinCos);
+}
+
+void OrdinaryVoiceModel::setModeRotations(StringVoice& voice, int32_t count, double bend) const
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    ModalBank& m = ordinary.modes;
+    const int32_t end = std::clamp(count, 0, maxModesPerVoice);
+    const double sr = sampleRate;
+    const double limitHz = modeBandLimit * sr;
+    const double twinRatio = ordinary.twinRatio;
+    double relative[maxModesPerVoice];
+    double raised[maxModesPerVoice];
+    double theta[maxModesPerVoice];
+    double twinTheta[maxModesPerVoice];
+    for (int32_t i = 0; i < end; ++i)
+    {
+        const double bent = bend * m.frequency[i];
+        relative[i] = bent / sr;
+        theta[i] = rotationAngle(bent, limitHz, sr);
+        twinTheta[i] = twinRotationAngle(bent, twinRatio, limitHz, sr);
+    }
+    // The fade's angle lies in [0, pi] wherever its cosine is used.
+    for (int32_t i = 0; i < end; ++i)
+    {
+        double fadeSin = 0.0;
+        double fadeCos = 0.0;
+        sinCosSeries(bandFadeAngle(relative[i], modeBandLimit), fadeSin, fadeCos);
+        raised[i] = raisedCosine(fadeCos);
+    }
+    for (int32_t i = 0; i < end; ++i)
+        m.bandFade[i] = bandFadeOf(relative[i], modeBandLimit, raised[i]);
+    for (int32_t i = 0; i < end; ++i)
+    {
+        if (m.bandFade[i] != 1.0)
+        {
+            ordinary.bandFadeFrom = std::min(ordinary.bandFadeFrom, i);
+            break;
+        }
+    }
+    double twinSin[maxModesPerVoice];
+    double twinCos[maxModesPerVoice];
+    sinCosOfAngles(theta, end, m.unitSin, m.unitCos);
+    sinCosOfAngles(twinTheta, end, twinSin, twinCos);
+    for (int32_t i = 0; i < end; ++i)
+        setRotationCoefficients(m, i, theta[i], twinSin[i], twinCos[i]);
 }
 
 void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t i, double frequencyHz,
@@ -227,58 +306,82 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
     }
     ordinary.modeCount = count;
 
-    // Everything that follows the partial number alone comes from recurrences and tables, so the
-    // loop below calls the library only for the losses' exponentials.
+    // Everything that follows the partial number alone comes from recurrences and tables, the
+    // stream's draws are taken in the order the partials take them (each partial's variation, then
+    // its loss jitter), and the rest runs as loops over the partials that vectorise; only the
+    // losses' exponentials are library calls.
     double pluckSines[maxModesPerVoice];
     harmonicSines(pi * pluck, count, pluckSines);
     const double spread = 0.5 * (pickSpread * pi) * (pickSpread * pi); // the pick's Gaussian: exp(-spread n^2)
-    double spreadGain = std::exp(-spread);
-    double spreadStep = std::exp(-3.0 * spread);
-    const double spreadStepRatio = std::exp(-2.0 * spread);
+    double spreadGains[maxModesPerVoice];
+    {
+        double spreadGain = std::exp(-spread);
+        double spreadStep = std::exp(-3.0 * spread);
+        const double spreadStepRatio = std::exp(-2.0 * spread);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            spreadGains[i] = spreadGain;
+            spreadGain *= spreadStep;
+            spreadStep *= spreadStepRatio;
+        }
+    }
     setModeCouplingTargets(voice, count, tuning);
     const ModeLossTerms lossTerms = prepareModeLoss(settings, sr, tuning, voice.modelString);
 
+    double variationDraws[maxModesPerVoice];
+    double lossDraws[maxModesPerVoice];
+    const bool lossDraw = modeLossDraws(lossTerms);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        variationDraws[i] = nextRandomUnit(stream);
+        lossDraws[i] = lossDraw ? nextRandomUnit(stream) : 0.0;
+    }
+
+    const double variation = settings.variation;
+    double phi[maxModesPerVoice];
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t n = i + 1;
         const double f = m.frequency[i];
-
         double shape = 2.0 * pluckSines[i] / ((1.0 - pluck) * n * n * pi * pi * pluck);
-        shape *= spreadGain;
-        spreadGain *= spreadStep;
-        spreadStep *= spreadStepRatio;
+        shape *= spreadGains[i];
         const double ratio = f / brightnessHz;
         shape /= std::sqrt(1.0 + ratio * ratio * ratio * ratio);
         shape *= amplitude;
-        shape *= 1.0 + settings.variation * (2.0 * nextRandomUnit(stream) - 1.0) * 0.045;
+        shape *= 1.0 + variation * (2.0 * variationDraws[i] - 1.0) * 0.045;
         m.pickDisplacement[i] = shape;
-
-        const double heldPart = held * shape;
-        const double rest = shape - heldPart;
-        double phiSin = 0.0;
-        double phiCos = 1.0;
-        sinCosOfAngle(f * pi / sr, phiSin, phiCos);
-        m.x[i] = rest * phiCos + heldPart;
-        m.y[i] = rest * phiSin;
         m.twinPickDisplacement[i] = twinShare * shape;
-        m.twinX[i] = twinShare * m.x[i];
-        m.twinY[i] = twinShare * m.y[i];
-
+        phi[i] = f * pi / sr;
         m.fretWeight[i] = firstFretShape.weights[i];
         m.harmonicRatio[i] = f / f0;
-        ordinary.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
-
         m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
         m.neckCoupling[i] = m.neckCouplingTarget[i];
+    }
 
-        const ModeLoss loss = computeModeLoss(settings, lossTerms, stream, n, f);
-        m.radius[i] = loss.radius;
-        m.twinRadius[i] = loss.twinRadius;
-        m.tensionSensitivity[i] = loss.tensionSensitivity;
+    // The partials start a half-sample turn along, displaced toward the pick's held position.
+    double phiSin[maxModesPerVoice];
+    double phiCos[maxModesPerVoice];
+    sinCosOfAngles(phi, count, phiSin, phiCos);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const double shape = m.pickDisplacement[i];
+        const double heldPart = held * shape;
+        const double rest = shape - heldPart;
+        m.x[i] = rest * phiCos[i] + heldPart;
+        m.y[i] = rest * phiSin[i];
+        m.twinX[i] = twinShare * m.x[i];
+        m.twinY[i] = twinShare * m.y[i];
+    }
 
-        m.muteDamping[i] = muteDampingFor(technique, n);
+    computeModeLosses(settings, lossTerms, count, m.frequency, lossDraws, m.tensionSensitivity, m.radius,
+                      m.twinRadius);
+    for (int32_t i = 0; i < count; ++i)
+        m.muteDamping[i] = muteDampingFor(technique, i + 1);
+    setModeRotations(voice, count, bend);
 
-        setModeRotation(voice, i, f, bend);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ordinary.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
         voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
     }
 

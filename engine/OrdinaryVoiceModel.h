@@ -57,6 +57,8 @@ public:
 
     // Rotation coefficients of partial index from a frequency (before pitch bend).
     void setModeRotation(StringVoice& voice, int32_t index, double frequencyHz, double bend) const;
+    // The same for partials 0..count-1 at their current frequencies, all at once.
+    void setModeRotations(StringVoice& voice, int32_t count, double bend) const;
     // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
     void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
                                 const StringTuning& tuning) const;

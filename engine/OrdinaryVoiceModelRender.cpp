@@ -1,3 +1,4 @@
+// OrdinaryVoiceModel, part two: the per-sample render of the partials, fades, and fret contact while sounding.
 #include "engine/OrdinaryVoiceModel.h"
 
 #include "engine/EngineRandom.h"

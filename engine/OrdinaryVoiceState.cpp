@@ -9,7 +9,7 @@ constexpr double idleBuzzThreshold = 0.01;
 
 void OrdinaryVoiceState::resetToIdle()
 {
-    modes.resetToIdle();
+    modes.resetToIdle(modeCount);
     modeCount = 0;
     unityPartialGains = true;
     bandFadeFrom = maxModesPerVoice;

@@ -1,3 +1,4 @@
+// SlapVoiceModel, part two: retuning, the hand-over of modal state and the per-sample render with fret contact.
 #include "engine/SlapVoiceModel.h"
 
 #include "engine/EngineRandom.h"

@@ -1,3 +1,4 @@
+// StringEngine: allocating the contact-noise bursts of pick, fret and hand.
 #include "engine/StringEngine.h"
 
 #include "engine/MathConstants.h"

@@ -1,3 +1,4 @@
+// StringEngine: legato moves, fretboard drags and slides, and the glides and fret steps of sounding voices.
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"

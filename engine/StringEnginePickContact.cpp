@@ -1,3 +1,4 @@
+// StringEngine: the pick's contact before a note (burst shape, automatic technique).
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"

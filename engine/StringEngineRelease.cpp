@@ -1,3 +1,4 @@
+// StringEngine: note off, sustain, releases of every kind and controller resets, and the pitch bend.
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"

@@ -1,3 +1,4 @@
+// StringEngine: the block render, stretch by stretch between events, and the fret-contact noise it starts.
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"

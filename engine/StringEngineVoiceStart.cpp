@@ -1,3 +1,4 @@
+// StringEngine: starting voices (picked, slid, gestured, strummed and restruck notes).
 #include "engine/StringEngine.h"
 
 #include "engine/EngineRandom.h"

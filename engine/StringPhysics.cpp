@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -267,50 +268,79 @@ ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate,
     return t;
 }
 
-ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t, uint32_t& rngState, int32_t n,
-                         double modeFrequencyHz)
+namespace
+{
+// The settings a partial's losses read, taken out once so a loop over partials keeps them in
+// registers.
+struct ModeLossSettings
+{
+    explicit ModeLossSettings(const EngineSettings& settings)
+        : decay(settings.decay), variation(settings.variation), materialLossAnchor(settings.materialLossAnchor),
+          directLossBlend(settings.directLossBlend), directLossSqrt(settings.directLossSqrt),
+          directLossSquare(settings.directLossSquare), terminationHz1(settings.terminationHz1),
+          terminationQ1(settings.terminationQ1), terminationMobility1(settings.terminationMobility1),
+          terminationHz2(settings.terminationHz2), terminationQ2(settings.terminationQ2),
+          terminationMobility2(settings.terminationMobility2), fretless(settings.fretless)
+    {
+    }
+    float decay;
+    float variation;
+    float materialLossAnchor;
+    float directLossBlend;
+    float directLossSqrt;
+    float directLossSquare;
+    float terminationHz1;
+    float terminationQ1;
+    float terminationMobility1;
+    float terminationHz2;
+    float terminationQ2;
+    float terminationMobility2;
+    bool fretless;
+};
+
+// The bass character's extra decay of the lowest partials, by partial number.
+double bassDecayShape(double nn)
+{
+    const double m = (nn - 1.0) / 0.7;
+    return 0.7 + 0.48 * std::exp(-m * m);
+}
+
+// The bright character's losses of partial n short of their exponentials: the main and twin
+// oscillators' radius is exp of mainExponent and twinExponent. `shape` is bassDecayShape(n) for
+// the bass and 1 otherwise, u the partial's jitter draw. The character's choices are template
+// arguments, so a loop over partials has no branch and vectorises.
+struct BrightLoss
+{
+    double tensionSensitivity;
+    double mainExponent;
+    double twinExponent;
+};
+
+template <bool Bass, bool Fretless, bool ShortString>
+inline BrightLoss brightLoss(const ModeLossSettings& settings, const ModeLossTerms& t, double nn, double shape,
+                             double modeFrequencyHz, double u)
 {
     const double sampleRate = t.sampleRate;
-    const double nn = static_cast<double>(n);
     const double stretch = t.inharmonicity * nn * nn;
 
-    ModeLoss loss;
-    loss.tensionSensitivity = 1.0 / (1.0 + stretch);
-
-    if (t.vintage)
-    {
-        const double k = modeFrequencyHz / 1000.0;
-        const double fretted = t.fretted ? 0.4 * std::sqrt(k) : 0.0;
-        const double perSecond =
-            t.brightnessFactor * ((14.0 * std::pow(k, 1.2) + 0.15) * 0.3 + 12.0 * std::pow(k, 1.4) + fretted)
-            + t.decayLoss;
-        loss.radius = loss.twinRadius = std::exp(-perSecond / sampleRate);
-        return loss;
-    }
-
-    double F = modeFrequencyHz / 1000.0;
-    if (t.frequencyScale != 1.0)
-        F *= t.frequencyScale;
+    // A frequency scale of exactly 1 leaves F as it is.
+    const double F = modeFrequencyHz / 1000.0 * t.frequencyScale;
 
     double brightnessTerm = 0.0;
-    double shape = 1.0;
-    if (t.bass)
+    if (Bass)
     {
         const double F4 = F * F * F * F;
         brightnessTerm = t.brightnessFactor * (0.3 * F * F + 1.8 * F4 / (F4 + 0.32));
-        const double m = (nn - 1.0) / 0.7;
-        shape = 0.7 + 0.48 * std::exp(-m * m);
     }
     else
     {
         brightnessTerm = t.brightnessFactor * (0.06 * std::sqrt(F) + 0.4 * F * F);
     }
 
-    const double fretless = settings.fretless ? 0.055 + 0.055 * std::sqrt(modeFrequencyHz / 1000.0) : 0.0;
-    const double shortString = t.shortString ? 0.04 + 0.018 * std::sqrt(nn) : 0.0;
+    const double fretless = Fretless ? 0.055 + 0.055 * std::sqrt(modeFrequencyHz / 1000.0) : 0.0;
+    const double shortString = ShortString ? 0.04 + 0.018 * std::sqrt(nn) : 0.0;
 
     const double pitchFactor = t.pitchFactor;
-    const double u = nextRandomUnit(rngState);
 
     const double materialLoss =
         (settings.directLossSqrt * std::sqrt(F) + settings.directLossSquare * F * F) * settings.directLossBlend
@@ -320,7 +350,7 @@ ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t,
         ln1000 * (1.0 + 0.035 * settings.variation * (2.0 * u - 1.0)) / (settings.decay * pitchFactor);
 
     double H = pi * modeFrequencyHz * t.bending * stretch / (1.0 + stretch) + materialLoss;
-    if (!t.bass)
+    if (!Bass)
     {
         const double F2 = F * F;
         H *= 1.0 - 0.4 * (F2 * (1.0 - 1.0 / (nn * nn)) / (0.16 + F2)) * 16.0 / (F2 + 16.0);
@@ -335,11 +365,117 @@ ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t,
                       + resonance(settings.terminationHz1, settings.terminationQ1, settings.terminationMobility1))
                    * t.nutShare * t.tension / t.terminationLength;
 
-    loss.radius = std::exp(-((shape + shortString + fretless) * decayLoss + H + C) / sampleRate);
-    const double twinShape = t.bass ? 0.86 * shape : 0.72;
-    loss.twinRadius =
-        std::exp(-(0.35 * C + decayLoss * (fretless + shortString + twinShape) + 1.1 * H) / sampleRate);
+    BrightLoss loss;
+    loss.tensionSensitivity = 1.0 / (1.0 + stretch);
+    loss.mainExponent = -((shape + shortString + fretless) * decayLoss + H + C) / sampleRate;
+    const double twinShape = Bass ? 0.86 * shape : 0.72;
+    loss.twinExponent = -(0.35 * C + decayLoss * (fretless + shortString + twinShape) + 1.1 * H) / sampleRate;
     return loss;
+}
+
+// Calls body(bass, fretless, shortString) with the three choices as std::true_type or
+// std::false_type.
+template <typename Body>
+void withLossCharacter(const ModeLossSettings& settings, const ModeLossTerms& t, Body&& body)
+{
+    const auto fretted = [&](auto bass) {
+        if (t.shortString)
+            body(bass, std::false_type {}, std::true_type {});
+        else
+            body(bass, std::false_type {}, std::false_type {});
+    };
+    const auto fretless = [&](auto bass) {
+        if (t.shortString)
+            body(bass, std::true_type {}, std::true_type {});
+        else
+            body(bass, std::true_type {}, std::false_type {});
+    };
+    const auto character = [&](auto bass) {
+        if (settings.fretless)
+            fretless(bass);
+        else
+            fretted(bass);
+    };
+    if (t.bass)
+        character(std::true_type {});
+    else
+        character(std::false_type {});
+}
+
+ModeLoss vintageLoss(const ModeLossTerms& t, int32_t n, double modeFrequencyHz)
+{
+    const double nn = static_cast<double>(n);
+    ModeLoss loss;
+    loss.tensionSensitivity = 1.0 / (1.0 + t.inharmonicity * nn * nn);
+    const double k = modeFrequencyHz / 1000.0;
+    const double fretted = t.fretted ? 0.4 * std::sqrt(k) : 0.0;
+    const double perSecond =
+        t.brightnessFactor * ((14.0 * std::pow(k, 1.2) + 0.15) * 0.3 + 12.0 * std::pow(k, 1.4) + fretted)
+        + t.decayLoss;
+    loss.radius = loss.twinRadius = std::exp(-perSecond / t.sampleRate);
+    return loss;
+}
+} // namespace
+
+ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t, uint32_t& rngState, int32_t n,
+                         double modeFrequencyHz)
+{
+    if (t.vintage)
+        return vintageLoss(t, n, modeFrequencyHz);
+    const double nn = static_cast<double>(n);
+    const double u = nextRandomUnit(rngState);
+    const ModeLossSettings lossSettings(settings);
+    ModeLoss loss;
+    withLossCharacter(lossSettings, t, [&](auto bass, auto fretless, auto shortString) {
+        const BrightLoss bright =
+            brightLoss<decltype(bass)::value, decltype(fretless)::value, decltype(shortString)::value>(
+                lossSettings, t, nn, decltype(bass)::value ? bassDecayShape(nn) : 1.0, modeFrequencyHz, u);
+        loss.tensionSensitivity = bright.tensionSensitivity;
+        loss.radius = std::exp(bright.mainExponent);
+        loss.twinRadius = std::exp(bright.twinExponent);
+    });
+    return loss;
+}
+
+void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, int32_t count,
+                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity,
+                       double* radius, double* twinRadius)
+{
+    const int32_t end = std::clamp(count, 0, maxModeLossBatch);
+    if (t.vintage)
+    {
+        for (int32_t i = 0; i < end; ++i)
+        {
+            const ModeLoss loss = vintageLoss(t, i + 1, modeFrequencyHz[i]);
+            tensionSensitivity[i] = loss.tensionSensitivity;
+            radius[i] = loss.radius;
+            twinRadius[i] = loss.twinRadius;
+        }
+        return;
+    }
+    const ModeLossSettings lossSettings(settings);
+    const ModeLossTerms terms = t;
+    double shapes[maxModeLossBatch];
+    for (int32_t i = 0; i < end; ++i)
+        shapes[i] = terms.bass ? bassDecayShape(static_cast<double>(i + 1)) : 1.0;
+    double mainExponents[maxModeLossBatch];
+    double twinExponents[maxModeLossBatch];
+    withLossCharacter(lossSettings, terms, [&](auto bass, auto fretless, auto shortString) {
+        for (int32_t i = 0; i < end; ++i)
+        {
+            const BrightLoss bright =
+                brightLoss<decltype(bass)::value, decltype(fretless)::value, decltype(shortString)::value>(
+                    lossSettings, terms, static_cast<double>(i + 1), shapes[i], modeFrequencyHz[i], draws[i]);
+            tensionSensitivity[i] = bright.tensionSensitivity;
+            mainExponents[i] = bright.mainExponent;
+            twinExponents[i] = bright.twinExponent;
+        }
+    });
+    for (int32_t i = 0; i < end; ++i)
+    {
+        radius[i] = std::exp(mainExponents[i]);
+        twinRadius[i] = std::exp(twinExponents[i]);
+    }
 }
 
 ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,

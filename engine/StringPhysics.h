@@ -82,6 +82,16 @@ ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate,
 ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& terms, uint32_t& rngState, int32_t n,
                          double modeFrequencyHz);
 
+// Whether computeModeLoss draws from its random state (the bright character does, once a partial).
+inline bool modeLossDraws(const ModeLossTerms& terms) { return !terms.vintage; }
+
+// computeModeLoss of partials 1..count (at most maxModeLossBatch) at once, for a bank: draws[i] is
+// the draw partial i + 1 would take from the random state (unused where modeLossDraws is false).
+inline constexpr int32_t maxModeLossBatch = 128;
+void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& terms, int32_t count,
+                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity,
+                       double* radius, double* twinRadius);
+
 // Decay of one slap-model mode: its damping rate (1/s) and the extra per-sample factor of the
 // mute techniques (1 for the others).
 struct ModeDecay

@@ -47,8 +47,9 @@ void StringVoice::resetToIdle()
     gain = 1.0;
     neckOut = 0.0;
     dampingGain = 1.0;
+    if (slapModel)
+        slap.resetToIdle();
     slapModel = false;
-    slap.resetToIdle();
     random = 1;
     active = false;
     held = false;

@@ -1,3 +1,4 @@
+// PerformanceScheduler: capturing the chord a strum will play, and voicing it on the strings.
 #include "engine/PerformanceScheduler.h"
 #include "engine/StrumVoicing.h"
 

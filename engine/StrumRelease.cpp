@@ -1,3 +1,4 @@
+// PerformanceScheduler: releases of strummed notes, those still waiting in the heap included.
 #include "engine/PerformanceScheduler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// PerformanceScheduler: the strum's settings and the timing of each string of a strum.
 #include "engine/PerformanceScheduler.h"
 
 #include "engine/EngineRandom.h"

@@ -33,13 +33,11 @@ void CabinetStage::prepare(double newSampleRate, int newMaximumBlockSize, Pendin
 {
     sampleRate = newSampleRate;
     maximumBlockSize = newMaximumBlockSize;
-    wetBuffer.setSize(2, maximumBlockSize);
+    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
     if (handedOver != nullptr)
         loadImpulseResponse(*handedOver);
     convolution.prepare({ sampleRate, static_cast<juce::uint32>(maximumBlockSize), 2 });
 
-    mix.reset(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
-    rest.prepare(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
     lowCut.reset(static_cast<int>(std::floor(cutoffRampSeconds * sampleRate)));
     highCut.reset(static_cast<int>(std::floor(cutoffRampSeconds * sampleRate)));
     designedLowCutHz = designedHighCutHz = -1.0f;
@@ -47,7 +45,7 @@ void CabinetStage::prepare(double newSampleRate, int newMaximumBlockSize, Pendin
 
 void CabinetStage::setParameters(const EffectSettings& s)
 {
-    setRampTarget(mix, s.cabEnabled ? s.cabMix : 0.0f);
+    setMix(s.cabEnabled, s.cabMix);
     setRampTarget(lowCut, s.cabLowCut);
     setRampTarget(highCut, s.cabHighCut);
 }
@@ -56,13 +54,13 @@ void CabinetStage::reset()
 {
     clearMemory();
     coefficientCountdown = 0;
-    for (auto* ramp : { &mix, &lowCut, &highCut })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    input = ZeroRun {};
+    settleRamps({ &lowCut, &highCut });
     impulseResponseFadeSamples = 0;
-    rest.reset();
+    resetStage();
 }
 
+// A response handed over while the stage rests is installed by the convolution when it runs
+// again, crossfading from the empty engine it had.
 void CabinetStage::clearMemory()
 {
     convolution.reset();
@@ -71,13 +69,6 @@ void CabinetStage::clearMemory()
         highPassStates[static_cast<size_t>(channel)].fill(0.0f);
         lowPassStates[static_cast<size_t>(channel)].fill(0.0f);
     }
-}
-
-// A response handed over while the stage rests is installed by the convolution when it runs
-// again, crossfading from the empty engine it had.
-bool CabinetStage::rests(bool allowed)
-{
-    return rest.update(mix, memorySamples(), allowed, [this] { clearMemory(); });
 }
 
 // The buffer moves into the convolution's loader; the size JUCE's loader will give the response
@@ -128,15 +119,12 @@ void CabinetStage::updateFilters(float lowCutHz, float highCutHz)
 
 void CabinetStage::process(float* const* signal, int m)
 {
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::copy(wetBuffer.getWritePointer(channel), signal[channel], m);
-    rest.input(wetBuffer.getArrayOfReadPointers(), wetBuffer.getArrayOfWritePointers(), m);
-
-    juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
+    float* const* wet = wetCopy(signal, m);
+    juce::dsp::AudioBlock<float> wetBlock(wet, 2, 0, static_cast<size_t>(m));
     convolution.process(juce::dsp::ProcessContextReplacing<float>(wetBlock));
     watchImpulseResponseSwitch(m);
 
-    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
+    const float* b[2] = { wet[0], wet[1] };
     for (int i = 0; i < m; ++i)
     {
         const float k = mix.getNextValue();
@@ -163,18 +151,15 @@ void CabinetStage::process(float* const* signal, int m)
             const float l = lowPass.b0 * h + ls[0];
             ls[0] = flushTinyFloat(lowPass.b1 * h - lowPass.a1 * l + ls[1]);
             ls[1] = flushTinyFloat(lowPass.b2 * h - lowPass.a2 * l);
-            if (k != 0.0f)
-                signal[ch][i] += (l - signal[ch][i]) * k;
+            signal[ch][i] = mixWet(signal[ch][i], l, k);
         }
     }
 }
 
 // The filters are redesigned every 16 samples from the cut-offs of that sample; only the last
 // design of the block is kept, so only it is made.
-void CabinetStage::skip(int m)
+void CabinetStage::skipTime(int m)
 {
-    skipRamp(mix, m);
-    rest.skip(m);
     if (! lowCut.isSmoothing() && ! highCut.isSmoothing())
     {
         const int countdown = std::max(coefficientCountdown, 0);
@@ -210,7 +195,7 @@ void CabinetStage::skip(int m)
         updateFilters(lowCutHz, highCutHz);
 }
 
-int32_t CabinetStage::memorySamples() const
+int32_t CabinetStage::tailSamples() const
 {
     const int partition = std::max(convolutionPartitionSamples, juce::nextPowerOfTwo(maximumBlockSize));
     return convolution.getCurrentIRSize() + convolutionMemoryPartitions * partition;
@@ -220,7 +205,7 @@ bool CabinetStage::isQuiet() const
 {
     if (impulseResponseSwitching || impulseResponseFadeSamples > 0)
         return false;
-    return input.atLeast(memorySamples()) && statesAreZero(highPassStates) && statesAreZero(lowPassStates);
+    return input.atLeast(tailSamples()) && statesAreZero(highPassStates) && statesAreZero(lowPassStates);
 }
 
 // Called after each block the convolution runs: a hand-over is over once the new response is in

@@ -13,7 +13,7 @@
 // low-pass at the high cut, mixed into the signal by the cabinet mix. The convolution runs without
 // latency; a non-uniform partition (short blocks for the response's head, long ones for its tail)
 // keeps a 2-second response affordable.
-class CabinetStage
+class CabinetStage : public EffectStage<CabinetStage>
 {
 public:
     CabinetStage();
@@ -24,24 +24,15 @@ public:
     void setParameters(const EffectSettings& settings);
     void reset();
     void process(float* const* signal, int m);
-    void skip(int m);
     bool isQuiet() const;
-    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
-    bool rests(bool allowed);
-    // A resting block: the signal passes; only the smoothed values and filter design move on.
-    void bypass(float* const*, int m) { skip(m); }
-    void skip(float* const*, int m) { skip(m); }
-    void finishBlock(bool inputSilent, int m)
-    {
-        input.update(inputSilent, m);
-        rest.advance(m);
-    }
 
     // Moves the response into the convolution's loader, which builds it on its own thread.
     void loadImpulseResponse(PendingImpulseResponse& record);
     int impulseResponseLength() const { return static_cast<int>(convolution.getCurrentIRSize()); }
 
 private:
+    friend class EffectStage<CabinetStage>;
+
     struct Biquad
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
@@ -50,15 +41,16 @@ private:
     void updateFilters(float lowCutHz, float highCutHz);
     void clearMemory();
     // Samples after which the convolution and its partition buffers hold nothing of the input.
-    int32_t memorySamples() const;
+    int32_t tailSamples() const;
+    // A resting or silent block: the cut-offs and the filter design move on.
+    void skipTime(int m);
     void watchImpulseResponseSwitch(int m);
 
     juce::dsp::Convolution convolution;
-    juce::AudioBuffer<float> wetBuffer;
     double sampleRate = 48000.0;
     int maximumBlockSize = 1;
 
-    EffectRamp mix, lowCut, highCut;
+    EffectRamp lowCut, highCut;
 
     Biquad highPass, lowPass;
     std::array<std::array<float, 2>, 2> highPassStates {};
@@ -68,8 +60,6 @@ private:
     float designedLowCutHz = -1.0f;
     float designedHighCutHz = -1.0f;
 
-    ZeroRun input;
-    StageRest rest;
     // A new impulse response is built on the convolution's thread and crossfaded in by JUCE; the
     // convolution keeps running until the switch is surely over, so silence never delays it.
     bool impulseResponseSwitching = false;

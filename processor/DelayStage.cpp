@@ -16,20 +16,17 @@ constexpr double timeRampSeconds = 0.05;
 void DelayStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    fadedInput.setSize(2, maximumBlockSize);
+    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
     for (auto& line : lines)
         line.resize(delayLineLength(lineSeconds, sampleRate));
-    const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
-    mix.reset(mixRamp);
-    rest.prepare(mixRamp);
-    feedback.reset(mixRamp);
+    feedback.reset(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
     delaySamples.reset(static_cast<int>(std::floor(timeRampSeconds * sampleRate)));
     dampingCoefficient = static_cast<float>(std::exp(-twoPi * dampingCornerHz / sampleRate));
 }
 
 void DelayStage::setParameters(const EffectSettings& s)
 {
-    setRampTarget(mix, s.delayEnabled ? s.delayMix : 0.0f);
+    setMix(s.delayEnabled, s.delayMix);
     setRampTarget(delaySamples, static_cast<float>(static_cast<double>(s.delayMs) * sampleRate * 0.001));
     setRampTarget(feedback, s.delayFeedback);
 }
@@ -37,9 +34,8 @@ void DelayStage::setParameters(const EffectSettings& s)
 void DelayStage::reset()
 {
     clearMemory();
-    for (auto* ramp : { &mix, &delaySamples, &feedback })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    rest.reset();
+    settleRamps({ &delaySamples, &feedback });
+    resetStage();
 }
 
 void DelayStage::clearMemory()
@@ -58,17 +54,12 @@ int32_t DelayStage::tailSamples() const
     return static_cast<int32_t>((echoes + 1.0) * (delaySamples.getTargetValue() + 2.0f));
 }
 
-bool DelayStage::rests(bool allowed)
-{
-    return rest.update(mix, tailSamples(), allowed, [this] { clearMemory(); });
-}
-
 void DelayStage::process(float* const* signal, int m)
 {
     const float damping = dampingCoefficient;
     bool written = false;
     // What the line is fed: the signal, or while waking from rest its fade-in.
-    const float* const* fed = rest.input(signal, fadedInput.getArrayOfWritePointers(), m);
+    const float* const* feed = fed(signal, m);
     for (int i = 0; i < m; ++i)
     {
         const float dm = mix.getNextValue();
@@ -81,21 +72,19 @@ void DelayStage::process(float* const* signal, int m)
             const float tap = line.read(std::clamp(d, 1.0f, line.maxDelay()));
             const float lowpassed = flushTinyFloat((1.0f - damping) * tap + damping * feedbackLowpass[ch]);
             feedbackLowpass[ch] = lowpassed;
-            const float lineInput = lowpassed * fb + fed[ch][i];
+            const float lineInput = lowpassed * fb + feed[ch][i];
             line.write(lineInput);
             written |= lineInput != 0.0f;
-            signal[ch][i] = dm == 0.0f ? x : x + (tap - x) * dm;
+            signal[ch][i] = mixWet(x, tap, dm);
             line.advance();
         }
     }
     writes.update(! written, m);
 }
 
-void DelayStage::skip(int m)
+void DelayStage::skipTime(int m)
 {
-    for (auto* ramp : { &mix, &delaySamples, &feedback })
-        skipRamp(*ramp, m);
-    rest.skip(m);
+    skipRamps({ &delaySamples, &feedback }, m);
     for (auto& line : lines)
         line.advance(m);
     writes.update(true, m);

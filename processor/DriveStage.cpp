@@ -1,14 +1,14 @@
 #include "processor/DriveStage.h"
 
 #include "engine/MathConstants.h"
+#include "processor/BlockTanh.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
-constexpr int oversamplingFactor = 4;
+constexpr int oversamplingFactor = DriveOversampler::factor;
 constexpr float fuzzBias = 0.32f;
 constexpr float fuzzDrive = 2.2f;
 constexpr float fuzzLevel = 0.8f;
@@ -16,26 +16,20 @@ constexpr double dcBlockerCornerHz = 15.0;
 constexpr double rampSeconds = 0.02;
 } // namespace
 
-DriveStage::DriveStage() : oversampling(2)
-{
-    using Filter = juce::dsp::Oversampling<float>::FilterType;
-    oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
-    oversampling.addOversamplingStage(Filter::filterHalfBandFIREquiripple, 0.1f, -80.0f, 0.12f, -65.0f);
-}
-
 void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    wetBuffer.setSize(2, maximumBlockSize);
+    prepareStage(sampleRate, maximumBlockSize, rampSeconds);
 
-    oversampling.initProcessing(static_cast<size_t>(maximumBlockSize));
-    oversampling.reset();
+    oversampling.prepare(maximumBlockSize);
+    // Rows padded to whole groups of eight for blockTanh; the padding stays zero.
+    const auto rowLength = static_cast<size_t>((oversamplingFactor * maximumBlockSize + 7) / 8 * 8);
+    for (auto& row : shaperRows)
+        row.assign(rowLength, 0.0f);
     const int oversamplingLatency = static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
     wetCompensationSamples = std::max(0, alignmentDelaySamples - oversamplingLatency);
 
     // The mix ramps at the host rate; gain and weights advance once per oversampled sample.
-    mix.reset(static_cast<int>(std::floor(rampSeconds * sampleRate)));
-    rest.prepare(static_cast<int>(std::floor(rampSeconds * sampleRate)));
     const int oversampledRamp = static_cast<int>(std::floor(oversamplingFactor * sampleRate * rampSeconds));
     gain.reset(oversampledRamp);
     for (auto& weight : typeWeights)
@@ -50,7 +44,7 @@ void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 
 void DriveStage::setParameters(const EffectSettings& s)
 {
-    setRampTarget(mix, s.driveEnabled ? s.driveMix : 0.0f);
+    setMix(s.driveEnabled, s.driveMix);
     setRampTarget(gain, static_cast<float>(std::pow(10.0, static_cast<double>(s.driveDb) / 20.0)));
     for (int type = 0; type < 3; ++type)
         setRampTarget(typeWeights[static_cast<size_t>(type)], type == s.driveType ? 1.0f : 0.0f);
@@ -62,10 +56,8 @@ void DriveStage::reset()
     for (auto& ring : dryRing)
         ring.fill(0.0f);
     ringWriteIndex = 0;
-    for (auto* ramp : { &mix, &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    input = ZeroRun {};
-    rest.reset();
+    settleRamps({ &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] });
+    resetStage();
 }
 
 // Everything of the wet path; the dry ring is the chain's latency and always runs.
@@ -79,49 +71,60 @@ void DriveStage::clearMemory()
     wetWrites = ZeroRun {};
 }
 
-bool DriveStage::rests(bool allowed)
-{
-    return rest.update(mix, memorySamples, allowed, [this] { clearMemory(); });
-}
-
 void DriveStage::process(float* const* signal, int m)
 {
-    const float* const* shaped = rest.input(signal, wetBuffer.getArrayOfWritePointers(), m);
-    auto upsampled = oversampling.processSamplesUp(juce::dsp::AudioBlock<const float>(shaped, 2, 0, static_cast<size_t>(m)));
-    float* up[2] = { upsampled.getChannelPointer(0), upsampled.getChannelPointer(1) };
-    const int upCount = static_cast<int>(upsampled.getNumSamples());
+    const float* const* shaped = fed(signal, m);
+    const auto up = oversampling.processSamplesUp(shaped, m);
+    const int upCount = DriveOversampler::factor * m;
     const float fuzzOffset = std::tanh(fuzzBias);
-    float levelGain = std::numeric_limits<float>::quiet_NaN();
-    float level = 1.0f;
 
+    // The ramps sample by sample first, then each channel a block at a time: the curves' tanh eight
+    // samples at once, and only for a curve whose weight is not 0 somewhere in the block.
+    float* g = shaperRows[gainRow].data();
+    float* w0 = shaperRows[overdriveRow].data();
+    float* w1 = shaperRows[distortionRow].data();
+    float* w2 = shaperRows[fuzzRow].data();
+    float* scaled = shaperRows[inputRow].data();
+    float* overdriven = shaperRows[overdriveCurveRow].data();
+    float* fuzzed = shaperRows[fuzzCurveRow].data();
+    readRamp(gain, g, upCount);
+    readRamp(typeWeights[0], w0, upCount);
+    readRamp(typeWeights[1], w1, upCount);
+    readRamp(typeWeights[2], w2, upCount);
+    bool overdrive = false, fuzz = false;
     for (int i = 0; i < upCount; ++i)
     {
-        const float g = gain.getNextValue();
-        const float w0 = typeWeights[0].getNextValue();
-        const float w1 = typeWeights[1].getNextValue();
-        const float w2 = typeWeights[2].getNextValue();
-        if (! (g == levelGain))
+        overdrive |= w0[i] != 0.0f;
+        fuzz |= w2[i] != 0.0f;
+    }
+
+    for (auto* samples : up)
+    {
+        for (int i = 0; i < upCount; ++i)
+            scaled[i] = g[i] * samples[i];
+        if (overdrive)
+            blockTanh(scaled, overdriven, upCount);
+        if (fuzz)
         {
-            levelGain = g;
-            level = 1.0f / std::sqrt(g);
+            for (int i = 0; i < upCount; ++i)
+                fuzzed[i] = fuzzDrive * scaled[i] + fuzzBias;
+            blockTanh(fuzzed, fuzzed, upCount);
         }
-        for (auto* samples : up)
+        for (int i = 0; i < upCount; ++i)
         {
-            const float x = g * samples[i];
-            float y = w1 * std::clamp(x, -1.0f, 1.0f);
-            if (w0 != 0.0f)
-                y += w0 * std::tanh(x);
+            float y = w1[i] * std::clamp(scaled[i], -1.0f, 1.0f);
+            const float overdriveTerm = w0[i] * overdriven[i];
+            y = w0[i] != 0.0f ? y + overdriveTerm : y;
             // Zero in is exactly zero out, whichever tanh the compiler picked for the offset.
-            if (w2 != 0.0f && x != 0.0f)
-                y += w2 * fuzzLevel * (std::tanh(fuzzDrive * x + fuzzBias) - fuzzOffset);
-            samples[i] = y * level;
+            const float fuzzTerm = w2[i] * fuzzLevel * (fuzzed[i] - fuzzOffset);
+            y = w2[i] != 0.0f && scaled[i] != 0.0f ? y + fuzzTerm : y;
+            samples[i] = y * (1.0f / std::sqrt(g[i]));
         }
     }
 
-    juce::dsp::AudioBlock<float> wetBlock(wetBuffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
-    oversampling.processSamplesDown(wetBlock);
+    oversampling.processSamplesDown(stageBuffer.getArrayOfWritePointers(), m);
 
-    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
+    const float* b[2] = { stageBuffer.getReadPointer(0), stageBuffer.getReadPointer(1) };
     const float c = dcBlockerCoefficient;
     bool wetWritten = false;
     for (int i = 0; i < m; ++i)
@@ -141,25 +144,22 @@ void DriveStage::process(float* const* signal, int m)
             wetWritten |= y != 0.0f;
             const float dryDelayed = dryRing[ch][static_cast<size_t>(dryRead)];
             const float wetDelayed = wetRing[ch][static_cast<size_t>(wetRead)];
-            signal[ch][i] = d == 0.0f ? dryDelayed : dryDelayed + (wetDelayed - dryDelayed) * d;
+            signal[ch][i] = mixWet(dryDelayed, wetDelayed, d);
         }
         ringWriteIndex = (w + 1) & (ringLength - 1);
     }
     wetWrites.update(! wetWritten, m);
 }
 
-void DriveStage::skipRamps(int m)
+// Gain and weights advance once per oversampled sample.
+void DriveStage::skipTime(int m)
 {
-    skipRamp(gain, oversamplingFactor * m);
-    for (auto& weight : typeWeights)
-        skipRamp(weight, oversamplingFactor * m);
-    skipRamp(mix, m);
-    rest.skip(m);
+    skipRamps({ &gain, &typeWeights[0], &typeWeights[1], &typeWeights[2] }, oversamplingFactor * m);
 }
 
 void DriveStage::bypass(float* const* signal, int m)
 {
-    skipRamps(m);
+    moveOn(m);
     for (int i = 0; i < m; ++i)
     {
         const int w = ringWriteIndex;
@@ -175,7 +175,7 @@ void DriveStage::bypass(float* const* signal, int m)
 
 void DriveStage::skip(float* const* signal, int m)
 {
-    skipRamps(m);
+    moveOn(m);
     ringWriteIndex = (ringWriteIndex + m) & (ringLength - 1);
     wetWrites.update(true, m);
     for (int channel = 0; channel < 2; ++channel)

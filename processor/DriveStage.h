@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/DriveOversampler.h"
 #include "processor/EffectChainSupport.h"
 #include "processor/EffectSettings.h"
 
@@ -7,18 +8,17 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Drive: the signal is shaped at four times the rate so the harmonics it adds above the host's
 // Nyquist frequency are filtered out on the way down. The three curves are blended by smoothed
 // weights, and 1/sqrt(gain) keeps louder settings from jumping in level. The wet path then loses
 // the shaper's DC offset, and dry and wet are both delayed to the same fixed latency before they
 // are mixed, so the mix never combs. The dry ring is the whole chain's latency.
-class DriveStage
+class DriveStage : public EffectStage<DriveStage>
 {
 public:
     static constexpr int alignmentDelaySamples = 128;
-
-    DriveStage();
 
     void prepare(double sampleRate, int maximumBlockSize);
     // `settings` is already clamped.
@@ -26,32 +26,40 @@ public:
     void reset();
     // Two channels of `signal`, m samples, replaced by the stage's output.
     void process(float* const* signal, int m);
-    // What a zero block does to a quiet stage: time moves on and the output stays zero.
+    // A zero block through a quiet stage: the rings move on and the output is zero.
     void skip(float* const* signal, int m);
     // A zero block through the stage would give zeros and leave it as it is.
     bool isQuiet() const;
-    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
-    bool rests(bool allowed);
     // A resting block: the dry path alone, still delayed to the chain's latency.
     void bypass(float* const* signal, int m);
-    void finishBlock(bool inputSilent, int m)
-    {
-        input.update(inputSilent, m);
-        rest.advance(m);
-    }
 
 private:
+    friend class EffectStage<DriveStage>;
     static constexpr int ringLength = 256;
 
-    void skipRamps(int m);
+    void skipTime(int m);
     void clearMemory();
+    int32_t tailSamples() const { return memorySamples; }
 
-    juce::dsp::Oversampling<float> oversampling;
-    juce::AudioBuffer<float> wetBuffer;
+    DriveOversampler oversampling;
     double sampleRate = 48000.0;
 
-    EffectRamp mix, gain;
+    EffectRamp gain;
     std::array<EffectRamp, 3> typeWeights;
+    // Per oversampled sample of a block: the ramps, then per channel in turn the scaled input and
+    // the two tanh curves.
+    enum ShaperRow
+    {
+        gainRow,
+        overdriveRow,
+        distortionRow,
+        fuzzRow,
+        inputRow,
+        overdriveCurveRow,
+        fuzzCurveRow,
+        shaperRowCount
+    };
+    std::array<std::vector<float>, shaperRowCount> shaperRows;
 
     std::array<std::array<float, ringLength>, 2> dryRing {};
     std::array<std::array<float, ringLength>, 2> wetRing {};
@@ -64,6 +72,5 @@ private:
 
     // Samples of zero input after which the oversampler and the rings hold only zeros.
     int32_t memorySamples = ringLength;
-    ZeroRun input, wetWrites;
-    StageRest rest;
+    ZeroRun wetWrites;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -56,6 +57,13 @@ inline void setRampTarget(EffectRamp& ramp, float target)
     ramp.setTargetValue(target);
 }
 
+// Each ramp jumps to its target, as after a reset.
+inline void settleRamps(std::initializer_list<EffectRamp*> ramps)
+{
+    for (auto* ramp : ramps)
+        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+}
+
 // Exactly `count` calls of getNextValue(). SmoothedValue::skip moves a ramp in one multiplied step,
 // which rounds differently from the sample-by-sample sum a running stage makes.
 inline void skipRamp(EffectRamp& ramp, int count)
@@ -63,6 +71,25 @@ inline void skipRamp(EffectRamp& ramp, int count)
     for (int i = 0; i < count && ramp.isSmoothing(); ++i)
         ramp.getNextValue();
 }
+
+// The next `count` values of `ramp` into `values`, as many getNextValue() calls would give them.
+inline void readRamp(EffectRamp& ramp, float* values, int count)
+{
+    int i = 0;
+    for (; i < count && ramp.isSmoothing(); ++i)
+        values[i] = ramp.getNextValue();
+    std::fill(values + i, values + count, ramp.getTargetValue());
+}
+
+inline void skipRamps(std::initializer_list<EffectRamp*> ramps, int count)
+{
+    for (auto* ramp : ramps)
+        skipRamp(*ramp, count);
+}
+
+// The stage's output: the dry signal moved towards the wet one by the mix. A mix of exactly 0
+// passes the dry signal untouched.
+inline float mixWet(float dry, float wet, float mix) { return mix == 0.0f ? dry : dry + (wet - dry) * mix; }
 
 // How many samples in a row a signal has been exactly zero, counted a block at a time.
 struct ZeroRun
@@ -87,7 +114,21 @@ struct FractionalDelayLine
 
     void resize(int length);
     void clear();
-    float read(float delaySamples) const;
+    // Linear interpolation between the two samples around `delaySamples` behind the write slot.
+    float read(float delaySamples) const
+    {
+        const int size = static_cast<int>(samples.size());
+        const float position = static_cast<float>(writeIndex) - delaySamples;
+        const float floorPosition = std::floor(position);
+        const float fraction = position - floorPosition;
+        // The delay is limited to 1 .. length - 2, so one wrap is always enough.
+        int i = static_cast<int>(floorPosition);
+        if (i < 0)
+            i += size;
+        const int j = i + 1 < size ? i + 1 : 0;
+        const float a = samples[static_cast<size_t>(i)];
+        return a + (samples[static_cast<size_t>(j)] - a) * fraction;
+    }
     void write(float value) { samples[static_cast<size_t>(writeIndex)] = value; }
     void advance(int count);
     void advance()
@@ -172,4 +213,78 @@ private:
     ZeroRun offRun;
     bool resting = false;
     bool mixIsOff = false;
+};
+
+// What the five stages share around their own sound: the mix ramp their switch moves, their rest
+// while switched off, how long their input has been zero, and a two-channel buffer for the faded-in
+// input or the wet signal. The chain calls `Stage` directly (no virtual calls); `Stage` provides
+// tailSamples() (how long after its mix reaches 0 it still has something to give), clearMemory()
+// (everything a rest empties), skipTime(m) (what else m samples of a quiet or resting block move
+// on, besides the mix and the rest's fade) and
+// its own process and quiet test, and may replace skip and bypass where it does more.
+template <typename Stage>
+class EffectStage
+{
+public:
+    // Before a block: true while the switched-off stage rests (`allowed` false keeps it running).
+    bool rests(bool allowed)
+    {
+        auto& stage = static_cast<Stage&>(*this);
+        return rest.update(mix, stage.tailSamples(), allowed, [&stage] { stage.clearMemory(); });
+    }
+    // A resting block: the signal passes and time moves on.
+    void bypass(float* const*, int m) { moveOn(m); }
+    // What a zero block does to a quiet stage: time moves on and the output stays zero.
+    void skip(float* const*, int m) { moveOn(m); }
+    // After every block, however it was run.
+    void finishBlock(bool inputSilent, int m)
+    {
+        input.update(inputSilent, m);
+        rest.advance(m);
+    }
+
+protected:
+    void prepareStage(double sampleRate, int maximumBlockSize, double mixRampSeconds)
+    {
+        const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
+        mix.reset(mixRamp);
+        rest.prepare(mixRamp);
+        stageBuffer.setSize(2, maximumBlockSize);
+    }
+    // m samples pass without the stage computing them.
+    void moveOn(int m)
+    {
+        skipRamp(mix, m);
+        rest.skip(m);
+        static_cast<Stage&>(*this).skipTime(m);
+    }
+    void setMix(bool enabled, float amount) { setRampTarget(mix, enabled ? amount : 0.0f); }
+    // The mix settles, the input counts as zero for ever and the rest starts over.
+    void resetStage()
+    {
+        settleRamps({ &mix });
+        input = ZeroRun {};
+        rest.reset();
+    }
+    // What the stage's memory is fed: `signal`, or while waking from rest its fade-in (in the
+    // stage's buffer).
+    const float* const* fed(const float* const* signal, int m)
+    {
+        return rest.input(signal, stageBuffer.getArrayOfWritePointers(), m);
+    }
+    // `signal` copied into the stage's buffer, faded in while waking, for a stage that works in
+    // place.
+    float* const* wetCopy(const float* const* signal, int m)
+    {
+        float* const* wet = stageBuffer.getArrayOfWritePointers();
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::copy(wet[channel], signal[channel], m);
+        rest.input(wet, wet, m);
+        return wet;
+    }
+
+    EffectRamp mix;
+    StageRest rest;
+    ZeroRun input;
+    juce::AudioBuffer<float> stageBuffer;
 };

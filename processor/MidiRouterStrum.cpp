@@ -1,3 +1,4 @@
+// MidiRouter: the strum keys and the chord capture the router hands to the scheduler.
 #include "processor/MidiRouter.h"
 
 // The strum model itself lives with the scheduler's strum tables; the router hands it each

@@ -26,7 +26,7 @@ constexpr double sweepRampSeconds = 0.05;
 void ModulationStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    fadedInput.setSize(2, maximumBlockSize);
+    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
     for (size_t ch = 0; ch < 2; ++ch)
     {
         chorusLines[ch].resize(delayLineLength(chorusLineSeconds, sampleRate));
@@ -34,8 +34,6 @@ void ModulationStage::prepare(double newSampleRate, int maximumBlockSize)
     }
     const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
     const int sweepRamp = static_cast<int>(std::floor(sweepRampSeconds * sampleRate));
-    mix.reset(mixRamp);
-    rest.prepare(mixRamp);
     for (auto& weight : typeWeights)
         weight.reset(mixRamp);
     rate.reset(sweepRamp);
@@ -44,7 +42,7 @@ void ModulationStage::prepare(double newSampleRate, int maximumBlockSize)
 
 void ModulationStage::setParameters(const EffectSettings& s)
 {
-    setRampTarget(mix, s.modEnabled ? s.modMix : 0.0f);
+    setMix(s.modEnabled, s.modMix);
     setRampTarget(rate, s.modRate);
     setRampTarget(depth, s.modDepth);
     for (int type = 0; type < 4; ++type)
@@ -55,10 +53,8 @@ void ModulationStage::reset()
 {
     lfoPhase = 0.0;
     clearMemory();
-    for (auto* ramp : { &mix, &rate, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
-        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
-    input = ZeroRun {};
-    rest.reset();
+    settleRamps({ &rate, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] });
+    resetStage();
 }
 
 // The LFO keeps its phase: it is time, not memory.
@@ -75,11 +71,10 @@ void ModulationStage::clearMemory()
 }
 
 // The flanger's feedback (at most 0.35) has died away after a few dozen passes of its short line.
-bool ModulationStage::rests(bool allowed)
+int32_t ModulationStage::tailSamples() const
 {
     constexpr int flangerPasses = 12;
-    const int32_t tail = chorusLines[0].length() + flangerPasses * flangerLines[0].length();
-    return rest.update(mix, tail, allowed, [this] { clearMemory(); });
+    return chorusLines[0].length() + flangerPasses * flangerLines[0].length();
 }
 
 void ModulationStage::process(float* const* signal, int m)
@@ -89,7 +84,7 @@ void ModulationStage::process(float* const* signal, int m)
     const auto radiansPerHz = static_cast<float>(pi / sampleRate);
     bool flangerWritten = false;
     // What the lines and the phaser are fed: the signal, or while waking from rest its fade-in.
-    const float* const* fed = rest.input(signal, fadedInput.getArrayOfWritePointers(), m);
+    const float* const* feed = fed(signal, m);
 
     for (int i = 0; i < m; ++i)
     {
@@ -109,7 +104,7 @@ void ModulationStage::process(float* const* signal, int m)
         {
             const float l = lfo[ch];
             const float x = signal[ch][i];
-            const float in = fed[ch][i];
+            const float in = feed[ch][i];
             auto& chorusLine = chorusLines[ch];
             auto& flangerLine = flangerLines[ch];
 
@@ -144,7 +139,7 @@ void ModulationStage::process(float* const* signal, int m)
 
             const float tremolo = in * (1.0f - dp * (0.5f + 0.5f * l));
 
-            signal[ch][i] = mm == 0.0f ? x : x + mm * (wt * tremolo + wp * phaser + wc * chorus + wf * flanger - x);
+            signal[ch][i] = mixWet(x, wt * tremolo + wp * phaser + wc * chorus + wf * flanger, mm);
 
             chorusLine.advance();
             flangerLine.advance();
@@ -157,11 +152,9 @@ void ModulationStage::process(float* const* signal, int m)
     flangerWrites.update(! flangerWritten, m);
 }
 
-void ModulationStage::skip(int m)
+void ModulationStage::skipTime(int m)
 {
-    for (auto* ramp : { &mix, &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] })
-        skipRamp(*ramp, m);
-    rest.skip(m);
+    skipRamps({ &depth, &typeWeights[0], &typeWeights[1], &typeWeights[2], &typeWeights[3] }, m);
 
     // The phase is summed sample by sample as the running stage sums it, so it stays exact.
     for (int i = 0; i < m; ++i)

@@ -17,10 +17,8 @@ constexpr double reverbRampSeconds = 0.01;
 void ReverbStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    wetBuffer.setSize(2, maximumBlockSize);
+    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
     reverb.setSampleRate(sampleRate);
-    mix.reset(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
-    rest.prepare(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));
 
     // Twice the longest loop through the combs and all-passes.
     const int wholeRate = static_cast<int>(sampleRate);
@@ -33,7 +31,7 @@ void ReverbStage::prepare(double newSampleRate, int maximumBlockSize)
 
 void ReverbStage::setParameters(const EffectSettings& s)
 {
-    setRampTarget(mix, s.reverbEnabled ? s.reverbMix : 0.0f);
+    setMix(s.reverbEnabled, s.reverbMix);
 
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.05f + 0.9f * s.reverbSize;
@@ -54,9 +52,7 @@ void ReverbStage::setParameters(const EffectSettings& s)
 void ReverbStage::reset()
 {
     clearMemory();
-    mix.setCurrentAndTargetValue(mix.getTargetValue());
-    input = ZeroRun {};
-    rest.reset();
+    resetStage();
 }
 
 // Setting the sample rate again clears the reverb and ends its own parameter ramps.
@@ -76,37 +72,19 @@ int32_t ReverbStage::tailSamples() const
     return static_cast<int32_t>(passes * combLoopSamples) + memorySamples;
 }
 
-bool ReverbStage::rests(bool allowed)
-{
-    return rest.update(mix, tailSamples(), allowed, [this] { clearMemory(); });
-}
-
 void ReverbStage::process(float* const* signal, int m)
 {
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::copy(wetBuffer.getWritePointer(channel), signal[channel], m);
-    rest.input(wetBuffer.getArrayOfReadPointers(), wetBuffer.getArrayOfWritePointers(), m);
-    reverb.processStereo(wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1), m);
-    output.update(stereoIsZero(wetBuffer.getArrayOfReadPointers(), m), m);
+    float* const* wet = wetCopy(signal, m);
+    reverb.processStereo(wet[0], wet[1], m);
+    output.update(stereoIsZero(wet, m), m);
     parameterRampSamples = std::max(0, parameterRampSamples - m);
 
-    const float* b[2] = { wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1) };
     for (int i = 0; i < m; ++i)
     {
         const float v = mix.getNextValue();
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const float dry = signal[ch][i];
-            signal[ch][i] = v == 0.0f ? dry : dry + (b[ch][i] - dry) * v;
-        }
+            signal[ch][i] = mixWet(signal[ch][i], wet[ch][i], v);
     }
-}
-
-void ReverbStage::skip(int m)
-{
-    skipRamp(mix, m);
-    rest.skip(m);
-    output.update(true, m);
 }
 
 bool ReverbStage::isQuiet() const

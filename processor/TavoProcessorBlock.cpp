@@ -1,3 +1,4 @@
+// TavoProcessor: the audio block, structural-setting changes, the transport and the values shown by the editor.
 #include "processor/MidiRouter.h"
 #include "processor/ParameterRounding.h"
 #include "processor/TavoProcessor.h"

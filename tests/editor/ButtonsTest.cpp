@@ -1,133 +1,80 @@
-#include "editor/AboutButton.h"
-#include "editor/KragLookAndFeel.h"
-#include "editor/ModelArrow.h"
-#include "editor/NavigationButton.h"
-#include "editor/PanelPalette.h"
-#include "editor/SectionTab.h"
-#include "editor/TavoEditor.h"
-#include "editor/TavoPanel.h"
+#include "editor/widgets/AboutButton.h"
+#include "editor/look/KragLookAndFeel.h"
+#include "editor/widgets/ModelArrow.h"
+#include "editor/widgets/NavigationButton.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/widgets/SectionTab.h"
+#include "editor/panel/TavoEditor.h"
+#include "editor/panel/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
 #include "EditorDriver.h"
+#include "PanelFixture.h"
 #include "RenderProbe.h"
-#include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-using widget_driver::mouseEvent;
-
-// Only a plain left press released inside, without moving 6 pixels or leaving, clicks; a
-// disabled parent blocks the click.
+// The About button of the real editor, played through its window: only a plain left press
+// released inside, without moving 6 pixels or leaving, opens the About page; a disabled panel
+// blocks the click. JUCE's own dispatch already reports a press that moved 4 screen pixels as
+// dragged; with the editor at half size a 3-pixel move is 6 of the panel's pixels and JUCE's
+// rule stays silent, so the button's own rules show.
 TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
 {
-    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-    struct Row
-    {
-        const char* gesture;
-        juce::ModifierKeys mods;
-        std::vector<juce::Point<float>> drags;
-        bool exitsAndReturns;
-        juce::Point<float> release;
-        bool juceSawDrag;
-        bool parentEnabled;
-        bool clicks;
-    };
-    const Row rows[] = {
-        { "click", left, {}, false, { 10, 10 }, false, true, true },
-        { "small wobble", left, { { 13, 13 } }, false, { 13, 13 }, false, true, true },
-        { "six pixels", left, { { 16, 10 } }, false, { 16, 10 }, false, true, false },
-        { "out and back", left, { { 10, -5 }, { 10, 10 } }, false, { 10, 10 }, false, true, false },
-        { "exit and return", left, {}, true, { 10, 10 }, false, true, false },
-        { "JUCE saw a drag", left, {}, false, { 10, 10 }, true, true, false },
-        { "release outside", left, {}, false, { 10, 50 }, false, true, false },
-        { "right button", juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), {}, false, { 10, 10 }, false, true, false },
-        { "middle button", juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier), {}, false, { 10, 10 }, false, true, false },
-        { "parent disabled", left, {}, false, { 10, 10 }, false, false, false },
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.gesture);
-        juce::Component panel;
-        AboutButton button;
-        makeAboutButton(button, "About");
-        EXPECT_EQ(button.getName(), "About");
-        EXPECT_EQ(button.getButtonText(), "About");
-        panel.addAndMakeVisible(button);
-        button.setBounds(0, 0, 100, 40);
-        panel.setEnabled(row.parentEnabled);
-        int clicks = 0;
-        button.onClick = [&clicks] { ++clicks; };
-
-        const juce::Point<float> press(10, 10);
-        button.mouseEnter(mouseEvent(button, press, {}));
-        EXPECT_TRUE(button.isHovered());
-        button.mouseDown(mouseEvent(button, press, row.mods, press));
-        for (const auto p : row.drags)
-            button.mouseDrag(mouseEvent(button, p, row.mods, press));
-        if (row.exitsAndReturns)
-        {
-            button.mouseExit(mouseEvent(button, { 10, 60 }, row.mods, press));
-            EXPECT_FALSE(button.isHovered());
-            button.mouseEnter(mouseEvent(button, press, row.mods, press));
-        }
-        button.mouseUp(mouseEvent(button, row.release, row.mods, press, row.juceSawDrag));
-        EXPECT_EQ(clicks, row.clicks ? 1 : 0);
-        EXPECT_EQ(button.isHovered(), row.release.y < 40.0f);
-    }
-}
-
-// The same rules for gestures played through a window: JUCE's own dispatch decides what
-// reaches the button and reports a press that moved 4 pixels as dragged.
-TEST(AboutButton, ClicksOnlyOnAStillLeftPressThroughTheWindow)
-{
-    struct Row
-    {
-        const char* gesture;
-        juce::ModifierKeys button;
-        std::vector<juce::Point<float>> drags;
-        bool parentEnabled;
-        bool clicks;
-    };
     const auto left = editor_driver::leftButton;
-    const Row rows[] = {
-        { "click", left, {}, true, true },
-        { "small wobble", left, { { 12, 11 } }, true, true },
-        { "JUCE saw a drag", left, { { 15, 10 } }, true, false },
-        { "six pixels", left, { { 16, 10 } }, true, false },
-        { "out and back", left, { { 10, -5 }, { 10, 10 } }, true, false },
-        { "release outside", left, { { 10, 50 } }, true, false },
-        { "right button", editor_driver::rightButton, {}, true, false },
-        { "middle button", juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier), {}, true, false },
-        { "parent disabled", left, {}, false, false },
+    struct Row
+    {
+        const char* gesture;
+        bool halfSize;
+        juce::ModifierKeys button;
+        juce::Point<float> press;                // panel coordinates; the button covers (0, 0, 259, 58)
+        std::vector<juce::Point<float>> moves;   // the release comes where the last move ends
+        bool panelEnabled;
+        bool clicks;
     };
+    const Row rows[] = {
+        { "click", false, left, { 10, 10 }, {}, true, true },
+        { "small wobble", false, left, { 10, 10 }, { { 12, 11 } }, true, true },
+        { "JUCE saw a drag", false, left, { 10, 10 }, { { 15, 10 } }, true, false },
+        { "six pixels", true, left, { 10, 10 }, { { 16, 10 } }, true, false },
+        { "four pixels at half size", true, left, { 10, 10 }, { { 14, 10 } }, true, true },
+        { "out and back", false, left, { 10, 10 }, { { 10, -5 }, { 10, 10 } }, true, false },
+        { "exit and return", false, left, { 10, 56 }, { { 10, 59 }, { 10, 56 } }, true, false },
+        { "release just outside", false, left, { 10, 56 }, { { 10, 59 } }, true, false },
+        { "right button", false, editor_driver::rightButton, { 10, 10 }, {}, true, false },
+        { "middle button", false, juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier), { 10, 10 }, {}, true, false },
+        { "panel disabled", false, left, { 10, 10 }, {}, false, false },
+    };
+    panel_test::PanelFixture f;
+    const auto designSize = f.editor->getBounds();
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.gesture);
-        juce::Component panel;
-        panel.setSize(200, 100);
-        juce::Component holder;
-        holder.setBounds(0, 20, 200, 80);
-        panel.addAndMakeVisible(holder);
-        AboutButton button;
-        makeAboutButton(button, "About");
-        holder.addAndMakeVisible(button);
-        button.setBounds(0, 0, 100, 40);
-        holder.setEnabled(row.parentEnabled);
-        int clicks = 0;
-        button.onClick = [&clicks] { ++clicks; };
+        if (row.halfSize)
+            f.editor->setSize(designSize.getWidth() / 2, designSize.getHeight() / 2);
+        else
+            f.editor->setBounds(designSize);
+        f.panel.setEnabled(row.panelEnabled);
+        const auto inWindow = [&](juce::Point<float> p) { return f.window.top().getLocalPoint(&f.panel, p); };
+        ASSERT_EQ(f.window.componentAt(inWindow(row.press)), &f.panel.aboutButton);
+        EXPECT_EQ(f.panel.aboutButton.getButtonText(), "About");
 
-        editor_driver::Window window(panel);
-        const juce::Point<float> offset(0, 20);
-        window.move(offset + juce::Point<float>(10, 10));
-        EXPECT_TRUE(button.isHovered());
-        window.press(offset + juce::Point<float>(10, 10), row.button);
-        for (const auto p : row.drags)
-            window.move(offset + p);
-        window.release();
-        EXPECT_EQ(clicks, row.clicks ? 1 : 0);
+        f.window.move(inWindow(row.press));
+        EXPECT_TRUE(f.panel.aboutButton.isHovered());
+        f.window.press(inWindow(row.press), row.button);
+        auto last = row.press;
+        for (const auto p : row.moves)
+            f.window.move(inWindow(last = p));
+        f.window.release();
+        f.window.settle();
+        EXPECT_EQ(f.panel.aboutPanel.isVisible(), row.clicks);
+        EXPECT_EQ(f.panel.aboutButton.isHovered(), !row.clicks && f.panel.aboutButton.getBounds().toFloat().contains(last));
+        if (f.panel.aboutPanel.isVisible())
+            f.window.click(inWindow(panel_test::aboutCloseButton));
+        ASSERT_FALSE(f.panel.aboutPanel.isVisible());
     }
 }
 

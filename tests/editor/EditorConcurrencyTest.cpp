@@ -1,6 +1,6 @@
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
-#include "editor/StringArtwork.h"
+#include "editor/widgets/StringArtwork.h"
 #include "harness/AudioThread.h"
 #include "harness/ProcessorHarness.h"
 

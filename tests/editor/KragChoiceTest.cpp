@@ -1,5 +1,5 @@
-#include "editor/KragChoice.h"
-#include "editor/KragLookAndFeel.h"
+#include "editor/widgets/KragChoice.h"
+#include "editor/look/KragLookAndFeel.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
-#include "editor/KragKnob.h"
-#include "editor/KragReadout.h"
-#include "editor/PanelPalette.h"
-#include "editor/ValueText.h"
+#include "editor/widgets/KragKnob.h"
+#include "editor/widgets/KragReadout.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/text/ValueText.h"
 #include "harness/ProcessorHarness.h"
+#include "PanelFixture.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
 
 using widget_driver::findById;
-using widget_driver::typeInto;
 
 namespace
 {
@@ -79,6 +79,7 @@ TEST(KragKnob, CarriesItsIdsAndNames)
     EXPECT_EQ(caption->getText(), juce::String::fromUTF8(u8"ディケイ"));
 }
 
+// Values typed into a knob's value text in the editor, each opened by a double-click.
 TEST(KragKnob, TypedEntriesSetTheParameter)
 {
     struct Row
@@ -100,49 +101,53 @@ TEST(KragKnob, TypedEntriesSetTheParameter)
         { "outputDb", "dB", -9.0f, "99", 6.0f },        // clamped to the range
         { "scaleLength", "in", 25.5f, "24.75\"", 24.75f },
     };
-    KnobFixture f;
+    panel_test::PanelFixture f;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.id) + " \"" + row.typed + "\"");
         f.harness.set(row.id, row.before);
-        auto knob = f.knob(row.id, row.unit);
-        typeInto(KnobFixture::valueLabel(*knob, row.id), row.typed);
+        auto& value = dynamic_cast<juce::Label&>(f.find(juce::String("tg-") + row.id + "-value"));
+        f.openWhereShown(value);
+        f.typeIntoValue(value, row.typed);
         EXPECT_NEAR(f.harness.get(row.id), row.after, 1e-4f);
-        EXPECT_EQ(KnobFixture::valueLabel(*knob, row.id).getText(),
-                  formatKnobValue(row.id, row.unit, f.harness.get(row.id)));
+        EXPECT_EQ(value.getText(), formatKnobValue(row.id, row.unit, f.harness.get(row.id)));
     }
 }
 
 // Rejected and empty entries leave the parameter alone and bring the value text back.
 TEST(KragKnob, RejectedEntriesSnapBack)
 {
-    KnobFixture f;
-    auto knob = f.knob("cabHighCut", "Hz");
-    auto& label = KnobFixture::valueLabel(*knob, "cabHighCut");
+    panel_test::PanelFixture f;
+    auto& value = dynamic_cast<juce::Label&>(f.find("tg-cabHighCut-value"));
+    f.openWhereShown(value);
     for (const char* typed : { "1.2k", "bright", "", "inf" })
     {
         SCOPED_TRACE(typed);
-        typeInto(label, typed);
+        f.typeIntoValue(value, typed);
         EXPECT_FLOAT_EQ(f.harness.get("cabHighCut"), 12000.0f);
-        EXPECT_EQ(label.getText(), "12000.0 Hz");
+        EXPECT_EQ(value.getText(), "12000.0 Hz");
     }
 }
 
-// The rotary returns to the default on a double-click; turning it or a host change shows at once.
+// Turning the knob in the editor or a host change shows at once, in the value text and the
+// rotary. (Its double-click reset is played in TavoPanel.KnobsTurnResetAndTakeTypedValues.)
 TEST(KragKnob, FollowsItsParameter)
 {
-    KnobFixture f;
-    auto knob = f.knob("decay", "s");
-    auto* rotary = dynamic_cast<juce::Slider*>(findById(*knob, "tg-decay-knob"));
-    ASSERT_NE(rotary, nullptr);
-    EXPECT_TRUE(rotary->isDoubleClickReturnEnabled());
-    EXPECT_NEAR(rotary->getDoubleClickReturnValue(), 4.8, 1e-4);
-    rotary->setValue(10.0, juce::sendNotificationSync);
-    EXPECT_NEAR(f.harness.get("decay"), 10.0f, 1e-3f);
-    EXPECT_EQ(KnobFixture::valueLabel(*knob, "decay").getText(), "10.00 s");
+    panel_test::PanelFixture f;
+    auto& rotary = dynamic_cast<juce::Slider&>(f.find("tg-decay-knob"));
+    auto& value = dynamic_cast<juce::Label&>(f.find("tg-decay-value"));
+    f.openWhereShown(rotary);
+    f.harness.set("decay", 4.8f);
+    const auto centre = f.window.centreOf(rotary);
+    f.window.press(centre);
+    f.window.dragTo(centre.translated(0, -400));
+    const float longest = f.processor.parameters().getParameterRange("decay").end;
+    EXPECT_NEAR(f.harness.get("decay"), longest, 1e-3f);
+    EXPECT_EQ(value.getText(), formatKnobValue("decay", "s", longest)) << "while the drag still runs";
+    f.window.release();
     f.harness.set("decay", 0.5f);
-    EXPECT_EQ(KnobFixture::valueLabel(*knob, "decay").getText(), "500.0 ms");
-    EXPECT_NEAR(rotary->getValue(), 0.5, 1e-4);
+    EXPECT_EQ(value.getText(), "500.0 ms");
+    EXPECT_NEAR(rotary.getValue(), 0.5, 1e-4);
 }
 
 // In the card presentation the panel hides the caption label and the knob paints the caption
@@ -169,18 +174,19 @@ TEST(KragKnob, PaintsItsCaptionOnlyInTheCardPresentation)
     }
 }
 
+// The readouts as the editor holds them, typed into after a double-click.
 TEST(KragReadout, ShowsAndTakesOffBothWays)
 {
-    KnobFixture f;
-    KragReadout readout(f.harness.processor(), f.lookAndFeel, "slapVelocity", "Slap velocity", true, {}, {});
-    auto& label = KnobFixture::valueLabel(readout, "slapVelocity");
-    EXPECT_EQ(readout.getComponentID(), "tg-slapVelocity-control");
+    panel_test::PanelFixture f;
+    f.harness.set("articulationMode", 0.0f);
+    f.tick();
+    EXPECT_NE(findById(f.panel, "tg-slapVelocity-control"), nullptr);
+    auto& label = dynamic_cast<juce::Label&>(f.find("tg-slapVelocity-value"));
     EXPECT_EQ(label.getText(), "90");
 
     f.harness.set("slapVelocity", 128.0f);
     EXPECT_EQ(label.getText(), "Off");
-    f.lookAndFeel.language = tg::ui::UiLanguage::SimplifiedChinese;
-    readout.updateValueText();
+    f.chooseLanguage(tg::ui::UiLanguage::SimplifiedChinese);
     const auto chineseOff = juce::String::fromUTF8(u8"关");
     EXPECT_EQ(label.getText(), chineseOff);
 
@@ -188,10 +194,11 @@ TEST(KragReadout, ShowsAndTakesOffBothWays)
         { "64", 64.0f }, { "off", 128.0f }, { "12", 12.0f }, { "OFF", 128.0f }, { "100.6", 101.0f },
         { chineseOff, 128.0f }, { "0", 1.0f }, { "200", 128.0f }, { "loud", 128.0f }, { "", 128.0f },
     };
+    f.openWhereShown(label);
     for (const auto& [typed, expected] : rows)
     {
         SCOPED_TRACE(typed);
-        typeInto(label, typed);
+        f.typeIntoValue(label, typed);
         EXPECT_FLOAT_EQ(f.harness.get("slapVelocity"), expected);
         EXPECT_EQ(label.getText(), expected == 128.0f ? chineseOff : juce::String(int(expected)));
     }
@@ -202,32 +209,34 @@ TEST(KragReadout, TypedEntriesUseTheUnit)
     struct Row
     {
         const char* id;
-        bool allowOff;
-        const char* unit;
+        float strumMode, articulationMode; // what shows the readout
         const char* shown;
         const char* typed;
         float after;
         const char* shownAfter;
     };
     const Row rows[] = {
-        { "strumTime", false, "ms", "40 ms", "0.05 s", 50.0f, "50 ms" },
-        { "strumDynamics", false, "%", "50 %", "55", 0.55f, "55 %" },
-        { "articulationSplit", false, "", "", "off", -1.0f, "" }, // no "Off" here: rejected
-        { "popVelocity", true, "", "", "off", 128.0f, "Off" },
+        { "strumTime", 1.0f, 0.0f, "40 ms", "0.05 s", 50.0f, "50 ms" },
+        { "strumDynamics", 1.0f, 0.0f, "50 %", "55", 0.55f, "55 %" },
+        { "articulationSplit", 0.0f, 1.0f, "", "off", -1.0f, "" }, // no "Off" here: rejected
+        { "popVelocity", 0.0f, 0.0f, "", "off", 128.0f, "Off" },
     };
-    KnobFixture f;
+    panel_test::PanelFixture f;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.id);
-        KragReadout readout(f.harness.processor(), f.lookAndFeel, row.id, "Caption", row.allowOff, row.unit, {});
-        auto& label = KnobFixture::valueLabel(readout, row.id);
+        f.harness.set("strumMode", row.strumMode);
+        f.harness.set("articulationMode", row.articulationMode);
+        f.tick();
+        auto& label = dynamic_cast<juce::Label&>(f.find(juce::String("tg-") + row.id + "-value"));
+        f.openWhereShown(label);
         const auto before = label.getText();
         if (*row.shown != 0)
         {
             EXPECT_EQ(before, row.shown);
         }
         const float valueBefore = f.harness.get(row.id);
-        typeInto(label, row.typed);
+        f.typeIntoValue(label, row.typed);
         EXPECT_NEAR(f.harness.get(row.id), row.after < 0.0f ? valueBefore : row.after, 1e-4f);
         EXPECT_EQ(label.getText(), *row.shownAfter != 0 ? juce::String(row.shownAfter) : before);
     }

@@ -1,6 +1,6 @@
-#include "editor/KragLookAndFeel.h"
-#include "editor/PanelPalette.h"
-#include "editor/UiFonts.h"
+#include "editor/look/KragLookAndFeel.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/text/UiFonts.h"
 #include "RenderProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "editor/StringArtwork.h"
-#include "editor/TavoEditor.h"
-#include "editor/TavoPanel.h"
+#include "editor/widgets/StringArtwork.h"
+#include "editor/panel/TavoEditor.h"
+#include "editor/panel/TavoPanel.h"
 #include "harness/RealtimePlaying.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "editor/PanelPalette.h"
-#include "editor/Style.h"
-#include "editor/UiFonts.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/look/Style.h"
+#include "editor/text/UiFonts.h"
 #include "ReferenceImage.h"
 #include "RenderProbe.h"
 

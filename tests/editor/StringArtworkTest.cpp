@@ -1,7 +1,8 @@
-#include "editor/PanelPalette.h"
-#include "editor/StringArtwork.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/widgets/StringArtwork.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "PanelFixture.h"
 #include "ReferenceImage.h"
 #include "RenderProbe.h"
 
@@ -20,18 +21,32 @@ std::unique_ptr<StringArtwork> makeArtwork(TavoProcessor& processor)
     return artwork;
 }
 
-juce::MouseEvent mouseAt(StringArtwork& artwork, juce::Point<float> position, bool buttonDown = true)
+// The drawn instrument in the real editor, played through its window. On BASIC it stands at its
+// design size, so positions are design coordinates.
+struct ArtworkFixture : panel_test::PanelFixture
 {
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto mods = buttonDown ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(source, position, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &artwork, &artwork, now, position, now, 1, false);
-}
+    StringArtwork& artwork = panel.artwork;
 
-void press(StringArtwork& artwork, juce::Point<float> p) { artwork.mouseDown(mouseAt(artwork, p)); }
-void drag(StringArtwork& artwork, juce::Point<float> p) { artwork.mouseDrag(mouseAt(artwork, p)); }
-void release(StringArtwork& artwork, juce::Point<float> p) { artwork.mouseUp(mouseAt(artwork, p, false)); }
+    juce::Point<float> at(juce::Point<float> design) { return window.top().getLocalPoint(&artwork, design); }
+    // Rests the pointer on a design point, arriving from outside the drawing.
+    void aimAt(juce::Point<float> design)
+    {
+        window.move({ 5.0f, 5.0f });
+        EXPECT_EQ(window.componentAt(at(design)), &artwork);
+        window.move(at(design));
+    }
+    void press(juce::Point<float> design)
+    {
+        EXPECT_EQ(window.componentAt(at(design)), &artwork);
+        window.press(at(design));
+    }
+    void drag(juce::Point<float> design) { window.move(at(design)); }
+    void release()
+    {
+        window.release();
+        window.settle();
+    }
+};
 
 // Enough blocks to carry a gesture past the pre-pick look-ahead and into the voice display.
 void runFor(ProcessorHarness& harness, double seconds)
@@ -93,19 +108,19 @@ TEST(StringArtwork, PressPicksFretAndStringFromThePointer)
         { 482.0f, 44.0f, false, 8, 12.0f, 7 },
         { 482.0f, 112.0f, false, 8, 12.0f, 1 },
     };
-    ProcessorHarness harness;
-    harness.set("pickupTypeBridge", 6.0f);
-    harness.set("pickupTypeNeck", 6.0f);
-    auto artwork = makeArtwork(harness.processor());
+    ArtworkFixture f;
+    f.harness.set("pickupTypeBridge", 6.0f);
+    f.harness.set("pickupTypeNeck", 6.0f);
     for (const auto& row : rows)
     {
         SCOPED_TRACE(testing::Message() << "x " << row.x << " y " << row.y << " fretless " << row.fretless
                                         << " strings " << row.strings);
-        harness.set("fretless", row.fretless ? 1.0f : 0.0f);
-        harness.set("stringCount", static_cast<float>(row.strings));
-        artwork->updateHover({ row.x, row.y });
-        EXPECT_NEAR(artwork->getAuditionFret(), row.fret, 1.0e-3f);
-        EXPECT_EQ(artwork->getHoverString(), row.string);
+        f.harness.set("fretless", row.fretless ? 1.0f : 0.0f);
+        f.harness.set("stringCount", static_cast<float>(row.strings));
+        f.tick();
+        f.aimAt({ row.x, row.y });
+        EXPECT_NEAR(f.artwork.getAuditionFret(), row.fret, 1.0e-3f);
+        EXPECT_EQ(f.artwork.getHoverString(), row.string);
     }
     EXPECT_NEAR(fretlessBeyond12, 12.04f, 0.01f);
     EXPECT_NEAR(StringArtwork::fretX(12.0f), 482.0f, 1.0e-3f);
@@ -171,18 +186,18 @@ TEST(StringArtwork, HoverFindsHandlesBodiesAndStrings)
         { "string under an off pickup", 2, 6, 0.08f, 0.24f, 700.0f, 124.0f, -1, 0 },
         { "string under a pickup", 2, 5, 0.08f, 0.24f, 700.0f, 124.0f, 1, -1 },
     };
-    ProcessorHarness harness;
-    auto artwork = makeArtwork(harness.processor());
+    ArtworkFixture f;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        harness.set("pickupTypeBridge", static_cast<float>(row.bridgeType));
-        harness.set("pickupTypeNeck", static_cast<float>(row.neckType));
-        harness.set("pickup", row.bridge);
-        harness.set("pickupNeck", row.neck);
-        artwork->updateHover({ row.x, row.y });
-        EXPECT_EQ(artwork->getHoverPickup(), row.pickup);
-        EXPECT_EQ(artwork->getHoverString(), row.string);
+        f.harness.set("pickupTypeBridge", static_cast<float>(row.bridgeType));
+        f.harness.set("pickupTypeNeck", static_cast<float>(row.neckType));
+        f.harness.set("pickup", row.bridge);
+        f.harness.set("pickupNeck", row.neck);
+        f.tick();
+        f.aimAt({ row.x, row.y });
+        EXPECT_EQ(f.artwork.getHoverPickup(), row.pickup);
+        EXPECT_EQ(f.artwork.getHoverString(), row.string);
     }
 }
 
@@ -205,179 +220,118 @@ TEST(StringArtwork, PenAndTouchPressureBecomeVelocity)
 // across frets moves that same voice, the release lets it go.
 TEST(StringArtwork, PressDragAndReleasePlayOneVoice)
 {
-    ProcessorHarness harness;
-    harness.set("pickupTypeBridge", 2.0f);
-    harness.set("pickupTypeNeck", 2.0f);
-    harness.set("fretless", 0.0f);
-    auto artwork = makeArtwork(harness.processor());
+    ArtworkFixture f;
+    f.harness.prepare(48000.0, 128);
+    f.harness.set("pickupTypeBridge", 2.0f);
+    f.harness.set("pickupTypeNeck", 2.0f);
+    f.harness.set("fretless", 0.0f);
+    f.tick();
     const float y = StringArtwork::stringY(2, 6);
 
-    press(*artwork, { StringArtwork::fretX(5.0f) - 3.0f, y });
-    ASSERT_EQ(artwork->getAuditionString(), 2);
-    runFor(harness, 0.01); // inside the 20 ms look-ahead: only the pick is on its way
-    EXPECT_EQ(soundingVoices(harness.processor()).count, 0);
-    runFor(harness, 0.25);
-    auto voice = soundingVoices(harness.processor());
+    f.press({ StringArtwork::fretX(5.0f) - 3.0f, y });
+    ASSERT_EQ(f.artwork.getAuditionString(), 2);
+    runFor(f.harness, 0.01); // inside the 20 ms look-ahead: only the pick is on its way
+    EXPECT_EQ(soundingVoices(f.processor).count, 0);
+    runFor(f.harness, 0.25);
+    auto voice = soundingVoices(f.processor);
     EXPECT_EQ(voice.count, 1);
     EXPECT_EQ(voice.string, 2);
     EXPECT_NEAR(voice.fret, 5.0f, 1.0e-3f);
     EXPECT_TRUE(voice.held);
 
-    drag(*artwork, { StringArtwork::fretX(6.0f) - 3.0f, 150.0f }); // off the string: it stays held
-    drag(*artwork, { StringArtwork::fretX(7.0f) - 3.0f, 150.0f });
-    EXPECT_EQ(artwork->getHoverString(), 2);
-    EXPECT_FLOAT_EQ(artwork->getAuditionFret(), 7.0f);
-    runFor(harness, 0.5);
-    voice = soundingVoices(harness.processor());
+    f.drag({ StringArtwork::fretX(6.0f) - 3.0f, 150.0f }); // off the string: it stays held
+    f.drag({ StringArtwork::fretX(7.0f) - 3.0f, 150.0f });
+    EXPECT_EQ(f.artwork.getHoverString(), 2);
+    EXPECT_FLOAT_EQ(f.artwork.getAuditionFret(), 7.0f);
+    runFor(f.harness, 0.5);
+    voice = soundingVoices(f.processor);
     EXPECT_EQ(voice.count, 1);
     EXPECT_EQ(voice.string, 2);
     EXPECT_NEAR(voice.fret, 7.0f, 1.0e-3f);
     EXPECT_TRUE(voice.held);
 
-    release(*artwork, { StringArtwork::fretX(7.0f) - 3.0f, 150.0f });
-    EXPECT_FALSE(artwork->isGestureRunning());
-    runFor(harness, 0.01);
-    EXPECT_TRUE(soundingVoices(harness.processor()).held);
-    runFor(harness, 0.25);
-    voice = soundingVoices(harness.processor());
+    f.release();
+    EXPECT_FALSE(f.artwork.isGestureRunning());
+    runFor(f.harness, 0.01);
+    EXPECT_TRUE(soundingVoices(f.processor).held);
+    runFor(f.harness, 0.25);
+    voice = soundingVoices(f.processor);
     EXPECT_FALSE(voice.held);
-    runFor(harness, 2.0);
-    EXPECT_EQ(soundingVoices(harness.processor()).count, 0);
+    runFor(f.harness, 2.0);
+    EXPECT_EQ(soundingVoices(f.processor).count, 0);
 }
 
-namespace
-{
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ends; }
-    int begins = 0;
-    int ends = 0;
-};
-} // namespace
-
-// A pickup drag is one host gesture, and the pickups never pass each other; a pickup a preset
-// left beyond its limit is never pushed from where it stands.
-TEST(StringArtwork, PickupDragsStopAtTheNeighbour)
-{
-    struct Row
-    {
-        const char* name;
-        int dragged;      // 0 bridge, 1 neck
-        float bridge, neck;
-        int neckType;
-        float dragTo;     // pickup position the pointer aims at
-        float expected;
-    };
-    const Row rows[] = {
-        { "bridge toward the neck", 0, 0.08f, 0.20f, 2, 0.23f, 0.175f },
-        { "bridge, neck pickup off", 0, 0.08f, 0.20f, 6, 0.30f, 0.24f },
-        { "bridge toward the bridge", 0, 0.08f, 0.20f, 2, 0.0f, 0.02f },
-        { "neck toward the bridge", 1, 0.08f, 0.20f, 2, 0.03f, 0.105f },
-        { "neck toward the nut", 1, 0.08f, 0.20f, 2, 0.40f, 0.24f },
-        { "bridge past its limit stays", 0, 0.19f, 0.18f, 2, 0.23f, 0.19f },
-        { "bridge past its limit comes back", 0, 0.19f, 0.18f, 2, 0.10f, 0.10f },
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        ProcessorHarness harness;
-        auto& processor = harness.processor();
-        harness.set("pickupTypeBridge", 2.0f);
-        harness.set("pickupTypeNeck", static_cast<float>(row.neckType));
-        harness.set("pickup", row.bridge);
-        harness.set("pickupNeck", row.neck);
-        GestureCounter counter;
-        processor.addListener(&counter);
-        {
-            auto artwork = makeArtwork(processor);
-            const float start = row.dragged == 0 ? row.bridge : row.neck;
-            const float handleY = row.dragged == 0 ? 21.0f : 145.0f;
-            const auto handle = juce::Point<float>(920.0f - 876.0f * start + 2.0f, handleY);
-            press(*artwork, handle);
-            EXPECT_EQ(artwork->getDraggedPickup(), row.dragged);
-            for (float step = 0.25f; step <= 1.0f; step += 0.25f)
-                drag(*artwork, handle.translated(-876.0f * (row.dragTo - start) * step, 30.0f));
-            release(*artwork, handle);
-        }
-        processor.removeListener(&counter);
-        EXPECT_NEAR(harness.get(row.dragged == 0 ? "pickup" : "pickupNeck"), row.expected, 1.0e-4f);
-        EXPECT_EQ(counter.begins, 1);
-        EXPECT_EQ(counter.ends, 1);
-    }
-}
-
-// However a gesture is cut short, the string is released and the host's gesture is closed.
+// However a held string or pickup drag is cut short, the string is released and the host's
+// gesture is closed. (Pickup drags as one host gesture each, and their limits, are played in
+// TavoPanel.PickupDragsKeepTheirLimits.)
 TEST(StringArtwork, EveryCancelPathReleasesTheString)
 {
     enum class Cut
     {
-        lostRelease,
-        deleted,
-        hidden,
-        removedFromParent,
-        cancelled,
-        secondPressThenRelease,
+        editorHidden,
+        editorClosed,
+        drawingHidden,
+        removedFromPanel,
+        instrumentChanged,
+        secondButtonThenRelease,
     };
     const std::pair<Cut, const char*> cuts[] = {
-        { Cut::lostRelease, "lost mouse release" },
-        { Cut::deleted, "drawing deleted" },
-        { Cut::hidden, "drawing hidden" },
-        { Cut::removedFromParent, "removed from its window" },
-        { Cut::cancelled, "page change" },
-        { Cut::secondPressThenRelease, "second press while held, then the release" },
+        { Cut::editorHidden, "the host hides the editor: the release never comes" },
+        { Cut::editorClosed, "the host closes the editor" },
+        { Cut::drawingHidden, "the panel hides the drawing" },
+        { Cut::removedFromPanel, "the drawing taken off the panel" },
+        { Cut::instrumentChanged, "the host changes the string count" },
+        { Cut::secondButtonThenRelease, "a second button while held, then the release" },
     };
     for (const auto& [cut, name] : cuts)
         for (const bool pickupDrag : { false, true })
         {
             SCOPED_TRACE(testing::Message() << name << (pickupDrag ? ", pickup drag" : ", string"));
-            ProcessorHarness harness;
-            auto& processor = harness.processor();
-            harness.set("pickupTypeBridge", 2.0f);
-            harness.set("pickupTypeNeck", 2.0f);
-            GestureCounter counter;
-            processor.addListener(&counter);
+            ArtworkFixture f;
+            f.harness.prepare(48000.0, 128);
+            f.harness.set("pickupTypeBridge", 2.0f);
+            f.harness.set("pickupTypeNeck", 2.0f);
+            f.tick();
+            panel_test::GestureCounter counter(f.processor);
 
-            juce::Component parent;
-            auto artwork = makeArtwork(processor);
-            parent.addChildComponent(*artwork);
-            artwork->setVisible(true);
-            const float bridgeHandleX = 920.0f - 876.0f * harness.get("pickup");
+            const float bridgeHandleX = 920.0f - 876.0f * f.harness.get("pickup");
             const auto start = pickupDrag ? juce::Point<float>(bridgeHandleX, 21.0f)
                                           : juce::Point<float>(StringArtwork::fretX(3.0f) - 3.0f, 124.0f);
-            press(*artwork, start);
-            ASSERT_TRUE(artwork->isGestureRunning());
-            runFor(harness, 0.25);
+            f.press(start);
+            ASSERT_TRUE(f.artwork.isGestureRunning());
+            runFor(f.harness, 0.25);
             if (! pickupDrag)
             {
-                ASSERT_EQ(soundingVoices(processor).count, 1);
+                ASSERT_EQ(soundingVoices(f.processor).count, 1);
             }
 
             switch (cut)
             {
-                case Cut::lostRelease: artwork->endLostGesture(); break;
-                case Cut::deleted: artwork.reset(); break;
-                case Cut::hidden: artwork->setVisible(false); break;
-                case Cut::removedFromParent: parent.removeChildComponent(artwork.get()); break;
-                case Cut::cancelled: artwork->cancelGesture(); break;
-                case Cut::secondPressThenRelease:
-                    press(*artwork, { StringArtwork::fretX(9.0f), 44.0f });
-                    EXPECT_EQ(artwork->getAuditionString(), pickupDrag ? -1 : 0);
-                    release(*artwork, start);
+                case Cut::editorHidden:
+                    f.editor->setVisible(false);
+                    f.window.pump(200); // the panel's refresh finds the gesture lost
+                    break;
+                case Cut::editorClosed: f.editor.reset(); break;
+                case Cut::drawingHidden: f.artwork.setVisible(false); break;
+                case Cut::removedFromPanel: f.panel.removeChildComponent(&f.artwork); break;
+                case Cut::instrumentChanged:
+                    f.harness.set("stringCount", 5.0f); // one complete gesture of the host's own
+                    f.tick();
+                    break;
+                case Cut::secondButtonThenRelease:
+                    f.window.press(f.at({ StringArtwork::fretX(9.0f), 44.0f }), editor_driver::rightButton);
+                    EXPECT_EQ(f.artwork.getAuditionString(), pickupDrag ? -1 : 0);
+                    f.release();
                     break;
             }
-            if (artwork != nullptr)
+            if (f.editor != nullptr)
             {
-                EXPECT_FALSE(artwork->isGestureRunning());
+                EXPECT_FALSE(f.artwork.isGestureRunning());
             }
-            runFor(harness, 2.5);
-            EXPECT_EQ(soundingVoices(processor).count, 0);
-            EXPECT_EQ(counter.begins, pickupDrag ? 1 : 0);
+            runFor(f.harness, 2.5);
+            EXPECT_EQ(soundingVoices(f.processor).count, 0);
+            EXPECT_EQ(counter.begins, (pickupDrag ? 1 : 0) + (cut == Cut::instrumentChanged ? 1 : 0));
             EXPECT_EQ(counter.ends, counter.begins);
-            artwork.reset();
-            processor.removeListener(&counter);
         }
 }
 

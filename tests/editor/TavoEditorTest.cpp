@@ -1,4 +1,4 @@
-#include "editor/TavoEditor.h"
+#include "editor/panel/TavoEditor.h"
 #include "harness/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

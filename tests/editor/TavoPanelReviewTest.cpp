@@ -1,5 +1,5 @@
-#include "editor/TavoEditor.h"
-#include "editor/TavoPanel.h"
+#include "editor/panel/TavoEditor.h"
+#include "editor/panel/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
 #include "ReferenceImage.h"

@@ -1,130 +1,26 @@
-#include "editor/ChoiceMenu.h"
-#include "editor/KragKnob.h"
-#include "editor/TavoEditor.h"
-#include "editor/TavoPanel.h"
+#include "editor/widgets/ChoiceMenu.h"
+#include "editor/widgets/KragKnob.h"
+#include "editor/panel/TavoEditor.h"
+#include "editor/panel/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/StateTestSupport.h"
 #include "processor/TavoProcessor.h"
-#include "ui/UiSettings.h"
-#include "EditorDriver.h"
-#include "ui/Translations.h"
-#include "WidgetDriver.h"
+#include "ui/language/UiSettings.h"
+#include "ui/language/Translations.h"
+#include "PanelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+using namespace panel_test;
 using tg::ui::UiLanguage;
-using widget_driver::findById;
 
 namespace
 {
-juce::Component* findByName(juce::Component& root, const juce::String& name)
-{
-    if (root.getName() == name)
-        return &root;
-    for (auto* child : root.getChildren())
-        if (auto* found = findByName(*child, name))
-            return found;
-    return nullptr;
-}
-
-// Design places a person aims at; the editor opens at the design size, so they are window
-// coordinates too.
-juce::Point<float> pageButton(int page) { return { 125.0f + 250.0f * static_cast<float>(page), 645.0f }; }
-juce::Point<float> performanceTab(int tab) { return { tab == 0 ? 265.0f : 735.0f, 307.0f }; }
-juce::Point<float> fxTab(int section)
-{
-    const float x[] = { 30, 187, 343, 500, 657, 813 };
-    return { x[section] + 100.0f, 307.0f };
-}
-const juce::Point<float> aboutButton{ 130, 29 };
-const juce::Point<float> factoryPresetButton{ 500, 29 };
-const juce::Point<float> aboutCloseButton{ 967, 29 };
-const juce::Point<float> browserSave{ 815, 115 };
-const juce::Point<float> browserOpen{ 857, 115 };
-const juce::Point<float> browserAudition{ 575, 515 };
-const juce::Point<float> browserCancel{ 651, 515 };
-const juce::Point<float> browserConfirm{ 793, 515 };
-// A corner of the drawn instrument with no string or pickup: a click there only takes the focus.
-const juce::Point<float> focusElsewhere{ 50, 95 };
-
-// An editor as a host opens it, with the settings file in a temporary home, played through its
-// window.
-struct PanelFixture
-{
-    ScopedSettingsHome home;
-    ProcessorHarness harness{ 48000.0, 128, false };
-    std::unique_ptr<juce::AudioProcessorEditor> editor{ harness.processor().createEditor() };
-    TavoPanel& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
-    TavoProcessor& processor = harness.processor();
-    // A tooltip shown is a window of its own on the display, whose focus changes would reach the
-    // editor at random moments; the tests read tooltips from the controls instead.
-    const bool noTooltipWindows = [this] {
-        panel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
-        return true;
-    }();
-    std::unique_ptr<editor_driver::Window> windowHolder = std::make_unique<editor_driver::Window>(*editor);
-    editor_driver::Window& window = *windowHolder;
-
-    float value(const char* id) const { return processor.getParameterValue(id); }
-    juce::Component& find(const juce::String& idOrName)
-    {
-        auto* c = findById(panel, idOrName);
-        if (c == nullptr)
-            c = findByName(panel, idOrName);
-        if (c == nullptr)
-            throw std::runtime_error(("no control " + idOrName).toStdString());
-        return *c;
-    }
-    // The panel's 33 ms refresh runs (it repaints the whole panel each time).
-    void tick() { window.pumpUntilRepainted(100); }
-    // Whether a click at the control's centre reaches it: shown, and not covered.
-    bool reachable(juce::Component& c)
-    {
-        auto* hit = window.componentAt(window.centreOf(c));
-        return c.isShowing() && (hit == &c || c.isParentOf(hit));
-    }
-    void openPage(int page) { window.click(pageButton(page)); }
-    void openKeysTab(int strings = 8)
-    {
-        harness.set("stringCount", static_cast<float>(strings));
-        tick();
-        openPage(2);
-        window.click(performanceTab(1));
-    }
-    // Opens a choice box and clicks the item at `index` in the list it opens.
-    void choose(juce::ComboBox& box, int index)
-    {
-        window.clickOn(box);
-        window.pump(250);
-        ChoiceMenu* menu = nullptr;
-        for (auto* c : panel.getChildren())
-            if (auto* m = dynamic_cast<ChoiceMenu*>(c); m != nullptr && m->isVisible())
-                menu = m;
-        ASSERT_NE(menu, nullptr) << box.getName() << " opened no list";
-        for (int y = 0; y < menu->getHeight(); ++y)
-            if (menu->rowAt({ menu->getWidth() * 0.5f, static_cast<float>(y) }) == index)
-            {
-                const auto row = window.top().getLocalPoint(
-                    menu, juce::Point<float>(menu->getWidth() * 0.5f, static_cast<float>(y + menu->getRowHeight() / 2)));
-                window.click(row.roundToInt().toFloat());
-                window.pump(250);
-                return;
-            }
-        FAIL() << "no row " << index << " in the list of " << box.getName();
-    }
-    int keyOf(int slot) const
-    {
-        return static_cast<int>((processor.keySwitchWord().load() >> (6 * slot)) & 0x3f);
-    }
-    juce::TextEditor& keyEditor(int slot) { return panel.keyswitchEditors[static_cast<size_t>(slot)]; }
-    float normalised(const char* id) { return processor.parameters().getParameter(id)->getValue(); }
-};
-
 std::vector<juce::Component*> allComponents(juce::Component& root)
 {
     std::vector<juce::Component*> out{ &root };
@@ -627,15 +523,6 @@ juce::String tooltipAt(PanelFixture& f, juce::Component& c)
     auto* client = dynamic_cast<juce::TooltipClient*>(under);
     return client != nullptr ? client->getTooltip() : juce::String("(no tooltip client under the pointer)");
 }
-
-void chooseLanguage(PanelFixture& f, UiLanguage language)
-{
-    f.window.click(aboutButton);
-    auto* choice = findById(f.panel.aboutPanel, "tg-language-" + juce::String(static_cast<int>(language)));
-    ASSERT_NE(choice, nullptr);
-    EXPECT_EQ(f.window.clickOn(*choice), choice);
-    f.window.click(aboutCloseButton);
-}
 } // namespace
 
 // A language chosen on the About page re-labels what the page beneath shows: readout values,
@@ -657,7 +544,7 @@ TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
     for (const auto language : { UiLanguage::Japanese, UiLanguage::SimplifiedChinese })
     {
         SCOPED_TRACE(static_cast<int>(language));
-        chooseLanguage(f, language);
+        f.chooseLanguage(language);
         ASSERT_EQ(f.panel.lookAndFeel.language, language);
         EXPECT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), translateUi("Off", language));
         EXPECT_EQ(tooltipAt(f, slapValue), translateUi(englishSlapTip, language));
@@ -672,7 +559,7 @@ TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
     std::vector<int> selections;
     for (const auto& entry : f.panel.localizedChoices)
         selections.push_back(entry.choice->getSelectedId());
-    chooseLanguage(f, UiLanguage::English);
+    f.chooseLanguage(UiLanguage::English);
     EXPECT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), "Off");
     EXPECT_EQ(tooltipAt(f, slapValue), englishSlapTip);
     EXPECT_EQ(tooltipAt(f, knobValue), englishKnobTip);
@@ -822,8 +709,9 @@ TEST(TavoPanel, KnobsTurnResetAndTakeTypedValues)
     EXPECT_EQ(valueLabel.getText(), "250.0 ms");
 }
 
-// Pickup handles dragged on the drawn instrument stop short of each other; a pickup a preset left
-// beyond its limit is never pushed from where it stands, but can be dragged back.
+// Pickup handles dragged on the drawn instrument stop short of each other, each drag one host
+// gesture; a pickup a preset left beyond its limit is never pushed from where it stands, but can
+// be dragged back.
 TEST(TavoPanel, PickupDragsKeepTheirLimits)
 {
     struct Row
@@ -859,6 +747,7 @@ TEST(TavoPanel, PickupDragsKeepTheirLimits)
         // The artwork sits at (30, 150) on BASIC, drawn at its design size.
         const juce::Point<float> handle(30.0f + 920.0f - 876.0f * start + 2.0f, row.dragged == 0 ? 171.0f : 295.0f);
         ASSERT_EQ(f.window.componentAt(handle), &f.panel.artwork);
+        GestureCounter gestures(f.processor);
         f.window.press(handle);
         EXPECT_EQ(f.panel.artwork.getDraggedPickup(), row.dragged);
         f.window.dragTo(handle.translated(-876.0f * (row.dragTo - start), 30.0f));
@@ -866,6 +755,8 @@ TEST(TavoPanel, PickupDragsKeepTheirLimits)
         f.window.settle();
         EXPECT_EQ(f.panel.artwork.getDraggedPickup(), -1);
         EXPECT_NEAR(f.value(row.dragged == 0 ? "pickup" : "pickupNeck"), row.expected, 1.0e-4f);
+        EXPECT_EQ(gestures.begins, 1) << "one host gesture per drag";
+        EXPECT_EQ(gestures.ends, 1);
     }
 }
 

@@ -1,7 +1,7 @@
-#include "editor/KragLookAndFeel.h"
-#include "editor/PanelPalette.h"
-#include "editor/TextWrap.h"
-#include "editor/UiFonts.h"
+#include "editor/look/KragLookAndFeel.h"
+#include "editor/look/PanelPalette.h"
+#include "editor/text/TextWrap.h"
+#include "editor/text/UiFonts.h"
 #include "ReferenceImage.h"
 #include "RenderProbe.h"
 

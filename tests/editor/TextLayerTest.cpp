@@ -1,10 +1,10 @@
-#include "editor/EmbeddedTypeface.h"
-#include "editor/Style.h"
-#include "editor/TextWrap.h"
-#include "editor/UiFonts.h"
-#include "editor/KragLookAndFeel.h"
-#include "editor/PanelPalette.h"
-#include "ui/EmbeddedResources.h"
+#include "editor/text/EmbeddedTypeface.h"
+#include "editor/look/Style.h"
+#include "editor/text/TextWrap.h"
+#include "editor/text/UiFonts.h"
+#include "editor/look/KragLookAndFeel.h"
+#include "editor/look/PanelPalette.h"
+#include "ui/files/EmbeddedResources.h"
 #include "RenderProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/ValueText.h"
+#include "editor/text/ValueText.h"
 
 #include <gtest/gtest.h>
 

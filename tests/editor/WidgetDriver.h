@@ -41,15 +41,6 @@ inline juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> p
              draggedSincePress };
 }
 
-// Types into a double-click-editable label and commits the entry as losing focus would.
-inline void typeInto(juce::Label& label, const juce::String& text)
-{
-    label.showEditor();
-    if (auto* editor = label.getCurrentTextEditor())
-        editor->setText(text, false);
-    label.hideEditor(false);
-}
-
 // Runs posted messages and timers for a while.
 inline void pump(int milliseconds)
 {

@@ -84,6 +84,57 @@ TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
     }
 }
 
+// A slot is reset only as far as its last voice used it: a voice that ended by its fade leaves
+// the next one the same idle bank and slap-model state as a slot never used.
+TEST_F(StringEngineVoiceStart, ASlotEndedByItsFadeStartsItsNextVoiceFromIdle)
+{
+    StringVoice* low = engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 40.0, 1.0f);
+    StringVoice* slap = engine->startVoice(0, 1, 0, TechniqueCode::ForceSlap, 45.0, 1.0f);
+    ASSERT_TRUE(slap->slapModel);
+    const int32_t lowCount = low->ordinary.modeCount;
+    float left[128];
+    float right[128];
+    for (int32_t block = 0; block < 20; ++block)
+        engine->render(left, right, 128);
+    engine->startVoice(0, 0, 0, TechniqueCode::NormalPick, 41.0, 0.5f); // chokes both
+    engine->startVoice(0, 1, 0, TechniqueCode::NormalPick, 46.0, 0.5f);
+    for (int32_t block = 0; block < 100 && (low->active || slap->active); ++block)
+        engine->render(left, right, 128);
+    ASSERT_FALSE(low->active);
+    ASSERT_FALSE(slap->active);
+
+    StringVoice* high = engine->startVoice(0, 5, 0, TechniqueCode::NormalPick, 88.0, 1.0f);
+    StringVoice* afterSlap = engine->startVoice(0, 4, 0, TechniqueCode::NormalPick, 83.0, 1.0f);
+    ASSERT_EQ(high, low);
+    ASSERT_EQ(afterSlap, slap);
+    ASSERT_LT(high->ordinary.modeCount, lowCount);
+    const ModalResonator idle {};
+    for (const StringVoice* voice : { high, afterSlap })
+    {
+        for (int32_t i = voice->ordinary.modeCount; i < maxModesPerVoice; ++i)
+        {
+            SCOPED_TRACE(i);
+            const ModalResonator partial = voice->ordinary.modes.get(i);
+#define TVG_EXPECT_IDLE_FIELD(name, value) ASSERT_EQ(partial.name, idle.name) << #name;
+            TVG_MODAL_RESONATOR_FIELDS(TVG_EXPECT_IDLE_FIELD)
+#undef TVG_EXPECT_IDLE_FIELD
+        }
+    }
+    EXPECT_FALSE(afterSlap->slapModel);
+    const SlapModelState fresh;
+    EXPECT_EQ(afterSlap->slap.modeCount, fresh.modeCount);
+    EXPECT_EQ(afterSlap->slap.strikeImpulse, fresh.strikeImpulse);
+    EXPECT_EQ(afterSlap->slap.fretContactCount, fresh.fretContactCount);
+    for (int32_t i = 0; i < maxSlapModes; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(afterSlap->slap.modes.displacement[i], 0.0);
+        ASSERT_EQ(afterSlap->slap.modes.quadrature[i], 0.0);
+        ASSERT_EQ(afterSlap->slap.modes.stepDecay[i], 0.0);
+        ASSERT_EQ(afterSlap->slap.modes.modeGain[i], 1.0);
+    }
+}
+
 TEST_F(StringEngineVoiceStart, IgnoresStartsItCannotIndexOrConvert)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,7 +1,7 @@
 #include "editor/ReferenceImage.h"
-#include "ui/AboutLinks.h"
-#include "ui/EmbeddedResources.h"
-#include "ui/VectorLogo.h"
+#include "ui/about/AboutLinks.h"
+#include "ui/files/EmbeddedResources.h"
+#include "ui/about/VectorLogo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,12 +2,12 @@
 
 #include "editor/ReferenceImage.h"
 #include "editor/RenderProbe.h"
-#include "editor/Style.h"
+#include "editor/look/Style.h"
 #include "harness/ScopedSettingsHome.h"
-#include "ui/AboutBuildInfo.h"
-#include "ui/AboutLinks.h"
-#include "ui/AboutPanel.h"
-#include "ui/UiSettings.h"
+#include "ui/about/AboutBuildInfo.h"
+#include "ui/about/AboutLinks.h"
+#include "ui/about/AboutPanel.h"
+#include "ui/language/UiSettings.h"
 
 #include <gtest/gtest.h>
 

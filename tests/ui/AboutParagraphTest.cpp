@@ -1,10 +1,10 @@
 #include "AboutTestSupport.h"
 
-#include "editor/Style.h"
-#include "editor/UiFonts.h"
-#include "ui/AboutLinks.h"
-#include "ui/AboutParagraph.h"
-#include "ui/EmbeddedResources.h"
+#include "editor/look/Style.h"
+#include "editor/text/UiFonts.h"
+#include "ui/about/AboutLinks.h"
+#include "ui/about/AboutParagraph.h"
+#include "ui/files/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 

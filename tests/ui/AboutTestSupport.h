@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/AboutLinks.h"
-#include "ui/AboutPanelImpl.h"
+#include "ui/about/AboutLinks.h"
+#include "ui/about/AboutPanelImpl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

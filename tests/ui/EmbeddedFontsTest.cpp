@@ -1,4 +1,4 @@
-#include "ui/EmbeddedResources.h"
+#include "ui/files/EmbeddedResources.h"
 
 #include "TAVOFonts.h"
 

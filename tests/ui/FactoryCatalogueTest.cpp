@@ -1,4 +1,4 @@
-#include "ui/FactoryCatalogue.h"
+#include "ui/presets/FactoryCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "AboutTestSupport.h"
 
 #include "editor/RenderProbe.h"
-#include "editor/Style.h"
-#include "ui/LanguageSelector.h"
+#include "editor/look/Style.h"
+#include "ui/language/LanguageSelector.h"
 
 #include <gtest/gtest.h>
 

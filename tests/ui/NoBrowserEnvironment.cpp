@@ -1,4 +1,4 @@
-#include "ui/AboutLinks.h"
+#include "ui/about/AboutLinks.h"
 
 #include <gtest/gtest.h>
 

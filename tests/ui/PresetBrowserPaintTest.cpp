@@ -1,8 +1,8 @@
 #include "editor/ReferenceImage.h"
 #include "editor/RenderProbe.h"
-#include "editor/Style.h"
-#include "ui/FactoryCatalogue.h"
-#include "ui/PresetBrowserComponent.h"
+#include "editor/look/Style.h"
+#include "ui/presets/FactoryCatalogue.h"
+#include "ui/presets/PresetBrowserComponent.h"
 
 #include <gtest/gtest.h>
 

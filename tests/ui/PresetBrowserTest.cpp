@@ -1,6 +1,6 @@
-#include "editor/Style.h"
-#include "ui/FactoryCatalogue.h"
-#include "ui/PresetBrowserComponent.h"
+#include "editor/look/Style.h"
+#include "ui/presets/FactoryCatalogue.h"
+#include "ui/presets/PresetBrowserComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
-#include "ui/PresetFile.h"
+#include "ui/presets/PresetFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ui/EmbeddedResources.h"
-#include "ui/Translations.h"
+#include "ui/files/EmbeddedResources.h"
+#include "ui/language/Translations.h"
 
 #include <gtest/gtest.h>
 

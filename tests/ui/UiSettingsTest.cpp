@@ -1,7 +1,7 @@
 #include "harness/ScopedFifo.h"
 #include "harness/ScopedSettingsHome.h"
-#include "ui/SafeFileWrite.h"
-#include "ui/UiSettings.h"
+#include "ui/files/SafeFileWrite.h"
+#include "ui/language/UiSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/VectorLogo.h"
+#include "ui/about/VectorLogo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,0 @@
-#include "processor/EditorFactory.h"
-
-#include "editor/TavoEditor.h"
-
-juce::AudioProcessorEditor* createTavoEditor(TavoProcessor& processor) { return new TavoEditor(processor); }

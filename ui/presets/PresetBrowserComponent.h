@@ -1,0 +1,123 @@
+#pragma once
+
+#include "editor/look/PanelPalette.h"
+#include "editor/look/Style.h"
+#include "ui/presets/FactoryCatalogue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace tg::ui
+{
+// What lies under a point of the browser. There is no zone 5.
+enum class BrowserZone : int
+{
+    None = 0,
+    CategoryRow = 1,
+    PresetRow = 2,
+    Cancel = 3,
+    Audition = 4,
+    Save = 6,
+    Open = 7,
+    Load = 8 // CONFIRM
+};
+
+// One row of the list column: a category header, or a preset at its position in the category.
+struct BrowserRow
+{
+    int category = 0;
+    int preset = -1; // -1 on a header row
+    bool header = false;
+};
+
+struct BrowserHit
+{
+    BrowserZone zone = BrowserZone::None;
+    int row = -1; // the category for CategoryRow, the rows index for PresetRow, -1 for None, else 0
+};
+
+// The overlay in which the user browses the factory presets: categories on the left, a scrolling
+// list of every preset under category headers in the middle, the selected preset's name and
+// description with the save, open, audition, CANCEL and CONFIRM buttons on the right. It knows
+// nothing of the processor: actions go out through the callbacks, and the panel writes the few
+// values it shows about the processor. Drawn in a 1000 x 660 design space scaled to its size.
+// Message thread only.
+class PresetBrowserComponent : public juce::Component,
+                               public juce::SettableTooltipClient,
+                               public juce::Timer
+{
+public:
+    explicit PresetBrowserComponent(const Style& style);
+    ~PresetBrowserComponent() override;
+
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override {}
+    void timerCallback() override;
+
+    void setCategories(std::vector<FactoryCategory> newCategories);
+    BrowserHit hitTestBrowser(juce::Point<float> designPoint) const;
+    int findPresetRow(int category, int position) const;
+    void selectPreset(int row);
+    void scrollToSelection();
+
+    // The factory index of the selection, -1 when it does not resolve to a preset.
+    int selectedIndex() const;
+    // The selected preset, or null.
+    const FactoryPresetInfo* selectedInfo() const;
+    // A component position in design units.
+    juce::Point<float> toDesign(juce::Point<float> position) const;
+
+    std::function<void(int)> onPresetHighlighted;
+    std::function<void(int)> onPresetChosen;
+    std::function<void()> onCancel;
+    std::function<bool(int)> isPresetAvailable;
+    std::function<void(int)> onAuditionToggled;
+    std::function<void()> onSavePreset;
+    std::function<void()> onOpenPreset;
+
+    const Style& style;
+    std::vector<FactoryCategory> categories;
+    std::vector<BrowserRow> rows;
+    int currentPresetIndex = -1;
+    int selectedCategory = 0;
+    int highlightedCategory = 0;
+    int selectedPreset = 0;
+    float scrollPosition = 0.0f;
+    float scrollTarget = 0.0f;
+    double lastScrollTime = 0.0;
+    juce::TextLayout descriptionLayout;
+    juce::String layoutText;
+    juce::String layoutPresetId;
+    UiLanguage layoutLanguage = UiLanguage::English;
+    BrowserZone hoverZone = BrowserZone::None;
+    int hoverRow = -1;
+    bool auditionActive = false;
+    bool currentPresetEdited = false;
+    float auditionProgress = 0.0f;
+
+    // How often the description layout was built; tests see the cache at work.
+    int descriptionLayoutBuilds = 0;
+
+private:
+    bool auditionAvailable() const;
+    void startScrollAnimation();
+    void scrollToCategory(int category);
+    void choose();
+    void cancel();
+    void paintCategories(juce::Graphics& g);
+    void paintList(juce::Graphics& g);
+    void paintIcons(juce::Graphics& g);
+    void paintInformation(juce::Graphics& g);
+    void paintButtons(juce::Graphics& g);
+    void updateDescriptionLayout(const FactoryPresetInfo& preset, const juce::String& description);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowserComponent)
+};
+} // namespace tg::ui
