@@ -155,10 +155,10 @@ if(TVG_PRECOMPILE_JUCE)
     target_precompile_headers(tvg_editor REUSE_FROM TorvaleGuitar)
 endif()
 tvg_unity_build(tvg_editor ALONE
-    ${PROJECT_SOURCE_DIR}/editor/KragReadout.cpp
-    ${PROJECT_SOURCE_DIR}/ui/AboutPanel.cpp
-    ${PROJECT_SOURCE_DIR}/ui/LanguageSelector.cpp
-    ${PROJECT_SOURCE_DIR}/ui/PresetBrowserComponent.cpp)
+    ${PROJECT_SOURCE_DIR}/editor/widgets/KragReadout.cpp
+    ${PROJECT_SOURCE_DIR}/ui/about/AboutPanel.cpp
+    ${PROJECT_SOURCE_DIR}/ui/language/LanguageSelector.cpp
+    ${PROJECT_SOURCE_DIR}/ui/presets/PresetBrowserComponent.cpp)
 set_target_properties(tvg_editor PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON
