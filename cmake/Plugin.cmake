@@ -6,6 +6,7 @@
 #   tests and the benchmarks link it; the processor's tests never build it.
 include(${PROJECT_SOURCE_DIR}/cmake/Warnings.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/PrecompiledJuce.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/UnityBuild.cmake)
 
 set(TVG_LV2_URI "https://korvex-tonemarch.example/plugins/torvale-guitar")
 
@@ -122,6 +123,11 @@ target_link_libraries(TorvaleGuitar PUBLIC tvg_clang_quiet)
 
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
 tvg_precompile_juce(TorvaleGuitar)
+tvg_unity_build(TorvaleGuitar ALONE
+    ${PROJECT_SOURCE_DIR}/processor/DelayStage.cpp
+    ${PROJECT_SOURCE_DIR}/processor/ModulationStage.cpp
+    ${PROJECT_SOURCE_DIR}/processor/ReverbStage.cpp
+    ${PROJECT_SOURCE_DIR}/processor/ParameterStateMigration.cpp)
 
 # Tests, benchmarks and the editor library compile against the same JUCE headers and
 # configuration as the shared code. This goes through a separate target because the format
@@ -143,7 +149,16 @@ file(GLOB_RECURSE TVG_EDITOR_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 add_library(tvg_editor OBJECT ${TVG_EDITOR_SOURCES})
 target_link_libraries(tvg_editor PUBLIC tvg_processor)
-tvg_precompile_juce(tvg_editor)
+# Its files compile with exactly the shared code's flags, so they load the shared code's
+# precompiled header instead of building their own.
+if(TVG_PRECOMPILE_JUCE)
+    target_precompile_headers(tvg_editor REUSE_FROM TorvaleGuitar)
+endif()
+tvg_unity_build(tvg_editor ALONE
+    ${PROJECT_SOURCE_DIR}/editor/widgets/KragReadout.cpp
+    ${PROJECT_SOURCE_DIR}/ui/about/AboutPanel.cpp
+    ${PROJECT_SOURCE_DIR}/ui/language/LanguageSelector.cpp
+    ${PROJECT_SOURCE_DIR}/ui/presets/PresetBrowserComponent.cpp)
 set_target_properties(tvg_editor PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON
@@ -155,11 +170,11 @@ foreach(tvg_plugin_wrapper IN LISTS tvg_plugin_wrappers)
 endforeach()
 
 # JUCE's module sources configure JUCE before including its headers, so they never load the
-# precompiled ones.
+# precompiled ones, and each is already a batch of its own module's files.
 get_target_property(tvg_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 file(GLOB tvg_juce_module_sources "${tvg_juce_module_path}/*/juce_*.cpp")
 set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
-                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
 # light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which

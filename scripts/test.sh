@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh -DTVG_SANITIZE_REALTIME=ON
+# The benchmarks are timings, never run here, so this release build leaves them out.
+bash scripts/build.sh -DTVG_SANITIZE_REALTIME=ON -DTVG_BUILD_BENCHMARKS=OFF
 jobs=$(nproc)
 
 # The sanitizer trees keep line tables only: enough for every report's stack, and far quicker to
