@@ -33,12 +33,15 @@ void BM_EffectChainAllStages(benchmark::State& state)
     std::normal_distribution<float> noise(0.0f, 1.0f);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < responseLength; ++i)
-            response->buffer.setSample(channel, i, noise(random) * std::exp(-3.0f * static_cast<float>(i) / static_cast<float>(responseLength)));
+            response->buffer.setSample(
+                channel, i,
+                noise(random) * std::exp(-3.0f * static_cast<float>(i) / static_cast<float>(responseLength)));
     if (state.range(0) != 0)
         chain.handOverImpulseResponse(response.release());
 
     EffectSettings settings;
-    settings.driveEnabled = settings.modEnabled = settings.delayEnabled = settings.reverbEnabled = settings.cabEnabled = true;
+    settings.driveEnabled = settings.modEnabled = settings.delayEnabled = settings.reverbEnabled = settings.cabEnabled =
+        true;
     settings.modType = 2; // every modulation type runs anyway; the phaser is the costliest to hear
     chain.updateParameters(settings);
     chain.prepare(benchSampleRate, benchBlockSize);
@@ -59,8 +62,8 @@ void BM_EffectChainAllStages(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     const double blockSeconds = benchBlockSize / benchSampleRate;
-    state.counters["realtime_share"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSeconds,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EffectChainAllStages)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -77,7 +80,8 @@ void BM_EffectChainUnderChord(benchmark::State& state)
 
     EffectSettings settings;
     if (state.range(0) != 0)
-        settings.driveEnabled = settings.modEnabled = settings.delayEnabled = settings.reverbEnabled = settings.cabEnabled = true;
+        settings.driveEnabled = settings.modEnabled = settings.delayEnabled = settings.reverbEnabled =
+            settings.cabEnabled = true;
     chain.updateParameters(settings);
     chain.prepare(benchSampleRate, benchBlockSize);
     juce::AudioBuffer<float> buffer(2, benchBlockSize);

@@ -73,8 +73,8 @@ struct IdleWindow
         paintDirty();
     }
 
-    std::unique_ptr<TavoProcessor> processor{ dynamic_cast<TavoProcessor*>(createPluginFilter()) };
-    std::unique_ptr<juce::AudioProcessorEditor> editor{ processor->createEditor() };
+    std::unique_ptr<TavoProcessor> processor { dynamic_cast<TavoProcessor*>(createPluginFilter()) };
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditor() };
     TavoPanel& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
     juce::Component host;
     RepaintRecorder* recorder = new RepaintRecorder; // owned by the host
@@ -83,7 +83,7 @@ struct IdleWindow
 
 double threadSeconds()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1.0e-9 * static_cast<double>(now.tv_nsec);
 }

@@ -76,7 +76,8 @@ void BM_NoteStartBlock(benchmark::State& state, const NoteStart& scenario)
     state.counters["worst_block_share"] = median(worst);
     state.counters["other_blocks_share"] = median(others);
     // The yardstick of this machine in this run, as the render benchmarks carry it.
-    state.counters["bare_ns_per_partial_sample"] = bareBankNanosecondsPerPartialSample(128, 20000, fastestModalKernel());
+    state.counters["bare_ns_per_partial_sample"] =
+        bareBankNanosecondsPerPartialSample(128, 20000, fastestModalKernel());
 }
 
 std::vector<int32_t> openEChord() { return { 40, 47, 52, 56, 59, 64 }; }

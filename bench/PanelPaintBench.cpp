@@ -13,8 +13,8 @@ namespace
 {
 struct OpenEditor
 {
-    std::unique_ptr<TavoProcessor> processor{ dynamic_cast<TavoProcessor*>(createPluginFilter()) };
-    std::unique_ptr<juce::AudioProcessorEditor> editor{ processor->createEditor() };
+    std::unique_ptr<TavoProcessor> processor { dynamic_cast<TavoProcessor*>(createPluginFilter()) };
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditor() };
     TavoPanel& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
 };
 

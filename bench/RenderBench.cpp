@@ -26,7 +26,7 @@ constexpr int32_t polyphonyChoice128 = 7;
 
 struct NoteOn
 {
-    int32_t offset; // sample in the block
+    int32_t offset;  // sample in the block
     int32_t channel; // 1..16
     int32_t note;
     float velocity;
@@ -134,13 +134,15 @@ int64_t playOnEngine(StringEngine& engine, const Scenario& scenario, float* left
         {
             engine.render(left + done, right + done, on.offset - done);
             done = on.offset;
-            const int32_t string =
-                isMode(scenario.allocationMode, StringAllocationMode::FreeVoices) ? -1 : engine.chooseString(on.note, -1);
+            const int32_t string = isMode(scenario.allocationMode, StringAllocationMode::FreeVoices)
+                                       ? -1
+                                       : engine.chooseString(on.note, -1);
             engine.startVoice(on.channel - 1, string, 0, TechniqueCode::NormalPick, on.note, on.velocity);
         }
         engine.render(left + done, right + done, blockSize - done);
         for (int32_t i = 0; i < EngineProbe::activeCount(engine); ++i)
-            partialSamples += EngineProbe::voices(engine)[static_cast<size_t>(EngineProbe::activeSlots(engine)[i])].ordinary.modeCount;
+            partialSamples += EngineProbe::voices(engine)[static_cast<size_t>(EngineProbe::activeSlots(engine)[i])]
+                                  .ordinary.modeCount;
     }
     return partialSamples * blockSize;
 }
@@ -204,8 +206,8 @@ void BM_ProcessorScenario(benchmark::State& state, const Scenario* scenario)
     std::vector<juce::MidiBuffer> midiBlocks(static_cast<size_t>(blocksOf(*scenario)));
     for (int32_t block = 0; block < blocksOf(*scenario); ++block)
         for (const NoteOn& on : scenario->notesInBlock(block))
-            midiBlocks[static_cast<size_t>(block)].addEvent(
-                juce::MidiMessage::noteOn(on.channel, on.note, on.velocity), on.offset);
+            midiBlocks[static_cast<size_t>(block)].addEvent(juce::MidiMessage::noteOn(on.channel, on.note, on.velocity),
+                                                            on.offset);
 
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;

@@ -19,8 +19,8 @@ constexpr double benchSampleRate = 48000.0;
 void reportCoreShare(benchmark::State& state, int64_t samplesPerIteration)
 {
     const double audioSeconds = static_cast<double>(state.iterations() * samplesPerIteration) / benchSampleRate;
-    state.counters["coreShare"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate
-                                                                       | benchmark::Counter::kInvert);
+    state.counters["coreShare"] =
+        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Eight slap and pop voices on an eight-string bass, struck anew every 128 ms (the previous
@@ -56,13 +56,15 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
         {
             state.PauseTiming();
             for (int32_t i = 0; i < EngineProbe::activeCount(*engine); ++i)
-                hits += EngineProbe::voices(*engine)[static_cast<size_t>(EngineProbe::activeSlots(*engine)[i])].slap.fretHits;
+                hits += EngineProbe::voices(*engine)[static_cast<size_t>(EngineProbe::activeSlots(*engine)[i])]
+                            .slap.fretHits;
             engine->resetVoices();
             state.ResumeTiming();
             for (int32_t s = 0; s < 8; ++s)
             {
-                StringVoice* voice = engine->startVoice(0, s, 0, s % 2 == 0 ? TechniqueCode::ForceSlap : TechniqueCode::ForcePop,
-                                                        openStringNote(EngineProbe::settings(*engine), s) + 3, 0.95f);
+                StringVoice* voice =
+                    engine->startVoice(0, s, 0, s % 2 == 0 ? TechniqueCode::ForceSlap : TechniqueCode::ForcePop,
+                                       openStringNote(EngineProbe::settings(*engine), s) + 3, 0.95f);
                 contacts += voice->slap.fretContactCount;
                 ++strikes;
             }
@@ -72,7 +74,9 @@ void BM_EightSlapAndPopVoices(benchmark::State& state)
         ++block;
     }
     reportCoreShare(state, blockSamples);
-    const auto perStrike = [&](int64_t total) { return static_cast<double>(total) / static_cast<double>(std::max<int64_t>(1, strikes)); };
+    const auto perStrike = [&](int64_t total) {
+        return static_cast<double>(total) / static_cast<double>(std::max<int64_t>(1, strikes));
+    };
     state.counters["fretContactsPerVoice"] = perStrike(contacts);
     state.counters["fretHitsPerVoice"] = perStrike(hits);
 }
@@ -126,8 +130,9 @@ void legatoPassage(benchmark::State& state, bool legato)
                 if (legato && held.active && held.held)
                     engine->legatoTransition(held, note, false, 0.8f);
                 else
-                    heldSlot[s] = static_cast<int32_t>(engine->startVoice(0, s, 0, TechniqueCode::NormalPick, note, 0.8f)
-                                                       - EngineProbe::voices(*engine).data());
+                    heldSlot[s] =
+                        static_cast<int32_t>(engine->startVoice(0, s, 0, TechniqueCode::NormalPick, note, 0.8f)
+                                             - EngineProbe::voices(*engine).data());
             }
             const auto bend = static_cast<float>(0.3 * std::sin(static_cast<double>(position) * 0.0008));
             engine->setPitchBend(1, bend);

@@ -51,8 +51,8 @@ void BM_VoiceStartLosses(benchmark::State& state)
         double sum = 0.0;
         for (int32_t n = 1; n <= 128; ++n)
         {
-            const double f = std::sqrt((tuning.inharmonicity * n * n + 1.0) / (tuning.inharmonicity + 1.0))
-                           * tuning.fundamental * n;
+            const double f =
+                std::sqrt((tuning.inharmonicity * n * n + 1.0) / (tuning.inharmonicity + 1.0)) * tuning.fundamental * n;
             sum += computeModeLoss(settings, benchSampleRate, tuning, 1, rng, n, f).radius;
         }
         benchmark::DoNotOptimize(sum);

@@ -45,8 +45,7 @@ void BM_PaintChoiceMenu(benchmark::State& state)
     host.setBounds(0, 0, 400, 400);
     KragChoice box;
     std::vector<LocalizedChoice> choices;
-    setupChoice(host, choices, box, "String count",
-                { "1", "2", "3", "4", "5", "6", "7", "8" });
+    setupChoice(host, choices, box, "String count", { "1", "2", "3", "4", "5", "6", "7", "8" });
     box.setBounds(20, 20, 170, 31);
     box.setVisible(true);
     box.setSelectedId(6, juce::dontSendNotification);

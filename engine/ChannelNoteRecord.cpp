@@ -46,8 +46,7 @@ bool ChannelNoteRecord::releaseStillHeld(int32_t c, int32_t note)
     return heldCount[c][note] > 0 && --heldCount[c][note] > 0;
 }
 
-int32_t ChannelNoteRecord::latestHeldNoteOf(int32_t c, uint64_t serial, int32_t lo, int32_t hi,
-                                            int32_t excluded) const
+int32_t ChannelNoteRecord::latestHeldNoteOf(int32_t c, uint64_t serial, int32_t lo, int32_t hi, int32_t excluded) const
 {
     int32_t best = -1;
     for (int32_t i = lo; i <= hi; ++i)

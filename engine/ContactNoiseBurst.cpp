@@ -54,8 +54,8 @@ double ContactNoiseBurst::nextSample(double sampleRate)
             fadeEnds = --fadeRemaining == 0;
         }
         const double rest = 1.0 - progress;
-        const double value = amplitude * pulseSign * (1.0 - 2.0 * progress) * pulseScale * progress * progress * rest
-                             * rest * fade;
+        const double value =
+            amplitude * pulseSign * (1.0 - 2.0 * progress) * pulseScale * progress * progress * rest * rest * fade;
         remaining = fadeEnds ? 0 : remaining - 1;
         return value;
     }
@@ -90,8 +90,8 @@ double ContactNoiseBurst::nextSample(double sampleRate)
         }
         scrapeImpulse *= scrapeDecay;
 
-        const double position = hand ? progress / handScrapeSpan
-                                     : 1.0 - (remaining - 1) / std::max(1.0, scrapeLength - 1.0);
+        const double position =
+            hand ? progress / handScrapeSpan : 1.0 - (remaining - 1) / std::max(1.0, scrapeLength - 1.0);
         double bump = 0.0;
         if (position > 0.0 && position < 1.0)
         {
@@ -99,7 +99,7 @@ double ContactNoiseBurst::nextSample(double sampleRate)
             bump = sine * sine;
         }
         const double noiseShare = hand ? 0.11 : 0.045;
-        const double bumpShare = type == ContactNoiseType::MuteContact ? 0.35
+        const double bumpShare = type == ContactNoiseType::MuteContact    ? 0.35
                                  : type == ContactNoiseType::SlideContact ? 0.1
                                                                           : 0.28;
         const double both = e1 * e2;
@@ -110,8 +110,8 @@ double ContactNoiseBurst::nextSample(double sampleRate)
     else
     {
         x = noise;
-        envelope = (1.0 - progress) * std::exp(-plainDecayRate * progress)
-                   * (1.0 - std::exp(-plainAttackRate * progress));
+        envelope =
+            (1.0 - progress) * std::exp(-plainDecayRate * progress) * (1.0 - std::exp(-plainAttackRate * progress));
     }
 
     lowpass1 += (x - lowpass1) * lowpassCoeff;

@@ -88,6 +88,7 @@ EngineSettings clampEngineSettings(const EngineSettings& in);
 template <typename T>
 using EngineSettingsField = ParameterField<EngineSettings, T>;
 
+// clang-format off
 #define TVG_ENGINE_FIELD(name) { TVG_PARAMETER_INDEX(#name), &EngineSettings::name }
 
 inline constexpr EngineSettingsField<float> engineRealFields[] = {
@@ -141,10 +142,14 @@ inline constexpr AdvancedParameterSpec advancedParameterSpecs[advancedParameterC
 };
 
 #undef TVG_ADVANCED_FIELD
+// clang-format on
 
-static_assert([] {
-    for (int i = 0; i < advancedParameterCount; ++i)
-        if (std::string_view(advancedParameterSpecs[i].id) != parameterSpecs[static_cast<size_t>(firstAdvancedParameterIndex + i)].id)
-            return false;
-    return true;
-}(), "the advanced rows keep their place in the parameter table");
+static_assert(
+    [] {
+        for (int i = 0; i < advancedParameterCount; ++i)
+            if (std::string_view(advancedParameterSpecs[i].id)
+                != parameterSpecs[static_cast<size_t>(firstAdvancedParameterIndex + i)].id)
+                return false;
+        return true;
+    }(),
+    "the advanced rows keep their place in the parameter table");

@@ -43,22 +43,22 @@ bool modalKernelSupported(ModalKernelIsa isa)
 {
     switch (isa)
     {
-    case ModalKernelIsa::Generic:
-        return true;
-    case ModalKernelIsa::Avx2Fma:
+        case ModalKernelIsa::Generic:
+            return true;
+        case ModalKernelIsa::Avx2Fma:
 #if TVG_HAS_X86_KERNELS
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
-        return false;
+            return false;
 #endif
-    case ModalKernelIsa::Avx512:
+        case ModalKernelIsa::Avx512:
 #if TVG_HAS_X86_KERNELS
-        __builtin_cpu_init();
-        return modalKernelSupported(ModalKernelIsa::Avx2Fma) && __builtin_cpu_supports("avx512f")
-               && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+            __builtin_cpu_init();
+            return modalKernelSupported(ModalKernelIsa::Avx2Fma) && __builtin_cpu_supports("avx512f")
+                   && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
 #else
-        return false;
+            return false;
 #endif
     }
     return false;

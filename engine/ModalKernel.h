@@ -7,17 +7,17 @@
 // What one sample of an ordinary voice's partial bank needs from the voice.
 struct ModalStepInput
 {
-    double pickLevel = 0.0;    // h: the partials swing about h times their pick displacement
-    double tensionShift = 0.0; // pitch shift of the tension modulation
-    double dampingGain = 1.0;  // choke factor of the whole voice
-    int32_t couplingRamp = 0;  // samples left of the pickup-coupling ramp (0: none)
-    int32_t gainRamp = 0;      // samples left of the partial-gain ramp (0: none)
+    double pickLevel = 0.0;      // h: the partials swing about h times their pick displacement
+    double tensionShift = 0.0;   // pitch shift of the tension modulation
+    double dampingGain = 1.0;    // choke factor of the whole voice
+    int32_t couplingRamp = 0;    // samples left of the pickup-coupling ramp (0: none)
+    int32_t gainRamp = 0;        // samples left of the partial-gain ramp (0: none)
     bool contactWindow = false;  // sum the fret-point displacement and velocity
     bool passiveContact = false; // also the passive contact's response terms
     bool energyPass = false;     // sum the tension energy this sample
     // Hints that let the kernel skip arrays whose values it knows, with the same result:
-    bool unityGains = false;   // every partial's gain, twin gain and mute damping is exactly 1
-    int32_t bandFadeFrom = 0;  // partials below this index have a band fade of exactly 1
+    bool unityGains = false;  // every partial's gain, twin gain and mute damping is exactly 1
+    int32_t bandFadeFrom = 0; // partials below this index have a band fade of exactly 1
 };
 
 // The bank's sums over its partials for one sample.
@@ -42,21 +42,21 @@ inline constexpr int32_t maxModalRun = 16;
 
 struct ModalRunInput
 {
-    int32_t length = 0;                    // samples, 1..maxModalRun
-    const double* pickLevel = nullptr;     // h of each sample, or nullptr when the pick is off the string
-    const double* tensionShift = nullptr;  // tension shift of each sample
+    int32_t length = 0;                   // samples, 1..maxModalRun
+    const double* pickLevel = nullptr;    // h of each sample, or nullptr when the pick is off the string
+    const double* tensionShift = nullptr; // tension shift of each sample
     double dampingGain = 1.0;
-    bool energyPass = false;               // sum the tension energy after the last sample
-    bool unityGains = false;               // as ModalStepInput
+    bool energyPass = false; // sum the tension energy after the last sample
+    bool unityGains = false; // as ModalStepInput
     int32_t bandFadeFrom = 0;
 };
 
 struct ModalRunSums
 {
-    double bridge[maxModalRun];  // bridge pickup signal of each sample
-    double neck[maxModalRun];    // neck pickup signal of each sample
-    double absoluteSum = 0.0;    // after the last sample
-    double tensionEnergy = 0.0;  // after the last sample, energy passes only
+    double bridge[maxModalRun]; // bridge pickup signal of each sample
+    double neck[maxModalRun];   // neck pickup signal of each sample
+    double absoluteSum = 0.0;   // after the last sample
+    double tensionEnergy = 0.0; // after the last sample, energy passes only
 };
 
 // The instruction sets the bank's kernel is built for. The generic one runs on any x86-64
@@ -81,8 +81,7 @@ using ModalRunFunction = void (*)(ModalBank& bank, int32_t modeCount, const Moda
 // Code between a begin and TVG_END_ISA_CODE is compiled for that instruction set only.
 #define TVG_BEGIN_AVX2_CODE _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
 #define TVG_BEGIN_AVX512_CODE \
-    _Pragma("GCC push_options") \
-        _Pragma("GCC target(\"avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512\")")
+    _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512\")")
 #define TVG_END_ISA_CODE _Pragma("GCC pop_options")
 #else
 #define TVG_HAS_X86_KERNELS 0
@@ -104,7 +103,8 @@ Function pickKernelCopy(ModalKernelIsa isa, Function generic, Function avx2, Fun
 #define TVG_KERNEL_COPY(isa, function) \
     pickKernelCopy(isa, &genericCopy::function, &avx2Copy::function, &avx512Copy::function)
 #else
-#define TVG_KERNEL_COPY(isa, function) pickKernelCopy(isa, &genericCopy::function, &genericCopy::function, &genericCopy::function)
+#define TVG_KERNEL_COPY(isa, function) \
+    pickKernelCopy(isa, &genericCopy::function, &genericCopy::function, &genericCopy::function)
 #endif
 // The widest kernel this processor runs; asked of the processor once and then remembered.
 ModalKernelIsa fastestModalKernel();

@@ -73,7 +73,8 @@ struct ModalBank
         const int32_t clamped = used < 0 ? 0 : (used > maxModesPerVoice ? maxModesPerVoice : used);
         const int32_t end = (clamped + modalLaneWidth - 1) / modalLaneWidth * modalLaneWidth;
 #define TVG_RESET_BANK_FIELD(name, idle) \
-    for (int32_t i = 0; i < end; ++i) name[i] = idle;
+    for (int32_t i = 0; i < end; ++i)    \
+        name[i] = idle;
         TVG_MODAL_RESONATOR_FIELDS(TVG_RESET_BANK_FIELD)
 #undef TVG_RESET_BANK_FIELD
     }

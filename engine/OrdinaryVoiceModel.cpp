@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double bandFadeStart = 0.39; // partials fade out above this fraction of the rate
+constexpr double bandFadeStart = 0.39;                // partials fade out above this fraction of the rate
 constexpr double firstFretPoint = 0.9438743126816935; // 2^(-1/12) of the length from the bridge
 
 // Each partial's shape at the first fret, where the fret contact acts: the same for every voice.
@@ -79,10 +79,10 @@ void OrdinaryVoiceModel::setModeRotation(StringVoice& voice, int32_t i, double f
     ModalBank& m = voice.ordinary.modes;
     const double bent = bend * frequencyHz;
     const double relative = bent / sampleRate;
-    m.bandFade[i] = relative < bandFadeStart || relative >= modeBandLimit
-                        ? bandFadeOf(relative, modeBandLimit, 0.0)
-                        : bandFadeOf(relative, modeBandLimit,
-                                     raisedCosine(cosOfAngle(bandFadeAngle(relative, modeBandLimit))));
+    m.bandFade[i] =
+        relative < bandFadeStart || relative >= modeBandLimit
+            ? bandFadeOf(relative, modeBandLimit, 0.0)
+            : bandFadeOf(relative, modeBandLimit, raisedCosine(cosOfAngle(bandFadeAngle(relative, modeBandLimit))));
     if (m.bandFade[i] != 1.0)
         voice.ordinary.bandFadeFrom = std::min(voice.ordinary.bandFadeFrom, i);
 
@@ -155,8 +155,8 @@ void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t i, d
                                 * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeBridge, n,
                                                      frequencyHz, tuning.length, tuning.fundamental, settings.pickup);
     m.neckCouplingTarget[i] = settings.pickupBlend
-                              * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n,
-                                                   frequencyHz, tuning.length, tuning.fundamental, settings.pickupNeck);
+                              * pickupModeCoupling(settings, voice.modelString, settings.pickupTypeNeck, n, frequencyHz,
+                                                   tuning.length, tuning.fundamental, settings.pickupNeck);
 }
 
 void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
@@ -194,8 +194,9 @@ void OrdinaryVoiceModel::setTensionCoefficients(StringVoice& voice, const String
 {
     const bool bass = isRange(settings.guitarRange, GuitarRange::bass);
     const double swing = (bass ? 0.011 : 0.008) * tuning.length / (settings.scaleLength * metresPerInch);
-    voice.ordinary.tensionCoeff = (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
-                         / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
+    voice.ordinary.tensionCoeff =
+        (2.0 * pi * 1e11 * tuning.coreDiameter * tuning.coreDiameter * 0.25 * pi * pi * swing * swing)
+        / std::max(1e-12, 8.0 * tuning.tension * tuning.length * tuning.length);
     voice.ordinary.tensionSmoothing = 1.0 - std::exp(-1.0 / (0.0015 * sampleRate));
 }
 
@@ -236,8 +237,7 @@ void OrdinaryVoiceModel::clearContacts(StringVoice& voice)
 // pluck point, the pick's width and the string's brightness; the pick still holds the string for
 // a short release ramp, so every partial starts displaced toward its held position. Losses,
 // pickup couplings and the fret-contact shape complete the partial.
-void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tuning, double bend,
-                                   uint32_t& stream) const
+void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tuning, double bend, uint32_t& stream) const
 {
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const double b = settings.brightness;
@@ -251,13 +251,14 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
 
     ordinary.hardness = smoothFade((v - 0.82) / 0.18);
     ordinary.unityPartialGains = muteDampingFor(technique, 1) == 1.0; // the mute techniques damp every partial
-    ordinary.passiveContact = technique == TechniqueCode::NormalPick && ordinary.hardness > 0.0 && settings.ordinaryPassiveContact;
+    ordinary.passiveContact =
+        technique == TechniqueCode::NormalPick && ordinary.hardness > 0.0 && settings.ordinaryPassiveContact;
     voice.onsetCoeff = legatoStart ? 1.0 - std::exp(-1.0 / (0.018 * sr))
                                    : 1.0 - std::exp(-1.0 / ((0.00015 * (1.0 - b) + 0.000075) * sr));
 
     const double bassWidth = bass ? std::clamp(gauge / 0.002667, 0.45, 1.5) * (3.0 * (1.0 - b) + 2.8) : 1.0;
     ordinary.pickWidth = std::max(2.0, std::clamp(std::sqrt(gauge / 0.0005), 0.75, 1.4)
-                                        * (0.00048 * (1.0 - b) + 0.00014) * (1.2 - 0.65 * v) * bassWidth * sr);
+                                           * (0.00048 * (1.0 - b) + 0.00014) * (1.2 - 0.65 * v) * bassWidth * sr);
     ordinary.pickPhase = legatoStart ? ordinary.pickWidth : 0.5;
     ordinary.thumpMix = bass ? 0.35 : 0.0;
     ordinary.thumpWidth = std::max(2.0, 0.00015 * sr);
@@ -279,9 +280,8 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
 
     const double amplitude = std::pow(v, 1.22) * 0.29 * (1.0 + 0.25 * ordinary.hardness);
     const double twinShare = 0.13 + 0.05 * randomUnit(stream);
-    const double positionWeight = settings.stringCount <= 1
-                                      ? 0.5
-                                      : 1.0 - static_cast<double>(voice.modelString) / (settings.stringCount - 1);
+    const double positionWeight =
+        settings.stringCount <= 1 ? 0.5 : 1.0 - static_cast<double>(voice.modelString) / (settings.stringCount - 1);
     ordinary.buzzThreshold = (0.002 * positionWeight + 0.007) / std::max(ordinary.hardness, 0.002);
 
     const double detune = std::exp2(voice.detuneCents / 1200.0);
@@ -373,8 +373,7 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
         m.twinY[i] = twinShare * m.y[i];
     }
 
-    computeModeLosses(settings, lossTerms, count, m.frequency, lossDraws, m.tensionSensitivity, m.radius,
-                      m.twinRadius);
+    computeModeLosses(settings, lossTerms, count, m.frequency, lossDraws, m.tensionSensitivity, m.radius, m.twinRadius);
     for (int32_t i = 0; i < count; ++i)
         m.muteDamping[i] = muteDampingFor(technique, i + 1);
     setModeRotations(voice, count, bend);

@@ -29,7 +29,10 @@ struct OrdinaryVoiceSample
 class OrdinaryVoiceModel
 {
 public:
-    explicit OrdinaryVoiceModel(const EngineSettings& engineSettings) : settings(engineSettings) {}
+    explicit OrdinaryVoiceModel(const EngineSettings& engineSettings)
+        : settings(engineSettings)
+    {
+    }
     OrdinaryVoiceModel(const OrdinaryVoiceModel&) = delete;
     OrdinaryVoiceModel& operator=(const OrdinaryVoiceModel&) = delete;
 

@@ -112,7 +112,9 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
     // just started, or nearly silent) the samples go one by one. An end fade the test starts
     // outlasts the run.
     static_assert(1.0 - maxVoiceRun * followerCoeff > 0.5, "the end test could fall due within a run");
-    const auto endTestPossible = [&voice] { return voice.fadeRemaining < 1 && !(voice.outputFollower > 2.0 * silentOutput); };
+    const auto endTestPossible = [&voice] {
+        return voice.fadeRemaining < 1 && !(voice.outputFollower > 2.0 * silentOutput);
+    };
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
     if (count < 1 || count > maxVoiceRun || !voice.active || contactWindow || voice.couplingRamp > 0
@@ -183,7 +185,8 @@ void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double 
     voice.onsetGain += (1.0 - voice.onsetGain) * voice.onsetCoeff;
     if (energyPass)
     {
-        ordinary.tensionTarget = std::sqrt(1.0 + std::min(tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
+        ordinary.tensionTarget =
+            std::sqrt(1.0 + std::min(tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
         ordinary.energyCountdown = energyRefreshInterval - 1;
     }
     ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
@@ -268,8 +271,8 @@ void OrdinaryVoiceModel::resolvePassiveContact(StringVoice& voice, const ModalSt
     {
         ++voice.buzzCount;
         out.fretContact = true;
-        out.fretContactAmplitude = settings.fretNoise * fretNoiseLevel
-                                   * std::min(1.0, std::sqrt(std::abs(omega * impulse)));
+        out.fretContactAmplitude =
+            settings.fretNoise * fretNoiseLevel * std::min(1.0, std::sqrt(std::abs(omega * impulse)));
     }
     ordinary.contactEngaged = q > 0.0;
 }

@@ -9,7 +9,11 @@
 // modulation, and the pick and fret contacts.
 struct OrdinaryVoiceState
 {
-    OrdinaryVoiceState() : modeCount(0) { resetToIdle(); }
+    OrdinaryVoiceState()
+        : modeCount(0)
+    {
+        resetToIdle();
+    }
     // Back to idle. Only the partials below modeCount are reset: a voice's count only grows
     // until then, and nothing writes past it but the kernels' last lane group, which the bank's
     // reset covers.

@@ -46,8 +46,8 @@ struct ParameterSpec
     float skew;
     float defaultValue;
     ParameterRoute route;
-    const char* unit;       // the editor's unit text, empty when the value has none
-    int precision;          // decimals the editor writes in that unit
+    const char* unit; // the editor's unit text, empty when the value has none
+    int precision;    // decimals the editor writes in that unit
     ParameterChoices choices;
     // Steps per unit of the grid the settings readers round a raw value to. The advanced rows have
     // always rounded on the reciprocal of their single-precision step, the others on whole steps.
@@ -57,9 +57,8 @@ struct ParameterSpec
 namespace parameter_table_detail
 {
 inline constexpr const char* materialItems[] = { "Direct", "Spruce", "Maple", "Metal" };
-inline constexpr const char* guitarModelItems[] = { "S / Single Coil",      "T / Single Coil",
-                                                    "LP / Humbucker",       "P / Split Coil",
-                                                    "J / Dual Single Coil", "MM / Humbucker Bass" };
+inline constexpr const char* guitarModelItems[] = { "S / Single Coil", "T / Single Coil",      "LP / Humbucker",
+                                                    "P / Split Coil",  "J / Dual Single Coil", "MM / Humbucker Bass" };
 inline constexpr const char* gaugeSetItems[] = { "09 - 42", "10 - 46", "11 - 49", "12 - 54" };
 inline constexpr const char* allocationItems[] = { "Auto / strings", "Manual / Next note", "Free / voices" };
 inline constexpr const char* guitarRangeItems[] = { "Standard", "Baritone", "Bass" };
@@ -80,35 +79,70 @@ constexpr ParameterSpec real(const char* id, const char* name, float minimum, fl
                              ParameterRoute route, const char* unit = "", int precision = 1, float skew = 1.0f,
                              float interval = 0.001f)
 {
-    return { id, name, ParameterKind::real, minimum, maximum, interval, skew, defaultValue, route, unit, precision, {},
-             wholeStepsPerUnit(interval) };
+    return { id,        name, ParameterKind::real,        minimum, maximum, interval, skew, defaultValue, route, unit,
+             precision, {},   wholeStepsPerUnit(interval) };
 }
 
 constexpr ParameterSpec advanced(const char* id, const char* name, float minimum, float maximum, float defaultValue,
                                  float interval = 0.001f)
 {
-    return { id, name, ParameterKind::real, minimum, maximum, interval, 1.0f, defaultValue, ParameterRoute::engine, "", 3,
-             {}, 1.0 / static_cast<double>(interval) };
+    return { id,
+             name,
+             ParameterKind::real,
+             minimum,
+             maximum,
+             interval,
+             1.0f,
+             defaultValue,
+             ParameterRoute::engine,
+             "",
+             3,
+             {},
+             1.0 / static_cast<double>(interval) };
 }
 
 template <size_t n>
 constexpr ParameterSpec choice(const char* id, const char* name, const char* const (&items)[n], int defaultIndex,
                                ParameterRoute route = ParameterRoute::engine)
 {
-    return { id, name, ParameterKind::choice, 0.0f, static_cast<float>(n - 1), 1.0f, 1.0f,
-             static_cast<float>(defaultIndex), route, "", 0, { items, static_cast<int>(n) }, 1.0 };
+    return { id,
+             name,
+             ParameterKind::choice,
+             0.0f,
+             static_cast<float>(n - 1),
+             1.0f,
+             1.0f,
+             static_cast<float>(defaultIndex),
+             route,
+             "",
+             0,
+             { items, static_cast<int>(n) },
+             1.0 };
 }
 
 constexpr ParameterSpec integer(const char* id, const char* name, int minimum, int maximum, int defaultValue)
 {
-    return { id, name, ParameterKind::integer, static_cast<float>(minimum), static_cast<float>(maximum), 1.0f, 1.0f,
-             static_cast<float>(defaultValue), ParameterRoute::engine, "", 0, {}, 1.0 };
+    return { id,
+             name,
+             ParameterKind::integer,
+             static_cast<float>(minimum),
+             static_cast<float>(maximum),
+             1.0f,
+             1.0f,
+             static_cast<float>(defaultValue),
+             ParameterRoute::engine,
+             "",
+             0,
+             {},
+             1.0 };
 }
 
 constexpr ParameterSpec toggle(const char* id, const char* name, bool defaultValue,
                                ParameterRoute route = ParameterRoute::engine)
 {
-    return { id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f, route, "", 0, {}, 1.0 };
+    return {
+        id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, defaultValue ? 1.0f : 0.0f, route, "", 0, {}, 1.0
+    };
 }
 
 constexpr auto engine = ParameterRoute::engine;
@@ -251,8 +285,7 @@ constexpr int knownParameterIndex(std::string_view id)
 
 // The index of a literal id, fixed at compile time so the audio thread never searches. An id
 // that is not in the table is a compile-time error.
-#define TVG_PARAMETER_INDEX(id) \
-    (std::integral_constant<int, parameter_table_detail::knownParameterIndex(id)>::value)
+#define TVG_PARAMETER_INDEX(id) (std::integral_constant<int, parameter_table_detail::knownParameterIndex(id)>::value)
 
 // The table row of a literal id, checked at compile time like TVG_PARAMETER_INDEX.
 #define TVG_PARAMETER_SPEC(id) (parameterSpecs[static_cast<size_t>(TVG_PARAMETER_INDEX(id))])
@@ -263,7 +296,7 @@ constexpr int highestValue(const ParameterSpec& spec) { return static_cast<int>(
 // A value held to the parameter's range; a non-finite one takes the parameter's default.
 inline float clampToRange(float value, const ParameterSpec& spec)
 {
-    if (! std::isfinite(value))
+    if (!std::isfinite(value))
         return spec.defaultValue;
     return value < spec.minimum ? spec.minimum : (value > spec.maximum ? spec.maximum : value);
 }

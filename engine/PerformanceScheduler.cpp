@@ -18,7 +18,7 @@ constexpr int32_t velocityThresholdOff = 128;
 // lroundf for values that may be non-finite or far out of range: those give 0 or the clamp.
 long roundedClamped(float value, float low, float high)
 {
-    if (! std::isfinite(value))
+    if (!std::isfinite(value))
         return 0;
     return std::lround(std::clamp(value, low, high));
 }
@@ -38,11 +38,12 @@ bool isTechniqueKeyNote(int32_t note)
 bool isFretboardKind(PerformanceEventKind kind)
 {
     return kind == PerformanceEventKind::FretboardPluck || kind == PerformanceEventKind::FretboardDrag
-        || kind == PerformanceEventKind::FretboardRelease || kind == PerformanceEventKind::FretboardPickContact;
+           || kind == PerformanceEventKind::FretboardRelease || kind == PerformanceEventKind::FretboardPickContact;
 }
 } // namespace
 
-PerformanceScheduler::PerformanceScheduler() : events(std::make_unique<ScheduledEvent[]>(capacity))
+PerformanceScheduler::PerformanceScheduler()
+    : events(std::make_unique<ScheduledEvent[]>(capacity))
 {
     reset();
 }
@@ -111,7 +112,7 @@ void PerformanceScheduler::applyTechniqueSettings(const EngineSettings& settings
     articulationSplit = settings.articulationSplit;
     slapVelocity = settings.slapVelocity;
     popVelocity = settings.popVelocity;
-    if (techniqueEnabled != 0 && ! techniqueKeys)
+    if (techniqueEnabled != 0 && !techniqueKeys)
         for (int32_t c = 0; c < channelCount; ++c)
             clearTechniqueKeys(c);
     techniqueEnabled = techniqueKeys ? 1 : 0;
@@ -175,7 +176,7 @@ bool PerformanceScheduler::scheduleEvent(int32_t offsetSamples, const ScheduledE
         contact.kind = PerformanceEventKind::FretboardPickContact;
         contact.leadSamples = lead;
         contact.time = time;
-        if (! pushEvent(contact))
+        if (!pushEvent(contact))
             return false;
     }
 
@@ -219,7 +220,7 @@ void PerformanceScheduler::dropFretboardEvents()
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < eventCount; ++i)
-        if (! isFretboardKind(events[i].kind))
+        if (!isFretboardKind(events[i].kind))
             events[kept++] = events[i];
     eventCount = kept;
     rebuildHeap();
@@ -271,7 +272,7 @@ void PerformanceScheduler::siftUp(int32_t index)
     while (index > 0)
     {
         const int32_t parent = (index - 1) / 2;
-        if (! comesBefore(events[index], events[parent]))
+        if (!comesBefore(events[index], events[parent]))
             break;
         std::swap(events[index], events[parent]);
         index = parent;
@@ -287,7 +288,7 @@ void PerformanceScheduler::siftDown(int32_t index)
             return;
         const int32_t right = left + 1;
         const int32_t child = right < eventCount && comesBefore(events[right], events[left]) ? right : left;
-        if (! comesBefore(events[child], events[index]))
+        if (!comesBefore(events[child], events[index]))
             return;
         std::swap(events[index], events[child]);
         index = child;
@@ -376,7 +377,7 @@ bool PerformanceScheduler::releaseNote(int32_t channelIndex, int32_t channel, in
                     stop.channel = channel;
                     stop.time = std::max(window.contactTime, arrival);
                     stop.sourceKey = window.sourceKey;
-                    if (! pushEvent(stop))
+                    if (!pushEvent(stop))
                         return false;
                 }
             }

@@ -14,8 +14,8 @@ struct EngineSettings;
 struct PendingLegato
 {
     uint8_t active = 0;
-    int32_t otherNote = -1;  // the note held when the new note arrived
-    uint64_t sourceKey = 0;  // the new note's serial
+    int32_t otherNote = -1; // the note held when the new note arrived
+    uint64_t sourceKey = 0; // the new note's serial
     uint64_t windowStart = 0;
     uint64_t windowEnd = 0;
     uint64_t contactTime = 0; // the new note's pick-contact time
@@ -77,7 +77,10 @@ public:
 
     // The time of the current block's first sample.
     uint64_t blockStart() const { return sampleClock; }
-    void advanceClock(int32_t blockSamples) { sampleClock += static_cast<uint64_t>(blockSamples > 0 ? blockSamples : 0); }
+    void advanceClock(int32_t blockSamples)
+    {
+        sampleClock += static_cast<uint64_t>(blockSamples > 0 ? blockSamples : 0);
+    }
 
     // ---- Event heap ---------------------------------------------------------------------------
 

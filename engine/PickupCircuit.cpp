@@ -96,8 +96,8 @@ bool invert(double matrix[N][N], double inverse[N * N])
 double PickupCircuit::coilResponse(const VoiceConfiguration& configuration, int32_t pickup, int32_t n)
 {
     const bool bridge = pickup == 0;
-    const int32_t type = std::clamp(bridge ? configuration.bridgePickupType : configuration.neckPickupType, 0,
-                                    pickupTypeOff);
+    const int32_t type =
+        std::clamp(bridge ? configuration.bridgePickupType : configuration.neckPickupType, 0, pickupTypeOff);
     if (type == pickupTypeOff)
         return 0.0;
 
@@ -107,8 +107,9 @@ double PickupCircuit::coilResponse(const VoiceConfiguration& configuration, int3
     if (type == pickupTypeHumbucker || type == pickupTypeHumbuckerMM)
     {
         const double d = type == pickupTypeHumbucker ? humbuckerCoilOffsetMetres : humbuckerMMCoilOffsetMetres;
-        return (averagedCoil(configuration, n, position - d, width) + averagedCoil(configuration, n, position + d, width))
-             * 0.5;
+        return (averagedCoil(configuration, n, position - d, width)
+                + averagedCoil(configuration, n, position + d, width))
+               * 0.5;
     }
 
     double offset = 0.0;
@@ -133,7 +134,8 @@ bool PickupCircuit::solve(PickupCircuit& circuit, const VoiceConfiguration& conf
     const double K = 2.0 * sampleRate;
     const PickupCoilElectrics& bridgeCoil =
         pickupCoilElectrics[std::clamp(configuration.bridgePickupType, 0, pickupTypeOff)];
-    const PickupCoilElectrics& neckCoil = pickupCoilElectrics[std::clamp(configuration.neckPickupType, 0, pickupTypeOff)];
+    const PickupCoilElectrics& neckCoil =
+        pickupCoilElectrics[std::clamp(configuration.neckPickupType, 0, pickupTypeOff)];
     const double blend = configuration.pickupBlend;
     const double Rp = configuration.blendPotOhms;
 
@@ -172,8 +174,7 @@ bool PickupCircuit::solve(PickupCircuit& circuit, const VoiceConfiguration& conf
     m[vTone][vMix] = -toneG;
     m[vTone][vTone] = Ct * K + toneG;
     m[vOutput][vMix] = -1.0;
-    m[vOutput][vOutput] =
-        conductance(configuration.loadOhms) + conductance(configuration.volumePotOhms) + Cc * K + 1.0;
+    m[vOutput][vOutput] = conductance(configuration.loadOhms) + conductance(configuration.volumePotOhms) + Cc * K + 1.0;
     m[iBridge][vBridge] = 1.0;
     m[iBridge][iBridge] = bridgeCoil.resistanceOhms + bridgeCoil.inductanceHenries * K;
     m[iNeck][vNeck] = 1.0;
@@ -218,9 +219,9 @@ double PickupCircuit::step(PickupCircuit& circuit, double bridgeEmf, double neck
     for (int k = 0; k < nodeCount; ++k)
         rhs[k] = circuit.capacitance[k] * K * circuit.nodeVoltage[k] + circuit.capacitorCurrent[k];
     rhs[iBridge] = (circuit.bridgeInductance * K - circuit.bridgeResistance) * circuit.bridgeCurrent + bridgeEmf
-                 + circuit.previousBridgeEmf - circuit.nodeVoltage[vBridge];
+                   + circuit.previousBridgeEmf - circuit.nodeVoltage[vBridge];
     rhs[iNeck] = (circuit.neckInductance * K - circuit.neckResistance) * circuit.neckCurrent + neckEmf
-               + circuit.previousNeckEmf - circuit.nodeVoltage[vNeck];
+                 + circuit.previousNeckEmf - circuit.nodeVoltage[vNeck];
 
     double x[N];
     for (int r = 0; r < N; ++r)

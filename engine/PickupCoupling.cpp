@@ -21,7 +21,8 @@ double sinc(double y, double sine) { return std::abs(y) < 1e-9 ? 1.0 : sine / y;
 // three lobes.
 double apertureWindow(double theta, double sineOfTheta)
 {
-    return sinc(theta, sineOfTheta) + windowSideLobe * (sinc(theta + pi, -sineOfTheta) + sinc(theta - pi, -sineOfTheta));
+    return sinc(theta, sineOfTheta)
+           + windowSideLobe * (sinc(theta + pi, -sineOfTheta) + sinc(theta - pi, -sineOfTheta));
 }
 
 // Whether a coil at xMetres from the bridge lies on the vibrating part; outside it picks up nothing.
@@ -122,7 +123,7 @@ void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t
     for (int32_t i = 0; i < n; ++i)
     {
         const double sines[2] = { coilSines[0][i], coilSines[1][i] };
-        couplings[i] = couplingFromShapes(g, g.windowStep * (i + 1), windowSines[i], sines, modeFrequencyHz[i],
-                                          fundamentalHz);
+        couplings[i] =
+            couplingFromShapes(g, g.windowStep * (i + 1), windowSines[i], sines, modeFrequencyHz[i], fundamentalHz);
     }
 }

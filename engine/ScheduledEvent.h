@@ -31,17 +31,17 @@ enum class PerformanceEventKind : int32_t
 struct ScheduledEvent
 {
     PerformanceEventKind kind = PerformanceEventKind::NoteOn;
-    int32_t channel = 1;           // MIDI channel 1..16
-    int32_t note = 60;             // MIDI note; 60 for controller and fretboard events
-    int32_t string = -1;           // string slot, -1 = to be chosen
-    int32_t leadSamples = 0;       // pre-pick lead of pick-contact events
-    float value = 0.0f;            // velocity 0..1, sustain 0 / 1, or pitch bend in semitones
-    float fret = 0.0f;             // fret position 0..24 of fretboard and strum events
-    uint8_t legatoHint = 0;        // play this note-on as legato from a held note
+    int32_t channel = 1;     // MIDI channel 1..16
+    int32_t note = 60;       // MIDI note; 60 for controller and fretboard events
+    int32_t string = -1;     // string slot, -1 = to be chosen
+    int32_t leadSamples = 0; // pre-pick lead of pick-contact events
+    float value = 0.0f;      // velocity 0..1, sustain 0 / 1, or pitch bend in semitones
+    float fret = 0.0f;       // fret position 0..24 of fretboard and strum events
+    uint8_t legatoHint = 0;  // play this note-on as legato from a held note
     TechniqueCode technique = TechniqueCode::Unresolved;
-    uint64_t time = 0;             // absolute sample time: first heap key
-    uint64_t sequence = 0;         // insertion counter: second heap key
-    uint64_t sourceKey = 0;        // see SourceKey
+    uint64_t time = 0;      // absolute sample time: first heap key
+    uint64_t sequence = 0;  // insertion counter: second heap key
+    uint64_t sourceKey = 0; // see SourceKey
 };
 
 // Heap order: earlier time first, then earlier insertion. Sequence numbers are unique, so the

@@ -9,25 +9,25 @@
 
 // The modes of a slap-model string, one array per field so the per-sample update runs across
 // modes in vector registers. Every field with its idle value, in declared order.
-#define TVG_SLAP_MODE_FIELDS(FIELD)    \
-    FIELD(displacement, 0.0)           \
-    FIELD(quadrature, 0.0)             \
-    FIELD(angularFrequency, 0.0)       \
-    FIELD(dampingRate, 0.0)            \
-    FIELD(stepCos, 0.0)                \
-    FIELD(stepSin, 0.0)                \
-    FIELD(stepDecay, 0.0)              \
-    FIELD(forceToDisplacement, 0.0)    \
-    FIELD(forceToQuadrature, 0.0)      \
-    FIELD(contactWeight, 0.0)          \
-    FIELD(startDampingRate, 0.0)       \
-    FIELD(finalDampingRate, 0.0)       \
-    FIELD(baseAngularFrequency, 0.0)   \
-    FIELD(modeGain, 1.0)               \
-    FIELD(bandFade, 1.0)               \
-    FIELD(bridgeResponse, 0.0)         \
-    FIELD(neckResponse, 0.0)           \
-    FIELD(bridgeResponseTarget, 0.0)   \
+#define TVG_SLAP_MODE_FIELDS(FIELD)  \
+    FIELD(displacement, 0.0)         \
+    FIELD(quadrature, 0.0)           \
+    FIELD(angularFrequency, 0.0)     \
+    FIELD(dampingRate, 0.0)          \
+    FIELD(stepCos, 0.0)              \
+    FIELD(stepSin, 0.0)              \
+    FIELD(stepDecay, 0.0)            \
+    FIELD(forceToDisplacement, 0.0)  \
+    FIELD(forceToQuadrature, 0.0)    \
+    FIELD(contactWeight, 0.0)        \
+    FIELD(startDampingRate, 0.0)     \
+    FIELD(finalDampingRate, 0.0)     \
+    FIELD(baseAngularFrequency, 0.0) \
+    FIELD(modeGain, 1.0)             \
+    FIELD(bandFade, 1.0)             \
+    FIELD(bridgeResponse, 0.0)       \
+    FIELD(neckResponse, 0.0)         \
+    FIELD(bridgeResponseTarget, 0.0) \
     FIELD(neckResponseTarget, 0.0)
 
 inline constexpr int32_t maxSlapModes = 128;
@@ -55,8 +55,9 @@ struct SlapModeBank
 
     void resetToIdle()
     {
-#define TVG_RESET_SLAP_FIELD(name, idle) \
-    for (int32_t i = 0; i < maxSlapModes; ++i) name[i] = idle;
+#define TVG_RESET_SLAP_FIELD(name, idle)       \
+    for (int32_t i = 0; i < maxSlapModes; ++i) \
+        name[i] = idle;
         TVG_SLAP_MODE_FIELDS(TVG_RESET_SLAP_FIELD)
 #undef TVG_RESET_SLAP_FIELD
     }
@@ -65,8 +66,8 @@ struct SlapModeBank
 // One fret above the note that the slapped string can rattle against.
 struct SlapFretContact
 {
-    int32_t fret = 0;          // absolute fret number
-    double gapMetres = 0.0;    // how far the string must move down to touch it
+    int32_t fret = 0;       // absolute fret number
+    double gapMetres = 0.0; // how far the string must move down to touch it
     bool engaged = false;
     alignas(64) double weight[maxSlapModes] = {}; // each mode's shape at the fret
 };
@@ -91,7 +92,7 @@ struct SlapModelState
     int32_t fretContactCursor;
     double contactClock;
     int32_t fretHits;
-    double contactRateHz;        // contact tests per second, all contacts together
+    double contactRateHz; // contact tests per second, all contacts together
     double fretContactStiffness;
     double fretContactDamping;
 

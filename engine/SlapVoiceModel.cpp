@@ -135,8 +135,8 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
     const double positionJitter = jitter.jitter(config.positionJitter);
     const double point = std::clamp(
         (config.pluckDistanceMetres + (pop ? -halfSpacing : halfSpacing) + positionJitter) / length, 0.002, 0.998);
-    const double contactSeconds = (pop ? config.popContactSeconds : config.slapContactSeconds)
-                                  * (1.0 + jitter.jitter(config.timeJitter));
+    const double contactSeconds =
+        (pop ? config.popContactSeconds : config.slapContactSeconds) * (1.0 + jitter.jitter(config.timeJitter));
     const double contactWidth = (pop ? config.popContactWidthMetres : config.slapContactWidthMetres)
                                 * (1.0 + jitter.jitter(config.widthJitter));
     slap.popDepth = pop ? config.popDepthMetres * strength * (1.0 + jitter.jitter(config.velocityJitter)) : 0.0;
@@ -172,7 +172,8 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
         if (pop)
         {
             const double npi = n * pi;
-            m.displacement[i] = m.bandFade[i] * std::exp(-0.5 * (contactTime * omega) * (contactTime * omega) - 0.3 * f / 6000.0)
+            m.displacement[i] = m.bandFade[i]
+                                * std::exp(-0.5 * (contactTime * omega) * (contactTime * omega) - 0.3 * f / 6000.0)
                                 * 2.0 * slap.popDepth * std::sin(npi * point) / (nn * pi * pi * point * (1.0 - point))
                                 * sinc(npi * effectiveWidth / (2.0 * length));
             m.quadrature[i] = -sigma * m.displacement[i] / omega;
@@ -195,15 +196,15 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
             const int32_t n = i + 1;
             const double npi = n * pi;
             const double f = m.angularFrequency[i] / (2.0 * pi);
-            m.contactWeight[i] = std::sin(npi * point) * sinc(npi * contactWidth / (2.0 * length))
-                                 * std::exp(-0.3 * f / 6000.0);
+            m.contactWeight[i] =
+                std::sin(npi * point) * sinc(npi * contactWidth / (2.0 * length)) * std::exp(-0.3 * f / 6000.0);
             const double term = m.contactWeight[i] * pulseSpectrum(m.angularFrequency[i] * slap.strikeDuration / 2.0);
             strikeSpectrum += term * term;
         }
-        const double thumbSpeed = strength * config.thumbSpeedMetresPerSecond
-                                  * (1.0 + jitter.jitter(config.velocityJitter));
-        slap.strikeImpulse = (1.0 + config.thumbRestitution) * thumbSpeed
-                             / (1.0 / config.thumbMassKg + strikeSpectrum / mass);
+        const double thumbSpeed =
+            strength * config.thumbSpeedMetresPerSecond * (1.0 + jitter.jitter(config.velocityJitter));
+        slap.strikeImpulse =
+            (1.0 + config.thumbRestitution) * thumbSpeed / (1.0 / config.thumbMassKg + strikeSpectrum / mass);
         slap.strikeEnergyCap = std::min(0.5 * config.thumbMassKg * thumbSpeed * thumbSpeed,
                                         0.5 * slap.strikeImpulse * slap.strikeImpulse * strikeSpectrum / mass);
     }
@@ -249,8 +250,8 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
             for (int32_t i = 0; i < slap.modeCount; ++i)
             {
                 const double f = m.angularFrequency[i] / (2.0 * pi);
-                contact.weight[i] = smoothFade((slapBandLimit * bandRate - f) / (0.12 * bandRate))
-                                    * std::sin((i + 1) * pi * fretPoint);
+                contact.weight[i] =
+                    smoothFade((slapBandLimit * bandRate - f) / (0.12 * bandRate)) * std::sin((i + 1) * pi * fretPoint);
             }
         }
     }

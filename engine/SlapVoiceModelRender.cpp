@@ -21,7 +21,7 @@ constexpr double morphStartSeconds = 0.025;
 constexpr double morphSeconds = 0.055;
 constexpr int32_t morphInterval = 16;
 
-constexpr double energyScale = 100.0;     // displacement (m) to the engine's energy measure
+constexpr double energyScale = 100.0; // displacement (m) to the engine's energy measure
 constexpr double compressorThreshold = 0.18;
 constexpr double compressorKnee = 0.12;
 constexpr double compressorRatioShare = 0.85;
@@ -153,8 +153,8 @@ void SlapVoiceModel::testFretContact(StringVoice& voice, int32_t contactIndex)
         {
             const double k = slap.fretContactStiffness;
             const double c = slap.fretContactDamping;
-            const double limit = (1.0 / (c / (2.0 * std::sqrt(effectiveMass * k)) + 1.0) + 1.0) * effectiveMass
-                                 * -velocity;
+            const double limit =
+                (1.0 / (c / (2.0 * std::sqrt(effectiveMass * k)) + 1.0) + 1.0) * effectiveMass * -velocity;
             const double softening = penetration / (slap.configuration.contactSofteningMetres + penetration);
             const double dt = slap.fretContactCount / slap.contactRateHz;
             if (limit > 0.0)
@@ -200,9 +200,9 @@ double SlapVoiceModel::renderSample(StringVoice& voice)
         const double mix = smoothFade((slap.strikeClock / sr - morphStartSeconds) / morphSeconds);
         for (int32_t i = 0; i < count; ++i)
         {
-            const double target = mix >= 1.0 ? m.finalDampingRate[i]
-                                             : m.startDampingRate[i]
-                                                   + (m.finalDampingRate[i] - m.startDampingRate[i]) * mix;
+            const double target = mix >= 1.0
+                                      ? m.finalDampingRate[i]
+                                      : m.startDampingRate[i] + (m.finalDampingRate[i] - m.startDampingRate[i]) * mix;
             if (target == m.dampingRate[i] || !(m.angularFrequency[i] > 0.0))
                 continue;
             m.quadrature[i] += (m.dampingRate[i] - target) * m.displacement[i] / m.angularFrequency[i];
@@ -227,8 +227,8 @@ double SlapVoiceModel::renderSample(StringVoice& voice)
     // Thumb force: a raised-cosine pulse that delivers the impulse J over the strike.
     double force = 0.0;
     if (slap.strikeClock < slap.strikeSamples)
-        force = -slap.strikeImpulse
-                * (1.0 - std::cos(2.0 * pi * (slap.strikeClock + 0.5) / slap.strikeSamples)) / slap.strikeDuration;
+        force = -slap.strikeImpulse * (1.0 - std::cos(2.0 * pi * (slap.strikeClock + 0.5) / slap.strikeSamples))
+                / slap.strikeDuration;
 
     // Modes: rotate and decay; the coils hear the velocity before the step.
     SlapModeStepInput input;
@@ -293,9 +293,9 @@ double SlapVoiceModel::renderSample(StringVoice& voice)
     bridge *= slap.outputLevel;
     neck *= slap.outputLevel;
     const double blend = config.pickupBlend;
-    slap.levelFollower = flushTiny(std::max({ slap.levelFollower * slap.followerDecay,
-                                              std::min(2.0 * (1.0 - blend), 1.0) * std::abs(bridge),
-                                              std::min(2.0 * blend, 1.0) * std::abs(neck) }));
+    slap.levelFollower = flushTiny(
+        std::max({ slap.levelFollower * slap.followerDecay, std::min(2.0 * (1.0 - blend), 1.0) * std::abs(bridge),
+                   std::min(2.0 * blend, 1.0) * std::abs(neck) }));
     double reductionTarget = 0.0;
     if (slap.levelFollower > 0.0)
     {
@@ -303,10 +303,10 @@ double SlapVoiceModel::renderSample(StringVoice& voice)
         const double knee = over < compressorKnee ? over * over / (2.0 * compressorKnee) : over - compressorKnee / 2.0;
         reductionTarget = config.compressionAmount * compressorRatioShare * knee / slap.levelFollower;
     }
-    slap.gainReduction = flushTiny(
-        slap.gainReduction
-        + (reductionTarget - slap.gainReduction) * (reductionTarget > slap.gainReduction ? slap.attackCoeff
-                                                                                          : slap.releaseCoeff));
+    slap.gainReduction =
+        flushTiny(slap.gainReduction
+                  + (reductionTarget - slap.gainReduction)
+                        * (reductionTarget > slap.gainReduction ? slap.attackCoeff : slap.releaseCoeff));
     bridge *= 1.0 - slap.gainReduction;
     neck *= 1.0 - slap.gainReduction;
 
@@ -315,8 +315,8 @@ double SlapVoiceModel::renderSample(StringVoice& voice)
     if (slap.circuitFade > 0)
     {
         const double previous = PickupCircuit::step(slap.previousCircuit, bridge, neck);
-        const double g = slap.circuitFade / static_cast<double>(
-                                                std::max(1, static_cast<int32_t>(circuitFadeSeconds * sr)));
+        const double g =
+            slap.circuitFade / static_cast<double>(std::max(1, static_cast<int32_t>(circuitFadeSeconds * sr)));
         y = y * (1.0 - g) + g * previous;
         --slap.circuitFade;
     }

@@ -13,9 +13,9 @@ namespace
 constexpr double fallbackSampleRate = 44100.0;
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 384000.0;
-constexpr double smoothingSeconds = 0.012;   // output gain, pickup blend, tone-filter glides
-constexpr double tailSeconds = 0.0025;       // decay of evicted voices' residual output
-constexpr double stealFadeSeconds = 0.005;   // fade of a stolen voice in its overflow slot
+constexpr double smoothingSeconds = 0.012; // output gain, pickup blend, tone-filter glides
+constexpr double tailSeconds = 0.0025;     // decay of evicted voices' residual output
+constexpr double stealFadeSeconds = 0.005; // fade of a stolen voice in its overflow slot
 constexpr double couplingRampSeconds = 0.012;
 constexpr uint32_t seedSaltA = 0x9E3779B9u;
 constexpr uint32_t seedSaltB = 0x735A2D97u;
@@ -69,17 +69,15 @@ void StringEngine::applySettings(const EngineSettings& incoming)
     const EngineSettings next = clampEngineSettings(incoming);
     const EngineSettings& current = settings;
 
-    const bool pickupTypeChange = next.pickupTypeBridge != current.pickupTypeBridge
-                                  || next.pickupTypeNeck != current.pickupTypeNeck;
+    const bool pickupTypeChange =
+        next.pickupTypeBridge != current.pickupTypeBridge || next.pickupTypeNeck != current.pickupTypeNeck;
     const bool pickupChange = pickupTypeChange || differs(next.pickup, current.pickup)
                               || differs(next.pickupNeck, current.pickupNeck)
                               || differs(next.pickupBlend, current.pickupBlend);
     const bool structuralChange = next.allocationMode != current.allocationMode
-                                  || next.guitarRange != current.guitarRange
-                                  || next.stringCount != current.stringCount || next.fretless != current.fretless
-                                  || differs(next.gaugeLow, current.gaugeLow)
-                                  || differs(next.gaugeHigh, current.gaugeHigh)
-                                  || next.woundMask != current.woundMask
+                                  || next.guitarRange != current.guitarRange || next.stringCount != current.stringCount
+                                  || next.fretless != current.fretless || differs(next.gaugeLow, current.gaugeLow)
+                                  || differs(next.gaugeHigh, current.gaugeHigh) || next.woundMask != current.woundMask
                                   || differs(next.scaleLength, current.scaleLength);
     const bool decayChange = next.stringCharacter != current.stringCharacter || differs(next.decay, current.decay)
                              || differs(next.brightness, current.brightness)

@@ -71,8 +71,7 @@ public:
     // and the note joins its legato chain on channel index 0..15.
     void legatoMove(int32_t slot, int32_t channelIndex, int32_t note, TechniqueCode technique, float velocity);
     // A fretboard gesture plucks string 0..7: the string follows this gesture's drags from now.
-    StringVoice* startGestureVoice(int32_t string, uint64_t key, TechniqueCode technique, double pitch,
-                                   float velocity);
+    StringVoice* startGestureVoice(int32_t string, uint64_t key, TechniqueCode technique, double pitch, float velocity);
     // The held voice of gesture `key` follows the hand to `fret` (0..24; a non-finite fret is ignored).
     void dragGesture(uint64_t key, float fret);
     // Lets go of the held voices of gesture `key` and releases them (no pedal holds a gesture).
@@ -208,7 +207,6 @@ private:
     void insertActiveVoice(int32_t slot) { voicePool.insert(slot); }
     // The voice the limit takes next among slots 0..127, or -1 when none is active.
     int32_t chooseStealVictim() const { return voicePool.chooseStealVictim(); }
-
 
     void seedGenerators(int32_t seed);
     void designToneFilters();

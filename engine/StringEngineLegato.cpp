@@ -144,8 +144,7 @@ void StringEngine::pressKey(int32_t channelIndex, int32_t note, float velocity)
 }
 
 // The note joins the voice's legato chain, so its release can hand the voice back.
-void StringEngine::legatoMove(int32_t slot, int32_t channelIndex, int32_t note, TechniqueCode technique,
-                              float velocity)
+void StringEngine::legatoMove(int32_t slot, int32_t channelIndex, int32_t note, TechniqueCode technique, float velocity)
 {
     if (slot < 0 || slot >= voiceSlotCount || channelIndex < 0 || channelIndex >= midiChannelCount || note < 0
         || note >= midiNoteCount)
@@ -189,8 +188,8 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     voice.dampingGain = 1.0;
     voice.velocity = v;
 
-    voice.glideRemaining = voice.couplingRamp
-        = samplesFor(interval > 0 ? hammerGlideSeconds : pullGlideSeconds, sr, glideUpdateSamples);
+    voice.glideRemaining = voice.couplingRamp =
+        samplesFor(interval > 0 ? hammerGlideSeconds : pullGlideSeconds, sr, glideUpdateSamples);
     voice.gainRamp = 0;
     voice.fadeRemaining = 0;
     voice.glideCountdown = 0;
@@ -205,7 +204,8 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     }
 
     const double excitation = (slide ? 0.0 : (interval > 0 ? hammerExcitation : pullExcitation))
-                              * std::pow(v, legatoVelocityExponent) * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
+                              * std::pow(v, legatoVelocityExponent)
+                              * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
     const double bend = bendFactor(voice);
     ModalBank& m = voice.ordinary.modes;
     const auto counts = ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
@@ -237,8 +237,8 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
     const double amplitude = contactStrength(energy) * strength * settings.fretNoise
                              * (settings.fretless ? legatoNoiseFretless : legatoNoiseFretted);
     ContactNoiseBurst* burst = allocateContactNoise(
-        scrape ? ContactNoiseType::SlideContact : ContactNoiseType::FretContact, channel, length, seed, false, amplitude,
-        legatoNoiseBrightness + legatoNoiseBrightnessPerString * voice.modelString);
+        scrape ? ContactNoiseType::SlideContact : ContactNoiseType::FretContact, channel, length, seed, false,
+        amplitude, legatoNoiseBrightness + legatoNoiseBrightnessPerString * voice.modelString);
     if (burst != nullptr && scrape)
         shapeBurst(*burst, computePluckExcitation(settings, sr, tuning, voice.modelString, stream, strength, false,
                                                   burst->length));
@@ -251,14 +251,14 @@ bool StringEngine::handBackLegato(StringVoice& voice, int32_t releasedNote, int3
     if (!settings.legato || !voice.legatoCapable || voice.string < 0 || voice.string >= settings.stringCount)
         return false;
     const int32_t c = std::clamp(channelIndex, 0, midiChannelCount - 1);
-    const int32_t open = voice.string < std::min(settings.stringCount, maxStringSlots)
-                             ? openStringNote(settings, voice.string)
-                             : -1;
+    const int32_t open =
+        voice.string < std::min(settings.stringCount, maxStringSlots) ? openStringNote(settings, voice.string) : -1;
     const int32_t best = channelNotes.latestHeldNoteOf(c, voice.serial, std::max(open, 0),
-                                                std::min(open + maxFret, midiNoteCount - 1), releasedNote);
+                                                       std::min(open + maxFret, midiNoteCount - 1), releasedNote);
     if (best < 0)
         return false;
-    legatoTransition(voice, best, voice.technique == TechniqueCode::LegatoSlide, channelNotes.velocity(c, best) * handBackVelocityShare);
+    legatoTransition(voice, best, voice.technique == TechniqueCode::LegatoSlide,
+                     channelNotes.velocity(c, best) * handBackVelocityShare);
     return true;
 }
 
@@ -284,8 +284,8 @@ void StringEngine::dragGesture(uint64_t key, float fret)
         return;
     for (auto& voice : voicePool)
     {
-        if (!voice.active || !voice.held || voice.sourceKey != key || voice.string < 0
-            || voice.string >= maxStringSlots || stringGestureKey[voice.string] != key)
+        if (!voice.active || !voice.held || voice.sourceKey != key || voice.string < 0 || voice.string >= maxStringSlots
+            || stringGestureKey[voice.string] != key)
             continue;
         const double position = std::clamp(static_cast<double>(fret), 0.0, static_cast<double>(maxFret));
         if (settings.fretless)
@@ -305,15 +305,15 @@ void StringEngine::dragFretted(StringVoice& voice, double fretPosition)
     if (moved < dragEpsilonFrets)
         return;
     const double sr = sampleRate;
-    const double elapsed = sampleClock > voice.lastDragClock ? static_cast<double>(sampleClock - voice.lastDragClock)
-                                                             : 0.0;
+    const double elapsed =
+        sampleClock > voice.lastDragClock ? static_cast<double>(sampleClock - voice.lastDragClock) : 0.0;
     const double speed = moved * sr / std::max(elapsed, 0.001 * sr);
     voice.lastDragClock = sampleClock;
     voice.lastDragFret = x;
 
     voice.targetFret = roundHalfAway(x);
-    voice.stepInterval = std::max(
-        1, static_cast<int32_t>(std::clamp(1.0 / std::max(speed, 1.0), minStepSeconds, maxStepSeconds) * sr));
+    voice.stepInterval =
+        std::max(1, static_cast<int32_t>(std::clamp(1.0 / std::max(speed, 1.0), minStepSeconds, maxStepSeconds) * sr));
     if (voice.fret != voice.targetFret)
         voice.stepCountdown = 0;
 
@@ -332,8 +332,8 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     const double sr = sampleRate;
     clearVoiceContacts(voice);
 
-    const double elapsed = sampleClock > voice.lastDragClock ? static_cast<double>(sampleClock - voice.lastDragClock)
-                                                             : 0.0;
+    const double elapsed =
+        sampleClock > voice.lastDragClock ? static_cast<double>(sampleClock - voice.lastDragClock) : 0.0;
     voice.lastDragClock = sampleClock;
     const double previousTarget = voice.fretTarget;
     const int32_t open = voice.string >= 0 ? openStringNote(settings, voice.string) : -1;
@@ -412,8 +412,8 @@ void StringEngine::stepDragFret(StringVoice& voice)
     else
     {
         const double energy = contactStrength(voice.energy);
-        uint32_t stream = saltedMix(voice.random,
-                                    static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
+        uint32_t stream =
+            saltedMix(voice.random, static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
         const double excitation = (upward ? fretStepImpulse : -fretStepImpulse) * energy * voice.velocity;
         ModalBank& m = voice.ordinary.modes;
         ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool) {
@@ -437,8 +437,9 @@ void StringEngine::stepDragFret(StringVoice& voice)
         });
 
         const uint32_t seed = xorshift32Step(voice.random);
-        allocateContactNoise(ContactNoiseType::FretContact, voice.channel, static_cast<int32_t>(fretStepClickSeconds * sr),
-                             seed, true, energy * settings.fretNoise * fretStepClickLevel,
+        allocateContactNoise(ContactNoiseType::FretContact, voice.channel,
+                             static_cast<int32_t>(fretStepClickSeconds * sr), seed, true,
+                             energy * settings.fretNoise * fretStepClickLevel,
                              fretStepClickBrightness + fretStepClickBrightnessPerString * voice.modelString);
     }
 
@@ -467,11 +468,10 @@ void StringEngine::slideToFret(StringVoice& voice, double fret)
     }
 
     const uint32_t seed = xorshift32Step(voice.random);
-    allocateContactNoise(ContactNoiseType::SlideContact, voice.channel,
-                         static_cast<int32_t>(slideFretScrapeSeconds * sampleRate), seed,
-                         SourceKey::soundsFromFretboard(voice.sourceKey),
-                         settings.fretNoise * slideFretScrapeLevel * contactStrength(voice.energy),
-                         slideFretScrapeBrightness);
+    allocateContactNoise(
+        ContactNoiseType::SlideContact, voice.channel, static_cast<int32_t>(slideFretScrapeSeconds * sampleRate), seed,
+        SourceKey::soundsFromFretboard(voice.sourceKey),
+        settings.fretNoise * slideFretScrapeLevel * contactStrength(voice.energy), slideFretScrapeBrightness);
 }
 
 // One glide update, every 8 samples: partials move linearly toward their targets, except that a

@@ -47,7 +47,8 @@ TechniqueCode StringEngine::automaticTechnique(int32_t note, float velocity) con
     if (!settings.articulationEnabled)
         return TechniqueCode::NormalPick;
     if (settings.articulationMode == static_cast<int32_t>(ArticulationMode::KeySplit))
-        return note < std::clamp(settings.articulationSplit, 0, 127) ? TechniqueCode::ForceSlap : TechniqueCode::ForcePop;
+        return note < std::clamp(settings.articulationSplit, 0, 127) ? TechniqueCode::ForceSlap
+                                                                     : TechniqueCode::ForcePop;
 
     const double scaled = std::isfinite(velocity) ? 127.0 * static_cast<double>(velocity) : 0.0;
     const int32_t v = roundHalfAway(std::clamp(scaled, 0.0, 127.0));
@@ -107,8 +108,8 @@ void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t lea
     {
         const auto velocityWord = static_cast<uint32_t>(roundHalfAway(velocitySeedSteps * v));
         const uint32_t word = (static_cast<uint32_t>(s + 1) * stringSeedWeight)
-                              ^ (static_cast<uint32_t>(note + 1) * noteSeedWeight)
-                              ^ (velocityWord * velocitySeedWeight) ^ static_cast<uint32_t>(settings.seed);
+                              ^ (static_cast<uint32_t>(note + 1) * noteSeedWeight) ^ (velocityWord * velocitySeedWeight)
+                              ^ static_cast<uint32_t>(settings.seed);
         seed = saltedMix(word, preContactSeedSalt);
     }
     else
@@ -117,11 +118,12 @@ void StringEngine::triggerPickContact(int32_t note, int32_t channel, int32_t lea
     }
 
     const int32_t length = std::min(leadSamples, roundHalfAway(maxPreContactSeconds * sampleRate));
-    const double level = t == TechniqueCode::MutedSlap || t == TechniqueCode::ForceSlap ? slapPreContactLevel : preContactLevel;
+    const double level =
+        t == TechniqueCode::MutedSlap || t == TechniqueCode::ForceSlap ? slapPreContactLevel : preContactLevel;
     const double amplitude = std::pow(static_cast<double>(v), preContactVelocityExponent) * settings.pickNoise * level;
-    ContactNoiseBurst* burst = allocateContactNoise(ContactNoiseType::PreContact, c, length, seed, fretboardSource,
-                                                    amplitude,
-                                                    preContactBrightness + preContactBrightnessPerString * s);
+    ContactNoiseBurst* burst =
+        allocateContactNoise(ContactNoiseType::PreContact, c, length, seed, fretboardSource, amplitude,
+                             preContactBrightness + preContactBrightnessPerString * s);
     if (burst == nullptr)
         return;
 

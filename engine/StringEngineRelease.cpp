@@ -14,7 +14,7 @@ namespace
 constexpr double maxBendSemitones = 24.0;
 constexpr double pickContactStopSeconds = 0.0005;
 
-constexpr double gainRampSeconds = 0.002;      // partial gains glide to their release decays
+constexpr double gainRampSeconds = 0.002; // partial gains glide to their release decays
 constexpr double slideOutSemitones = -5.0;
 constexpr double slideOutSeconds = 0.1;
 constexpr double slideOutFadeSeconds = 0.12;
@@ -77,7 +77,8 @@ void StringEngine::releaseVoice(StringVoice& voice)
 
     if (voice.slapModel)
     {
-        const double modelRate = voice.slap.configuration.sampleRateHz > 0.0 ? voice.slap.configuration.sampleRateHz : sr;
+        const double modelRate =
+            voice.slap.configuration.sampleRateHz > 0.0 ? voice.slap.configuration.sampleRateHz : sr;
         voice.slap.releaseDecay = std::exp(-ln1000 / (releaseSeconds * modelRate));
         voice.slap.clearContactState();
     }
@@ -135,8 +136,7 @@ void StringEngine::setSustain(int32_t channel, bool down)
 void StringEngine::releaseUnheldKeyboardVoices(int32_t c)
 {
     for (auto& voice : voicePool)
-        if (voice.active && !voice.held && voice.channel == c
-            && SourceKey::followsKeyboardControllers(voice.sourceKey))
+        if (voice.active && !voice.held && voice.channel == c && SourceKey::followsKeyboardControllers(voice.sourceKey))
             releaseVoice(voice);
 }
 
@@ -212,10 +212,10 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
     if (!validChannel(channel))
         return;
     const int32_t c = channel - 1;
-    const float b = std::isfinite(semitones)
-                        ? static_cast<float>(std::clamp(static_cast<double>(semitones), -maxBendSemitones,
-                                                        maxBendSemitones))
-                        : 0.0f;
+    const float b =
+        std::isfinite(semitones)
+            ? static_cast<float>(std::clamp(static_cast<double>(semitones), -maxBendSemitones, maxBendSemitones))
+            : 0.0f;
     if (b == channelNotes.bend(c))
         return;
     channelNotes.setBend(c, b);

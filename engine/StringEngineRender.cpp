@@ -135,8 +135,8 @@ void StringEngine::renderStretch(float* left, float* right, int32_t count, doubl
         double out = (mix - dcLevel) * outputGain;
         const double magnitude = std::abs(out);
         if (magnitude > limiterThreshold)
-            out = std::copysign(limiterThreshold + limiterRange * std::tanh((magnitude - limiterThreshold) / limiterRange),
-                                out);
+            out = std::copysign(
+                limiterThreshold + limiterRange * std::tanh((magnitude - limiterThreshold) / limiterRange), out);
 
         if (left != nullptr)
             left[i] = static_cast<float>(out);

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr double chokeSeconds = 0.014;     // a choked voice falls 60 dB in this time
+constexpr double chokeSeconds = 0.014; // a choked voice falls 60 dB in this time
 constexpr double slideInSemitones = -4.0;
 constexpr double slideInSeconds = 0.09;
 
@@ -37,11 +37,12 @@ double StringEngine::bendFactor(const StringVoice& voice) const
 
 uint32_t StringEngine::voiceRandomStream(int32_t note, int32_t modelString, double velocity, uint32_t salt)
 {
-    if (! settings.seedLock)
+    if (!settings.seedLock)
         return xorshift32Step(randomA);
     const auto velocityWord = static_cast<uint32_t>(std::round(velocity * 16383.0));
     const uint32_t word = (velocityWord * 0xC2B2AE35u) ^ (static_cast<uint32_t>(note + 1) * 0x85EBCA6Bu)
-                          ^ static_cast<uint32_t>(settings.seed) ^ (static_cast<uint32_t>(modelString + 1) * 0x27D4EB2Du);
+                          ^ static_cast<uint32_t>(settings.seed)
+                          ^ (static_cast<uint32_t>(modelString + 1) * 0x27D4EB2Du);
     return saltedMix(word, salt);
 }
 
@@ -186,8 +187,8 @@ void StringEngine::setUpOrdinaryVoice(StringVoice& voice, uint32_t& stream)
     const double thumpAmplitude = std::pow(v, 1.2) * settings.pickNoise * 0.03
                                   * std::clamp(std::sqrt(gauge / 0.0007), 0.65, 1.5)
                                   * std::min(1.0, 0.032 * sr / std::max(1, thumpLength));
-    ContactNoiseBurst* thump = allocateContactNoise(ContactNoiseType::PickAttack, voice.channel, thumpLength,
-                                                    thumpSeed, fretboardSource, thumpAmplitude, 0.0);
+    ContactNoiseBurst* thump = allocateContactNoise(ContactNoiseType::PickAttack, voice.channel, thumpLength, thumpSeed,
+                                                    fretboardSource, thumpAmplitude, 0.0);
     if (thump != nullptr)
     {
         thump->pulse = true;
@@ -252,8 +253,8 @@ StringVoice* StringEngine::startGestureVoice(int32_t string, uint64_t key, Techn
 
 // A strum note either starts a voice or, when the same note still rings on its string from the
 // channel's last strum with the same technique, strikes that string again without a new slot.
-StringVoice* StringEngine::playStrumNote(int32_t channelIndex, int32_t string, uint64_t key,
-                                         TechniqueCode technique, double pitch, float velocity)
+StringVoice* StringEngine::playStrumNote(int32_t channelIndex, int32_t string, uint64_t key, TechniqueCode technique,
+                                         double pitch, float velocity)
 {
     channelNotes.countPress();
     const bool slapTechnique = technique == TechniqueCode::ForceSlap || technique == TechniqueCode::ForcePop;
@@ -288,7 +289,8 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
         SlapVoiceModel::transferModalState(*fresh, old);
     else if (technique == TechniqueCode::NormalPick)
     {
-        const int32_t count = std::clamp(std::min(old.ordinary.modeCount, fresh->ordinary.modeCount), 0, maxModesPerVoice);
+        const int32_t count =
+            std::clamp(std::min(old.ordinary.modeCount, fresh->ordinary.modeCount), 0, maxModesPerVoice);
         const double p = fresh->pluckPosition;
         double weights[maxModesPerVoice];
         double sum = 0.0;

@@ -46,7 +46,6 @@ constexpr double slapMutePosition = 0.43;
 
 double noteFrequencyHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
-
 bool isValidString(const EngineSettings& settings, int32_t string)
 {
     return string >= 0 && string < clampedStringCount(settings);
@@ -66,7 +65,7 @@ double woundDensityPerSquaredGauge(const ReferenceString& reference)
     const double f = noteFrequencyHz(reference.openNote);
     const double wave = 2.0 * woundReferenceScaleMetres * f;
     return reference.tensionPoundsForce * newtonsPerPoundForce
-         / (wave * wave * reference.gaugeInches * reference.gaugeInches);
+           / (wave * wave * reference.gaugeInches * reference.gaugeInches);
 }
 } // namespace
 
@@ -97,7 +96,8 @@ void openStringNotes(int32_t guitarRange, int32_t stringCount, int32_t notes[8])
         else
         {
             const int32_t offset = n < 7 ? 2 : 8 - n;
-            notes[s] = guitarOpenNotes[s + offset] - (isRange(guitarRange, GuitarRange::baritone) ? baritoneDropSemitones : 0);
+            notes[s] =
+                guitarOpenNotes[s + offset] - (isRange(guitarRange, GuitarRange::baritone) ? baritoneDropSemitones : 0);
         }
     }
 }
@@ -124,9 +124,8 @@ StringTuning computeStringGauge(const EngineSettings& settings, int32_t string, 
     if (wound)
     {
         constexpr double coreKneeInches = 0.046;
-        const double k = g <= coreKneeInches
-                           ? 0.3 * g + 0.0042
-                           : 0.018 - 0.0095 * (std::exp(-(g - coreKneeInches) / (0.095 / 3.0)) - 1.0);
+        const double k = g <= coreKneeInches ? 0.3 * g + 0.0042
+                                             : 0.018 - 0.0095 * (std::exp(-(g - coreKneeInches) / (0.095 / 3.0)) - 1.0);
         tuning.coreDiameter = metresPerInch * std::min(k, 0.85 * g);
     }
     else
@@ -137,12 +136,13 @@ StringTuning computeStringGauge(const EngineSettings& settings, int32_t string, 
     double massPerMetre = 0.0;
     if (wound)
     {
-        const ReferenceString& lower = g < woundReferenceStrings[1].gaugeInches ? woundReferenceStrings[0]
-                                                                                  : woundReferenceStrings[1];
-        const ReferenceString& upper = g < woundReferenceStrings[1].gaugeInches ? woundReferenceStrings[1]
-                                                                                  : woundReferenceStrings[2];
+        const ReferenceString& lower =
+            g < woundReferenceStrings[1].gaugeInches ? woundReferenceStrings[0] : woundReferenceStrings[1];
+        const ReferenceString& upper =
+            g < woundReferenceStrings[1].gaugeInches ? woundReferenceStrings[1] : woundReferenceStrings[2];
         const double v = std::clamp((g - lower.gaugeInches) / (upper.gaugeInches - lower.gaugeInches), 0.0, 1.0);
-        massPerMetre = g * g * ((1.0 - v) * woundDensityPerSquaredGauge(lower) + v * woundDensityPerSquaredGauge(upper));
+        massPerMetre =
+            g * g * ((1.0 - v) * woundDensityPerSquaredGauge(lower) + v * woundDensityPerSquaredGauge(upper));
     }
     else
     {
@@ -163,7 +163,7 @@ StringTuning computeStringGauge(const EngineSettings& settings, int32_t string, 
 
     const double core = tuning.coreDiameter;
     tuning.inharmonicity = stiffnessScale(settings) * pi * pi * pi * steelYoungsModulusPa * core * core * core * core
-                         / (64.0 * tuning.tension * tuning.length * tuning.length);
+                           / (64.0 * tuning.tension * tuning.length * tuning.length);
     tuning.fundamental = noteFrequencyHz(x + openNote);
     return tuning;
 }
@@ -185,8 +185,7 @@ StringTuning tuneString(const EngineSettings& settings, int32_t assignedString, 
     return tuning;
 }
 
-StringTuning tuneBassString(const EngineSettings& settings, int32_t assignedString, int32_t physicsString,
-                            double pitch)
+StringTuning tuneBassString(const EngineSettings& settings, int32_t assignedString, int32_t physicsString, double pitch)
 {
     StringTuning tuning = tuneString(settings, assignedString, physicsString, pitch);
     if (!isRange(settings.guitarRange, GuitarRange::bass) || !isWound(settings, physicsString))
@@ -205,8 +204,8 @@ StringTuning tuneBassString(const EngineSettings& settings, int32_t assignedStri
     const double referenceWave = 2.0 * bassReferenceScaleMetres * noteFrequencyHz(o);
     tuning.tension = wave * wave * bassReferenceTensionNewtons / (referenceWave * referenceWave) * r * r;
     const double lengthRatio = bassReferenceScaleMetres / tuning.length;
-    tuning.inharmonicity = stiffnessScale(settings) * lengthRatio * lengthRatio * bassReferenceInharmonicity * r * r
-                         / plainMaterialFactor;
+    tuning.inharmonicity =
+        stiffnessScale(settings) * lengthRatio * lengthRatio * bassReferenceInharmonicity * r * r / plainMaterialFactor;
     return tuning;
 }
 
@@ -255,7 +254,7 @@ ModeLossTerms prepareModeLoss(const EngineSettings& settings, double sampleRate,
         constexpr double referenceOuterMetres = 0.0011684;
         const double relative = tuning.outerDiameter / referenceOuterMetres;
         t.bending = settings.bendingLossWound
-                  * (1.0 + settings.bendingGaugeScale * (std::clamp(relative * relative, 0.2, 2.5) - 1.0));
+                    * (1.0 + settings.bendingGaugeScale * (std::clamp(relative * relative, 0.2, 2.5) - 1.0));
     }
     // N is 1 on the open string and 0 from half a semitone up, so the nut term can be confined to
     // open strings.
@@ -275,12 +274,19 @@ namespace
 struct ModeLossSettings
 {
     explicit ModeLossSettings(const EngineSettings& settings)
-        : decay(settings.decay), variation(settings.variation), materialLossAnchor(settings.materialLossAnchor),
-          directLossBlend(settings.directLossBlend), directLossSqrt(settings.directLossSqrt),
-          directLossSquare(settings.directLossSquare), terminationHz1(settings.terminationHz1),
-          terminationQ1(settings.terminationQ1), terminationMobility1(settings.terminationMobility1),
-          terminationHz2(settings.terminationHz2), terminationQ2(settings.terminationQ2),
-          terminationMobility2(settings.terminationMobility2), fretless(settings.fretless)
+        : decay(settings.decay)
+        , variation(settings.variation)
+        , materialLossAnchor(settings.materialLossAnchor)
+        , directLossBlend(settings.directLossBlend)
+        , directLossSqrt(settings.directLossSqrt)
+        , directLossSquare(settings.directLossSquare)
+        , terminationHz1(settings.terminationHz1)
+        , terminationQ1(settings.terminationQ1)
+        , terminationMobility1(settings.terminationMobility1)
+        , terminationHz2(settings.terminationHz2)
+        , terminationQ2(settings.terminationQ2)
+        , terminationMobility2(settings.terminationMobility2)
+        , fretless(settings.fretless)
     {
     }
     float decay;
@@ -363,7 +369,7 @@ inline BrightLoss brightLoss(const ModeLossSettings& settings, const ModeLossTer
     };
     const double C = (resonance(settings.terminationHz2, settings.terminationQ2, settings.terminationMobility2)
                       + resonance(settings.terminationHz1, settings.terminationQ1, settings.terminationMobility1))
-                   * t.nutShare * t.tension / t.terminationLength;
+                     * t.nutShare * t.tension / t.terminationLength;
 
     BrightLoss loss;
     loss.tensionSensitivity = 1.0 / (1.0 + stretch);
@@ -410,8 +416,7 @@ ModeLoss vintageLoss(const ModeLossTerms& t, int32_t n, double modeFrequencyHz)
     const double k = modeFrequencyHz / 1000.0;
     const double fretted = t.fretted ? 0.4 * std::sqrt(k) : 0.0;
     const double perSecond =
-        t.brightnessFactor * ((14.0 * std::pow(k, 1.2) + 0.15) * 0.3 + 12.0 * std::pow(k, 1.4) + fretted)
-        + t.decayLoss;
+        t.brightnessFactor * ((14.0 * std::pow(k, 1.2) + 0.15) * 0.3 + 12.0 * std::pow(k, 1.4) + fretted) + t.decayLoss;
     loss.radius = loss.twinRadius = std::exp(-perSecond / t.sampleRate);
     return loss;
 }
@@ -438,8 +443,8 @@ ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t,
 }
 
 void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, int32_t count,
-                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity,
-                       double* radius, double* twinRadius)
+                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity, double* radius,
+                       double* twinRadius)
 {
     const int32_t end = std::clamp(count, 0, maxModeLossBatch);
     if (t.vintage)
@@ -478,8 +483,8 @@ void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, i
     }
 }
 
-ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
-                         int32_t string, uint32_t& rngState, int32_t n, double modeFrequencyHz)
+ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning, int32_t string,
+                         uint32_t& rngState, int32_t n, double modeFrequencyHz)
 {
     return computeModeLoss(settings, prepareModeLoss(settings, sampleRate, tuning, string), rngState, n,
                            modeFrequencyHz);
@@ -492,7 +497,8 @@ uint32_t modeDecaySeed(uint32_t voiceRandom)
 }
 
 ModeDecay computeModeDecay(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
-                           int32_t string, TechniqueCode technique, uint32_t& rngState, int32_t n, double angularFrequency)
+                           int32_t string, TechniqueCode technique, uint32_t& rngState, int32_t n,
+                           double angularFrequency)
 {
     const double frequencyHz = angularFrequency / (2.0 * pi);
     const ModeLoss loss = computeModeLoss(settings, sampleRate, tuning, string, rngState, n, frequencyHz);

@@ -31,8 +31,7 @@ StringTuning computeStringGauge(const EngineSettings& settings, int32_t string, 
 // Tuning of a voice at a fractional MIDI pitch. assignedString is the voice's string (-1 for a
 // free voice), physicsString the string whose physics it borrows. A free voice keeps the gauge
 // of the nearest fret 0..24 and is re-tensioned to the exact pitch.
-StringTuning tuneString(const EngineSettings& settings, int32_t assignedString, int32_t physicsString,
-                        double pitch);
+StringTuning tuneString(const EngineSettings& settings, int32_t assignedString, int32_t physicsString, double pitch);
 
 // tuneString, then on the bass range a wound string's tension and stiffness follow the
 // reference bass set, scaled by how far its gauge departs from the reference gauge.
@@ -51,8 +50,8 @@ struct ModeLoss
 // Losses of partial n (1-based) sounding at modeFrequencyHz on a string with the given tuning.
 // string is the string whose physics the voice uses (-1 or out of range: no valid string).
 // The bright character advances rngState by one xorshift step.
-ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
-                         int32_t string, uint32_t& rngState, int32_t n, double modeFrequencyHz);
+ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning, int32_t string,
+                         uint32_t& rngState, int32_t n, double modeFrequencyHz);
 
 // The terms of computeModeLoss that are the same for every partial of a voice, so a bank of
 // partials pays for them once: prepare with the voice's settings, rate, tuning and string, then
@@ -89,8 +88,8 @@ inline bool modeLossDraws(const ModeLossTerms& terms) { return !terms.vintage; }
 // the draw partial i + 1 would take from the random state (unused where modeLossDraws is false).
 inline constexpr int32_t maxModeLossBatch = 128;
 void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& terms, int32_t count,
-                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity,
-                       double* radius, double* twinRadius);
+                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity, double* radius,
+                       double* twinRadius);
 
 // Decay of one slap-model mode: its damping rate (1/s) and the extra per-sample factor of the
 // mute techniques (1 for the others).
@@ -125,6 +124,6 @@ struct PluckExcitation
 
 // strength is the caller's velocity or contact amount; muteContact marks a mute-contact burst;
 // burstLengthSamples is the burst's length.
-PluckExcitation computePluckExcitation(const EngineSettings& settings, double sampleRate,
-                                       const StringTuning& tuning, int32_t string, uint32_t seed,
-                                       double strength, bool muteContact, int32_t burstLengthSamples);
+PluckExcitation computePluckExcitation(const EngineSettings& settings, double sampleRate, const StringTuning& tuning,
+                                       int32_t string, uint32_t seed, double strength, bool muteContact,
+                                       int32_t burstLengthSamples);

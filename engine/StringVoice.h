@@ -12,7 +12,11 @@
 // Slots are reused in place: resetToIdle puts a voice back in the state every start begins from.
 struct StringVoice
 {
-    StringVoice() : slapModel(false) { resetToIdle(); }
+    StringVoice()
+        : slapModel(false)
+    {
+        resetToIdle();
+    }
     // Back to idle. The slap model's state is only written while slapModel is set, so it is
     // reset only for a voice that used it; an ordinary voice's partials only as far as it had any.
     void resetToIdle();

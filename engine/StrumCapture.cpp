@@ -11,7 +11,8 @@ bool PerformanceScheduler::inStrumRange(int32_t note, int32_t requestedString) c
         return false;
     if (requestedString < 0)
         return true;
-    return requestedString < count && note >= openNotes[requestedString] && note <= openNotes[requestedString] + maxFret;
+    return requestedString < count && note >= openNotes[requestedString]
+           && note <= openNotes[requestedString] + maxFret;
 }
 
 void PerformanceScheduler::voiceStrumChord(int32_t channelIndex)
@@ -23,7 +24,7 @@ void PerformanceScheduler::voiceStrumChord(int32_t channelIndex)
 void PerformanceScheduler::captureChordNote(int32_t channelIndex, int32_t note, int32_t requestedString)
 {
     if (channelIndex < 0 || channelIndex >= channelCount || note < 0 || note >= noteCount
-        || ! inStrumRange(note, requestedString))
+        || !inStrumRange(note, requestedString))
         return;
 
     auto& held = heldNotes[channelIndex][note];
@@ -47,7 +48,7 @@ bool PerformanceScheduler::releaseChordNote(int32_t channelIndex, int32_t channe
 
     captureString[channelIndex][note] = -1;
     for (auto& record : strumRecords[channelIndex])
-        if (record.sourceKey != 0 && record.note == note && ! releaseStrumNote(record, arrival, channel))
+        if (record.sourceKey != 0 && record.note == note && !releaseStrumNote(record, arrival, channel))
             return false;
     retimeStrumReleases(channel, arrival + static_cast<uint64_t>(std::max(0, lookahead)), note);
     voiceStrumChord(channelIndex);

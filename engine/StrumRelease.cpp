@@ -21,7 +21,7 @@ bool PerformanceScheduler::releaseStrumNote(StrumRecord& record, uint64_t arriva
             const bool unplayedPluck = event.kind == PerformanceEventKind::StrumPluck && event.time >= soundingTime;
             const bool laterEnd = (event.kind == PerformanceEventKind::StrumRelease
                                    || event.kind == PerformanceEventKind::StrumPickContact)
-                               && event.time >= arrival;
+                                  && event.time >= arrival;
             if (event.sourceKey == key && (unplayedPluck || laterEnd))
                 continue;
             events[kept++] = event;
@@ -54,7 +54,7 @@ bool PerformanceScheduler::releaseStrumChord(int32_t channelIndex, uint64_t arri
         return true;
 
     for (auto& record : strumRecords[channelIndex])
-        if (record.sourceKey != 0 && ! releaseStrumNote(record, arrival, channel))
+        if (record.sourceKey != 0 && !releaseStrumNote(record, arrival, channel))
             return false;
 
     retimeStrumReleases(channel, arrival + static_cast<uint64_t>(std::max(0, lookahead)), -1);

@@ -6,10 +6,7 @@
 
 // Jitter generator state for a re-seed input x: the 32-bit integer hash of x, or a fixed non-zero
 // state for x = 0, where xorshift would be stuck.
-constexpr uint32_t strumRngStateFor(uint32_t x)
-{
-    return x == 0 ? 0x6D2B79F5u : mixBits(x);
-}
+constexpr uint32_t strumRngStateFor(uint32_t x) { return x == 0 ? 0x6D2B79F5u : mixBits(x); }
 
 // Strum settings and jitter generator. Kept beside the scheduler's tables but survives its
 // reset, except the capture counter, which restarts with the capture stamps.

@@ -37,7 +37,8 @@ float finiteOr(float value, float fallback) { return std::isnan(value) ? fallbac
 void PerformanceScheduler::applyStrumSettings(float strumTimeMs, float strumDynamics, int32_t seed, bool seedLock,
                                               bool strumMode)
 {
-    strumState.strumDynamics = std::clamp(finiteOr(strumDynamics, defaultStrumDynamics), minStrumDynamics, maxStrumDynamics);
+    strumState.strumDynamics =
+        std::clamp(finiteOr(strumDynamics, defaultStrumDynamics), minStrumDynamics, maxStrumDynamics);
     strumState.strumTime = std::clamp(finiteOr(strumTimeMs, defaultStrumTimeMs), minStrumTimeMs, maxStrumTimeMs);
 
     const uint8_t lock = seedLock ? 1 : 0;
@@ -82,26 +83,28 @@ bool PerformanceScheduler::strum(int32_t channelIndex, int32_t channel, int32_t 
 
     // Notes of an earlier strum that would only start with or after this one are withdrawn.
     for (auto& record : records)
-        if (record.sourceKey != 0 && record.pluckTime >= start && ! releaseStrumNote(record, arrival, channel))
+        if (record.sourceKey != 0 && record.pluckTime >= start && !releaseStrumNote(record, arrival, channel))
             return false;
 
     const int32_t n = std::clamp(stringCount, 1, maxStrings);
     int32_t chord[maxStrings];
     std::copy(strumChords[channelIndex].notes, strumChords[channelIndex].notes + maxStrings, chord);
     const bool chordStrum = std::any_of(chord, chord + n, [](int32_t note) { return note >= 0; });
-    if (! chordStrum)
+    if (!chordStrum)
         std::copy(openNotes, openNotes + n, chord);
 
     const float v = std::clamp(finiteOr(velocity, defaultStrumVelocity), minStrumVelocity, 1.0f);
     const double rate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
-    const double strumTimeMs = std::clamp(finiteOr(strumState.strumTime, defaultStrumTimeMs), minStrumTimeMs,
-                                          maxStrumTimeMs);
-    const double dynamics = std::clamp(finiteOr(strumState.strumDynamics, defaultStrumDynamics), minStrumDynamics, maxStrumDynamics);
-    const double lengthSamples = rate * 0.001 * strumTimeMs * std::exp2(2.0 * dynamics * (0.5 - static_cast<double>(v)));
+    const double strumTimeMs =
+        std::clamp(finiteOr(strumState.strumTime, defaultStrumTimeMs), minStrumTimeMs, maxStrumTimeMs);
+    const double dynamics =
+        std::clamp(finiteOr(strumState.strumDynamics, defaultStrumDynamics), minStrumDynamics, maxStrumDynamics);
+    const double lengthSamples =
+        rate * 0.001 * strumTimeMs * std::exp2(2.0 * dynamics * (0.5 - static_cast<double>(v)));
     const double jitterSamples = jitterShare * lengthSamples;
     const int32_t lead = std::clamp(leadSamples, 0, look);
-    const auto muteSamples = static_cast<uint64_t>(
-        std::llround(rate * (static_cast<double>(v) * muteVelocitySeconds + muteBaseSeconds)));
+    const auto muteSamples =
+        static_cast<uint64_t>(std::llround(rate * (static_cast<double>(v) * muteVelocitySeconds + muteBaseSeconds)));
 
     int32_t first = -1;
     int64_t previousOffset = 0;
@@ -137,8 +140,8 @@ bool PerformanceScheduler::strum(int32_t channelIndex, int32_t channel, int32_t 
         StrumRecord& previous = records[s];
         const bool strikesAgain = previous.sourceKey != 0 && chordStrum && previous.note == note;
 
-        if (previous.sourceKey != 0 && ! strikesAgain
-            && ! pushStrumRelease(previous.sourceKey, pluckTime, channel, previous.note))
+        if (previous.sourceKey != 0 && !strikesAgain
+            && !pushStrumRelease(previous.sourceKey, pluckTime, channel, previous.note))
             return false;
 
         ScheduledEvent pluck;
@@ -156,19 +159,19 @@ bool PerformanceScheduler::strum(int32_t channelIndex, int32_t channel, int32_t 
             contact.kind = PerformanceEventKind::StrumPickContact;
             contact.leadSamples = lead;
             contact.time = pluckTime - static_cast<uint64_t>(lead);
-            if (! pushEvent(contact))
+            if (!pushEvent(contact))
                 return false;
         }
 
         pluck.kind = PerformanceEventKind::StrumPluck;
         pluck.time = pluckTime;
-        if (! pushEvent(pluck))
+        if (!pushEvent(pluck))
             return false;
 
-        if (strikesAgain && ! pushStrumRelease(previous.sourceKey, pluckTime, channel, previous.note))
+        if (strikesAgain && !pushStrumRelease(previous.sourceKey, pluckTime, channel, previous.note))
             return false;
 
-        if (! chordStrum && ! pushStrumRelease(key, pluckTime + muteSamples, channel, note))
+        if (!chordStrum && !pushStrumRelease(key, pluckTime + muteSamples, channel, note))
             return false;
 
         previous = StrumRecord { key, pluckTime, note };

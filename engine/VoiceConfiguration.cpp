@@ -1,6 +1,3 @@
 #include "engine/VoiceConfiguration.h"
 
-void initVoiceConfiguration(VoiceConfiguration& configuration)
-{
-    configuration = VoiceConfiguration {};
-}
+void initVoiceConfiguration(VoiceConfiguration& configuration) { configuration = VoiceConfiguration {}; }

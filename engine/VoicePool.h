@@ -14,7 +14,10 @@ inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, th
 class VoicePool
 {
 public:
-    VoicePool() : voices(static_cast<size_t>(voiceSlotCount)) {}
+    VoicePool()
+        : voices(static_cast<size_t>(voiceSlotCount))
+    {
+    }
 
     StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(slot)]; }
     const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(slot)]; }

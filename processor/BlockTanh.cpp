@@ -12,7 +12,7 @@ constexpr Floats noFloats {};
 constexpr Ints noInts {};
 
 // Lane-wise choice: where `mask` is all ones, `a`; elsewhere `b`.
-#define TVG_PICK(mask, a, b) ((Floats) (((Bits) (mask) & (Bits) (a)) | (~(Bits) (mask) & (Bits) (b))))
+#define TVG_PICK(mask, a, b) ((Floats)(((Bits)(mask) & (Bits)(a)) | (~(Bits)(mask) & (Bits)(b))))
 
 // expm1 of each lane for |x| < 44, the range tanh feeds it: the argument reduced by k ln 2, a
 // rational approximation on the rest, then k put back by each of the original's cases, all
@@ -22,13 +22,13 @@ __attribute__((always_inline)) inline void expm1Lanes(const Floats& x, Floats& r
     const float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
     const float q1 = -3.3333335072e-02f, q2 = 1.5873016091e-03f, q3 = -7.9365076090e-05f, q4 = 4.0082177293e-06f,
                 q5 = -2.0109921195e-07f;
-    const Bits bits = (Bits) x;
+    const Bits bits = (Bits)x;
     const Bits magnitude = bits & 0x7fffffffu;
-    const Ints negative = (Ints) (bits >> 31) != 0;
+    const Ints negative = (Ints)(bits >> 31) != 0;
 
     // |x| in (0.5 ln 2, 1.5 ln 2): k = +-1; above: k rounded from x / ln 2; below: k = 0.
-    const Ints reduced = (Ints) (magnitude > 0x3eb17218u);
-    const Ints near = reduced & (Ints) (magnitude < 0x3F851592u);
+    const Ints reduced = (Ints)(magnitude > 0x3eb17218u);
+    const Ints near = reduced & (Ints)(magnitude < 0x3F851592u);
     const Floats half = TVG_PICK(negative, noFloats - 0.5f, noFloats + 0.5f);
     const Ints rounded = __builtin_convertvector(invLn2 * x + half, Ints);
     const Ints sign = negative ? noInts - 1 : noInts + 1;
@@ -51,15 +51,15 @@ __attribute__((always_inline)) inline void expm1Lanes(const Floats& x, Floats& r
     e -= hxs;
     const Floats whenMinusOne = 0.5f * (r - e) - 0.5f;
     const Floats whenOne = TVG_PICK(r < -0.25f, -2.0f * (e - (r + 0.5f)), 1.0f + 2.0f * (r - e));
-    const Bits exponentStep = (Bits) k << 23;
-    const Floats whenFar = (Floats) ((Bits) (1.0f - (e - r)) + exponentStep) - 1.0f;
+    const Bits exponentStep = (Bits)k << 23;
+    const Floats whenFar = (Floats)((Bits)(1.0f - (e - r)) + exponentStep) - 1.0f;
     const Ints smallK = k < 2 ? noInts + 2 : (k > 22 ? noInts + 22 : k);
     // 1 - 2^-k, exact.
-    const Floats oneLess = 1.0f - (Floats) ((Bits) (0x7f - smallK) << 23);
-    const Floats whenMiddle = (Floats) ((Bits) (oneLess - (e - r)) + exponentStep);
+    const Floats oneLess = 1.0f - (Floats)((Bits)(0x7f - smallK) << 23);
+    const Floats whenMiddle = (Floats)((Bits)(oneLess - (e - r)) + exponentStep);
     const Ints largeK = k < 23 ? noInts + 23 : (k > 126 ? noInts + 126 : k);
-    const Floats tiny = (Floats) ((Bits) (0x7f - largeK) << 23);
-    const Floats whenLarge = (Floats) ((Bits) ((r - (e + tiny)) + 1.0f) + exponentStep);
+    const Floats tiny = (Floats)((Bits)(0x7f - largeK) << 23);
+    const Floats whenLarge = (Floats)((Bits)((r - (e + tiny)) + 1.0f) + exponentStep);
 
     Floats y = TVG_PICK(k < 23, whenMiddle, whenLarge);
     y = TVG_PICK((k <= -2) | (k > 56), whenFar, y);
@@ -78,16 +78,16 @@ __attribute__((target_clones("avx2", "default"))) void tanhLanes(const float* in
     {
         Floats x;
         std::memcpy(&x, input + i, sizeof x);
-        const Bits bits = (Bits) x;
+        const Bits bits = (Bits)x;
         const Bits magnitude = bits & 0x7fffffffu;
-        const Floats absolute = (Floats) magnitude;
-        const Ints large = (Ints) (magnitude >= 0x3f800000u);
+        const Floats absolute = (Floats)magnitude;
+        const Ints large = (Ints)(magnitude >= 0x3f800000u);
         // |x| >= 1: 1 - 2 / (expm1(2|x|) + 2); below: -expm1(-2|x|) / (expm1(-2|x|) + 2).
         Floats t;
         expm1Lanes(TVG_PICK(large, 2.0f * absolute, -2.0f * absolute), t);
         Floats z = TVG_PICK(large, 1.0f - 2.0f / (t + 2.0f), -t / (t + 2.0f));
         z = TVG_PICK(magnitude >= 0x41b00000u, noFloats + (1.0f - 1.0e-30f), z);
-        z = TVG_PICK((Ints) (bits >> 31) != 0, -z, z);
+        z = TVG_PICK((Ints)(bits >> 31) != 0, -z, z);
         // Below 2^-55 x (1 + x); zero itself; NaN stays NaN.
         z = TVG_PICK(magnitude < 0x24000000u, x * (1.0f + x), z);
         z = TVG_PICK(magnitude == 0u, x, z);

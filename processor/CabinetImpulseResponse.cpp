@@ -1,7 +1,7 @@
 #include "processor/CabinetImpulseResponse.h"
 
 #if TVG_HAS_RESOURCES
-    #include "TAVOFonts.h"
+#include "TAVOFonts.h"
 #endif
 
 #include <cstdint>
@@ -37,7 +37,7 @@ bool decodeCabinetData(const juce::String& text, juce::MemoryBlock& bytes)
         return false;
 
     juce::MemoryBlock decoded;
-    if (! decoded.fromBase64Encoding(text) || decoded.getSize() != declaredBytes)
+    if (!decoded.fromBase64Encoding(text) || decoded.getSize() != declaredBytes)
         return false;
     bytes.swapWith(decoded);
     return true;

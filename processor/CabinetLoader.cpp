@@ -39,7 +39,8 @@ constexpr double maximumImpulseSeconds = 2.0;
 
 const char* const sizeMessage = "IR must be a WAV or AIFF file of at most 8 MiB.";
 const char* const decodeMessage = "Cannot decode the WAV or AIFF impulse response.";
-const char* const shapeMessage = "IR must contain 1 or 2 channels, 8\xe2\x80\x93" "192 kHz, and no more than 2 seconds.";
+const char* const shapeMessage = "IR must contain 1 or 2 channels, 8\xe2\x80\x93"
+                                 "192 kHz, and no more than 2 seconds.";
 const char* const incompleteMessage = "The impulse response audio is incomplete.";
 const char* const nonFiniteMessage = "The impulse response contains non-finite samples.";
 
@@ -48,7 +49,10 @@ const char* const nonFiniteMessage = "The impulse response contains non-finite s
 class ShortReadDetector : public juce::InputStream
 {
 public:
-    explicit ShortReadDetector(const juce::MemoryBlock& bytes) : source(bytes, false) {}
+    explicit ShortReadDetector(const juce::MemoryBlock& bytes)
+        : source(bytes, false)
+    {
+    }
 
     bool hitEnd = false;
 
@@ -70,7 +74,8 @@ private:
 } // namespace
 
 CabinetLoader::CabinetLoader(juce::CriticalSection& stateMutexToUse, EffectChain& effectChainToFeed)
-    : stateMutex(stateMutexToUse), effectChain(effectChainToFeed)
+    : stateMutex(stateMutexToUse)
+    , effectChain(effectChainToFeed)
 {
 }
 
@@ -82,7 +87,7 @@ juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce:
 
     if (fileBytes.isEmpty() || fileBytes.getSize() > maxCabinetFileBytes)
         return juce::String::fromUTF8(sizeMessage);
-    if (! soundDataLiesInItsChunk(fileBytes.getData(), fileBytes.getSize()))
+    if (!soundDataLiesInItsChunk(fileBytes.getData(), fileBytes.getSize()))
         return juce::String::fromUTF8(decodeMessage);
 
     // A reader that opens takes ownership of its stream; until then the stream is ours.
@@ -102,7 +107,7 @@ juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce:
     const double rate = reader->sampleRate;
     const auto channels = static_cast<int>(reader->numChannels);
     const juce::int64 frames = reader->lengthInSamples;
-    if (! std::isfinite(rate) || rate < minimumImpulseRateHz || rate > maximumImpulseRateHz || channels < 1
+    if (!std::isfinite(rate) || rate < minimumImpulseRateHz || rate > maximumImpulseRateHz || channels < 1
         || channels > 2 || frames < 1 || static_cast<double>(frames) > maximumImpulseSeconds * rate)
         return juce::String::fromUTF8(shapeMessage);
 
@@ -110,14 +115,14 @@ juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce:
     record->buffer.setSize(channels, static_cast<int>(frames));
     record->sampleRate = rate;
     stream.hitEnd = false;
-    if (! reader->read(record->buffer.getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)) || stream.hitEnd)
+    if (!reader->read(record->buffer.getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)) || stream.hitEnd)
         return juce::String::fromUTF8(incompleteMessage);
 
     for (int channel = 0; channel < channels; ++channel)
     {
         const float* samples = record->buffer.getReadPointer(channel);
         for (int i = 0; i < static_cast<int>(frames); ++i)
-            if (! std::isfinite(samples[i]))
+            if (!std::isfinite(samples[i]))
                 return juce::String::fromUTF8(nonFiniteMessage);
     }
 

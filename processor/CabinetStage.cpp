@@ -27,7 +27,10 @@ constexpr double impulseResponseMaximumWaitSeconds = 10.0;
 constexpr double convolutionCrossfadeSeconds = 0.05;
 } // namespace
 
-CabinetStage::CabinetStage() : convolution(juce::dsp::Convolution::NonUniform { convolutionHeadSamples }) {}
+CabinetStage::CabinetStage()
+    : convolution(juce::dsp::Convolution::NonUniform { convolutionHeadSamples })
+{
+}
 
 void CabinetStage::prepare(double newSampleRate, int newMaximumBlockSize, PendingImpulseResponse* handedOver)
 {
@@ -98,7 +101,7 @@ void CabinetStage::updateFilters(float lowCutHz, float highCutHz)
     designedHighCutHz = highCutHz;
     const auto design = [this](double cutoffHz, bool isHighPass) {
         double f = std::min(cutoffHz, maximumCutoffShare * sampleRate);
-        if (! (f >= minimumCutoffHz))
+        if (!(f >= minimumCutoffHz))
             f = minimumCutoffHz;
         const double omega = twoPi * f / sampleRate;
         const double cosOmega = std::cos(omega);
@@ -160,7 +163,7 @@ void CabinetStage::process(float* const* signal, int m)
 // design of the block is kept, so only it is made.
 void CabinetStage::skipTime(int m)
 {
-    if (! lowCut.isSmoothing() && ! highCut.isSmoothing())
+    if (!lowCut.isSmoothing() && !highCut.isSmoothing())
     {
         const int countdown = std::max(coefficientCountdown, 0);
         if (countdown >= m)
@@ -212,17 +215,20 @@ bool CabinetStage::isQuiet() const
 // place (its size shows it, after at least a second) and JUCE's crossfade to it has run.
 void CabinetStage::watchImpulseResponseSwitch(int m)
 {
-    if (! impulseResponseSwitching)
+    if (!impulseResponseSwitching)
     {
         impulseResponseFadeSamples = std::max(0, impulseResponseFadeSamples - m);
         return;
     }
     impulseResponseWaitSamples = std::min(impulseResponseWaitSamples + m, ZeroRun::saturation);
     const double waitedSeconds = impulseResponseWaitSamples / sampleRate;
-    const bool arrived = expectedImpulseResponseSize < 0 || convolution.getCurrentIRSize() == expectedImpulseResponseSize;
-    if ((waitedSeconds >= impulseResponseMinimumWaitSeconds && arrived) || waitedSeconds >= impulseResponseMaximumWaitSeconds)
+    const bool arrived =
+        expectedImpulseResponseSize < 0 || convolution.getCurrentIRSize() == expectedImpulseResponseSize;
+    if ((waitedSeconds >= impulseResponseMinimumWaitSeconds && arrived)
+        || waitedSeconds >= impulseResponseMaximumWaitSeconds)
     {
         impulseResponseSwitching = false;
-        impulseResponseFadeSamples = static_cast<int32_t>(std::ceil(convolutionCrossfadeSeconds * sampleRate)) + 2 * maximumBlockSize;
+        impulseResponseFadeSamples =
+            static_cast<int32_t>(std::ceil(convolutionCrossfadeSeconds * sampleRate)) + 2 * maximumBlockSize;
     }
 }

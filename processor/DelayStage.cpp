@@ -79,7 +79,7 @@ void DelayStage::process(float* const* signal, int m)
             line.advance();
         }
     }
-    writes.update(! written, m);
+    writes.update(!written, m);
 }
 
 void DelayStage::skipTime(int m)

@@ -15,7 +15,7 @@ constexpr int lanes = 8;
 // keeps every product rounded as JUCE's is. Four blocks of lanes at a time cover the additions'
 // latency.
 __attribute__((target_clones("avx", "default"))) void halfBandSums(const float* h, int span, const float* taps,
-                                                                    int terms, float* out, int n)
+                                                                   int terms, float* out, int n)
 {
     constexpr int width = 4 * lanes;
     int i = 0;
@@ -147,10 +147,7 @@ void DriveOversampler::reset()
         stage.reset();
 }
 
-float DriveOversampler::getLatencyInSamples() const
-{
-    return stages[0].latency() / 2.0f + stages[1].latency() / 4.0f;
-}
+float DriveOversampler::getLatencyInSamples() const { return stages[0].latency() / 2.0f + stages[1].latency() / 4.0f; }
 
 std::array<float*, 2> DriveOversampler::processSamplesUp(const float* const* input, int m)
 {

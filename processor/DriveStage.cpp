@@ -148,7 +148,7 @@ void DriveStage::process(float* const* signal, int m)
         }
         ringWriteIndex = (w + 1) & (ringLength - 1);
     }
-    wetWrites.update(! wetWritten, m);
+    wetWrites.update(!wetWritten, m);
 }
 
 // Gain and weights advance once per oversampled sample.
@@ -185,5 +185,5 @@ void DriveStage::skip(float* const* signal, int m)
 bool DriveStage::isQuiet() const
 {
     return input.atLeast(memorySamples) && wetWrites.atLeast(ringLength) && pairIsZero(dcBlockerInput)
-        && pairIsZero(dcBlockerOutput);
+           && pairIsZero(dcBlockerOutput);
 }

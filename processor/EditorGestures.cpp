@@ -56,7 +56,8 @@ ScheduledEvent fretboardEvent(PerformanceEventKind kind, uint64_t key)
 } // namespace
 
 EditorGestures::EditorGestures(PublishedState& publishedToWrite, std::function<void()> resetPlaybackState)
-    : published(publishedToWrite), resetPlayback(std::move(resetPlaybackState))
+    : published(publishedToWrite)
+    , resetPlayback(std::move(resetPlaybackState))
 {
 }
 
@@ -76,7 +77,7 @@ bool EditorGestures::pushFretboardEvent(uint64_t gestureId, int string, float fr
     const int stringCount = std::isfinite(countValue)
                                 ? static_cast<int>(std::clamp(countValue, 1.0f, static_cast<float>(maximumStrings)))
                                 : 1;
-    if (gestureId == 0 || string < 0 || string >= stringCount || ! std::isfinite(fret) || ! std::isfinite(velocity))
+    if (gestureId == 0 || string < 0 || string >= stringCount || !std::isfinite(fret) || !std::isfinite(velocity))
         return false;
 
     auto event = fretboardEvent(PerformanceEventKind::FretboardPluck, SourceKey::forGesture(gestureId));
@@ -135,7 +136,7 @@ void EditorGestures::takeUiEvents(PerformanceScheduler& scheduler, StringEngine&
     if (request != 0)
     {
         cancelUiSounds(scheduler, engine);
-        if (request > 0 && ! scheduleAuditionPhrase(scheduler, sampleRate))
+        if (request > 0 && !scheduleAuditionPhrase(scheduler, sampleRate))
             resetPlayback();
     }
 
@@ -143,7 +144,7 @@ void EditorGestures::takeUiEvents(PerformanceScheduler& scheduler, StringEngine&
     uiEventQueue.drain([&](const UiEvent& slot) {
         if (heapFull || slot.generation != appliedUiGeneration)
             return;
-        heapFull = ! scheduler.scheduleEvent(0, slot.event);
+        heapFull = !scheduler.scheduleEvent(0, slot.event);
     });
     if (heapFull)
         resetPlayback();
@@ -185,17 +186,17 @@ bool EditorGestures::scheduleAuditionPhrase(PerformanceScheduler& scheduler, dou
             pluck.fret = auditionFret(scheduler.currentOpenNotes()[i]);
 
             const int32_t offset = auditionSamples(strum.firstSeconds + strum.stringSpacingSeconds * i, sampleRate);
-            if (! scheduler.scheduleEvent(offset, pluck))
+            if (!scheduler.scheduleEvent(offset, pluck))
                 return false;
             auto release = pluck;
             release.kind = PerformanceEventKind::FretboardRelease;
-            if (! scheduler.scheduleEvent(offset + auditionSamples(strum.holdSeconds, sampleRate), release))
+            if (!scheduler.scheduleEvent(offset + auditionSamples(strum.holdSeconds, sampleRate), release))
                 return false;
         }
 
     auditionStartTime = scheduler.blockStart();
     auditionEndTime = auditionStartTime + static_cast<uint64_t>(auditionLengthSeconds * sampleRate)
-                    + static_cast<uint64_t>(std::max(0, scheduler.currentLookahead()));
+                      + static_cast<uint64_t>(std::max(0, scheduler.currentLookahead()));
     published.auditionActive.store(true);
     return true;
 }
@@ -203,7 +204,7 @@ bool EditorGestures::scheduleAuditionPhrase(PerformanceScheduler& scheduler, dou
 // After the block's samples: the share of the phrase played so far, and its end.
 void EditorGestures::updateAuditionProgress(const PerformanceScheduler& scheduler)
 {
-    if (! published.auditionActive.load() || auditionStartTime >= auditionEndTime)
+    if (!published.auditionActive.load() || auditionStartTime >= auditionEndTime)
         return;
     const uint64_t now = scheduler.blockStart();
     if (now >= auditionEndTime)

@@ -54,7 +54,7 @@ private:
     // Moved on by stopUiSounds (message thread) and by playback resets and a full gesture table
     // (audio thread); gestures queued under an older generation are dropped unheard.
     std::atomic<int32_t> uiGeneration { 0 };
-    int32_t appliedUiGeneration = 0; // audio thread only
+    int32_t appliedUiGeneration = 0;             // audio thread only
     EventDispatch::HeldGestures heldGestures {}; // audio thread only: gestures holding voices
 
     // 1 start the audition phrase, -1 stop it, 0 nothing pending: the message thread stores, the

@@ -40,8 +40,8 @@ void EffectChain::handOverImpulseResponse(PendingImpulseResponse* record)
 void EffectChain::retire(PendingImpulseResponse* record)
 {
     record->next = retiredImpulseResponses.load(std::memory_order_relaxed);
-    while (! retiredImpulseResponses.compare_exchange_weak(record->next, record, std::memory_order_release,
-                                                           std::memory_order_relaxed))
+    while (!retiredImpulseResponses.compare_exchange_weak(record->next, record, std::memory_order_release,
+                                                          std::memory_order_relaxed))
     {
     }
 }
@@ -108,7 +108,7 @@ void EffectChain::reset()
 
 void EffectChain::process(juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if (! prepared)
+    if (!prepared)
     {
         buffer.clear();
         return;
@@ -154,7 +154,7 @@ bool EffectChain::runStage(Stage& stage, float* const* signal, int m, bool& sile
         computed = true;
     }
     stage.finishBlock(inputSilent, m);
-    return ! computed;
+    return !computed;
 }
 
 void EffectChain::processSubBlock(juce::AudioBuffer<float>& buffer, int offset, int m)

@@ -22,7 +22,7 @@ inline bool allZero(const float* samples, int count)
     bool any = false;
     for (int i = 0; i < count; ++i)
         any |= samples[i] != 0.0f;
-    return ! any;
+    return !any;
 }
 
 inline bool stereoIsZero(const float* const* samples, int count)
@@ -169,14 +169,14 @@ public:
     template <typename ClearMemory>
     bool update(const EffectRamp& mix, int32_t tailSamples, bool allowed, ClearMemory&& clearMemory)
     {
-        mixIsOff = ! mix.isSmoothing() && mix.getTargetValue() == 0.0f;
-        if (resting && ! mixIsOff)
+        mixIsOff = !mix.isSmoothing() && mix.getTargetValue() == 0.0f;
+        if (resting && !mixIsOff)
         {
             resting = false;
             wake.setCurrentAndTargetValue(0.0f);
             wake.setTargetValue(1.0f);
         }
-        else if (! resting && allowed && mixIsOff && offRun.atLeast(tailSamples))
+        else if (!resting && allowed && mixIsOff && offRun.atLeast(tailSamples))
         {
             resting = true;
             clearMemory();
@@ -194,7 +194,7 @@ public:
     // exactly what it always did.
     const float* const* input(const float* const* signal, float* const* faded, int m)
     {
-        if (! wake.isSmoothing())
+        if (!wake.isSmoothing())
             return signal;
         for (int i = 0; i < m; ++i)
         {

@@ -50,18 +50,22 @@ struct EffectSettings
 template <typename T>
 using EffectSettingsField = ParameterField<EffectSettings, T>;
 
-#define TVG_EFFECT_FIELD(name) { TVG_PARAMETER_INDEX(#name), &EffectSettings::name }
+#define TVG_EFFECT_FIELD(name)                            \
+    {                                                     \
+        TVG_PARAMETER_INDEX(#name), &EffectSettings::name \
+    }
 
 inline constexpr EffectSettingsField<float> effectRealFields[] = {
-    TVG_EFFECT_FIELD(driveDb),    TVG_EFFECT_FIELD(driveMix),      TVG_EFFECT_FIELD(modRate),
-    TVG_EFFECT_FIELD(modDepth),   TVG_EFFECT_FIELD(modMix),        TVG_EFFECT_FIELD(delayMs),
+    TVG_EFFECT_FIELD(driveDb),       TVG_EFFECT_FIELD(driveMix),   TVG_EFFECT_FIELD(modRate),
+    TVG_EFFECT_FIELD(modDepth),      TVG_EFFECT_FIELD(modMix),     TVG_EFFECT_FIELD(delayMs),
     TVG_EFFECT_FIELD(delayFeedback), TVG_EFFECT_FIELD(delayMix),   TVG_EFFECT_FIELD(reverbSize),
     TVG_EFFECT_FIELD(reverbDamping), TVG_EFFECT_FIELD(reverbMix),  TVG_EFFECT_FIELD(cabMix),
-    TVG_EFFECT_FIELD(cabLowCut),  TVG_EFFECT_FIELD(cabHighCut),
+    TVG_EFFECT_FIELD(cabLowCut),     TVG_EFFECT_FIELD(cabHighCut),
 };
-inline constexpr EffectSettingsField<int32_t> effectWholeFields[] = { TVG_EFFECT_FIELD(driveType), TVG_EFFECT_FIELD(modType) };
+inline constexpr EffectSettingsField<int32_t> effectWholeFields[] = { TVG_EFFECT_FIELD(driveType),
+                                                                      TVG_EFFECT_FIELD(modType) };
 inline constexpr EffectSettingsField<bool> effectSwitchFields[] = {
-    TVG_EFFECT_FIELD(driveEnabled), TVG_EFFECT_FIELD(modEnabled), TVG_EFFECT_FIELD(delayEnabled),
+    TVG_EFFECT_FIELD(driveEnabled),  TVG_EFFECT_FIELD(modEnabled), TVG_EFFECT_FIELD(delayEnabled),
     TVG_EFFECT_FIELD(reverbEnabled), TVG_EFFECT_FIELD(cabEnabled),
 };
 

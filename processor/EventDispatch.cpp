@@ -27,7 +27,9 @@ float playableVelocity(float value)
 
 EventDispatch::EventDispatch(StringEngine& engineToDrive, PerformanceScheduler& schedulerToDrain,
                              HeldGestures& gestures)
-    : engine(engineToDrive), scheduler(schedulerToDrain), heldGestures(gestures)
+    : engine(engineToDrive)
+    , scheduler(schedulerToDrain)
+    , heldGestures(gestures)
 {
 }
 

@@ -22,6 +22,7 @@ constexpr int bass = static_cast<int>(GuitarRange::bass);
 constexpr int brightSlapPreset = 14;
 constexpr int vintageSlapPreset = 15;
 
+// clang-format off
 constexpr FactoryPresetWrite softFingers[] = {
     { "brightness", 0.44f }, { "pickup", 0.19f }, { "pluckMin", 0.22f }, { "pluckMax", 0.3f }, { "pickNoise", 0.1f },
 };
@@ -96,6 +97,7 @@ constexpr FactoryPresetWrite vintageStrings[] = {
     { "stringCharacter", 1 }, { "decay", 12 }, { "release", 0.07f }, { "seed", 1 }, { "variation", 0.13f },
     { "pluckMin", 0.13663733f }, { "pluckMax", 0.1412691f },
 };
+// clang-format on
 
 template <size_t count>
 constexpr FactoryPreset preset(int range, const FactoryPresetWrite (&writes)[count])
@@ -145,4 +147,3 @@ FactoryPresetRecipe factoryPresetRecipe(int index)
         recipe.afterProfile[1] = { vintageStrings, std::size(vintageStrings) };
     return recipe;
 }
-

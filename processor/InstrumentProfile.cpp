@@ -62,14 +62,17 @@ const RangeSetup& setupFor(GuitarRange range) { return rangeSetups[static_cast<s
 
 InstrumentProfile::InstrumentProfile(InstrumentServices& instrumentToChange, std::atomic<bool>& resetRequestFlag,
                                      ParameterSettings& parametersToWrite)
-    : instrument(instrumentToChange), resetRequested(resetRequestFlag), parameters(parametersToWrite)
+    : instrument(instrumentToChange)
+    , resetRequested(resetRequestFlag)
+    , parameters(parametersToWrite)
 {
 }
 
 void InstrumentProfile::writeProfileValues(int model)
 {
     auto settings = parameters.readEngineSettings();
-    copyProfileValues(modelDefaultSettings(model, settings.guitarRange == static_cast<int>(GuitarRange::bass)), settings);
+    copyProfileValues(modelDefaultSettings(model, settings.guitarRange == static_cast<int>(GuitarRange::bass)),
+                      settings);
     parameters.writeEngineSettings(settings);
 }
 
@@ -85,7 +88,8 @@ void InstrumentProfile::applyGuitarRange(GuitarRange range)
     instrument.setParameterById("gaugeHigh", setup.gaugeHighInches);
     instrument.setParameterById("guitarModel", static_cast<float>(setup.guitarModel));
     for (int slot = 0; slot < woundParameterCount; ++slot)
-        instrument.setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < setup.woundStrings ? 1.0f : 0.0f);
+        instrument.setParameterById(("wound" + juce::String(slot)).toRawUTF8(),
+                                    slot < setup.woundStrings ? 1.0f : 0.0f);
 
     writeProfileValues(setup.guitarModel);
     resetRequested.store(true);
@@ -98,8 +102,9 @@ void InstrumentProfile::applyGuitarModel(int model)
     const bool bassProfile = m >= firstBassModel;
 
     GuitarRange range = GuitarRange::bass;
-    if (! bassProfile)
-        range = settings.guitarRange == static_cast<int>(GuitarRange::baritone) ? GuitarRange::baritone : GuitarRange::standard;
+    if (!bassProfile)
+        range = settings.guitarRange == static_cast<int>(GuitarRange::baritone) ? GuitarRange::baritone
+                                                                                : GuitarRange::standard;
     const auto& setup = setupFor(range);
     float scaleLength = setup.scaleLengthInches;
     if (range == GuitarRange::standard && m == static_cast<int>(GuitarModel::humbuckerLP))

@@ -1,11 +1,12 @@
 #include "processor/LatencyReporter.h"
 
-LatencyReporter::LatencyReporter(juce::AudioProcessor& processorToReport, juce::AudioProcessorValueTreeState& parameterState,
-                                 const juce::String& parameterId, std::function<int(double)> latencyForRate)
-    : processor(processorToReport),
-      parameters(parameterState),
-      lookaheadParameterId(parameterId),
-      wantedLatencySamples(std::move(latencyForRate))
+LatencyReporter::LatencyReporter(juce::AudioProcessor& processorToReport,
+                                 juce::AudioProcessorValueTreeState& parameterState, const juce::String& parameterId,
+                                 std::function<int(double)> latencyForRate)
+    : processor(processorToReport)
+    , parameters(parameterState)
+    , lookaheadParameterId(parameterId)
+    , wantedLatencySamples(std::move(latencyForRate))
 {
     parameters.addParameterListener(lookaheadParameterId, this);
     startTimer(checkIntervalMs);

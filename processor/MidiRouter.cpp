@@ -46,13 +46,13 @@ bool isTechniqueKeyNote(int32_t note) { return note >= firstTechniqueKeyNote && 
 
 MidiRouter::MidiRouter(PerformanceScheduler& schedulerToUse, const EngineSettings& settings, uint64_t packedKeySwitches,
                        int32_t& lastStrumChannelToUpdate)
-    : scheduler(schedulerToUse),
-      lastStrumChannel(lastStrumChannelToUpdate),
-      allocationMode(static_cast<StringAllocationMode>(std::clamp(settings.allocationMode, 0, 2))),
-      legato(settings.legato),
-      strumMode(schedulerToUse.strumModeOn()),
-      stringCount(std::clamp(schedulerToUse.currentStringCount(), 1, PerformanceScheduler::maxStrings)),
-      leadSamples(std::min(std::max(0, schedulerToUse.currentLookahead()),
+    : scheduler(schedulerToUse)
+    , lastStrumChannel(lastStrumChannelToUpdate)
+    , allocationMode(static_cast<StringAllocationMode>(std::clamp(settings.allocationMode, 0, 2)))
+    , legato(settings.legato)
+    , strumMode(schedulerToUse.strumModeOn())
+    , stringCount(std::clamp(schedulerToUse.currentStringCount(), 1, PerformanceScheduler::maxStrings))
+    , leadSamples(std::min(std::max(0, schedulerToUse.currentLookahead()),
                            lookaheadSamples(settings.prePickMs, schedulerToUse.currentSampleRate())))
 {
     for (int32_t k = 0; k < PerformanceScheduler::maxStrings; ++k)
@@ -66,7 +66,7 @@ bool MidiRouter::route(const juce::MidiBuffer& midi, int numSamples)
     {
         const int position = std::clamp(metadata.samplePosition, 0, std::max(0, numSamples));
         const uint64_t arrival = scheduler.blockStart() + static_cast<uint64_t>(position);
-        if (! routeMessage(metadata.data, metadata.numBytes, arrival))
+        if (!routeMessage(metadata.data, metadata.numBytes, arrival))
             return false;
     }
     return true;
@@ -95,13 +95,14 @@ bool MidiRouter::routeMessage(const uint8_t* data, int size, uint64_t arrival)
             {
                 const float velocity = static_cast<float>(std::min<int32_t>(data[2], 127)) / 127.0f;
                 NoteOnUse use = NoteOnUse::Other;
-                if (! noteOn(message, velocity, use))
+                if (!noteOn(message, velocity, use))
                     return false;
                 // The published chord follows the channel the player strums or captures on.
                 if (strumMode && use == NoteOnUse::Other)
                 {
                     const auto& chord = scheduler.strumChord(message.channelIndex).notes;
-                    if (isStrumKey(message.note) || std::find(std::begin(chord), std::end(chord), message.note) != std::end(chord))
+                    if (isStrumKey(message.note)
+                        || std::find(std::begin(chord), std::end(chord), message.note) != std::end(chord))
                         lastStrumChannel = message.channel;
                 }
                 return true;
@@ -115,7 +116,7 @@ bool MidiRouter::routeMessage(const uint8_t* data, int size, uint64_t arrival)
         {
             const int32_t raw = data[2] * 128 + data[1];
             const float semitones = static_cast<float>(raw - pitchWheelCentre) * pitchBendRangeSemitones
-                                  / static_cast<float>(pitchWheelCentre);
+                                    / static_cast<float>(pitchWheelCentre);
             return pushController(message, PerformanceEventKind::PitchBend, semitones);
         }
         default:
@@ -129,7 +130,7 @@ bool MidiRouter::noteOn(const Message& message, float velocity, NoteOnUse& use)
     const int32_t note = message.note;
     const bool manualMode = allocationMode == StringAllocationMode::ManualNextNote;
 
-    if (! manualMode)
+    if (!manualMode)
     {
         scheduler.clearPickedString(c);
     }
@@ -190,7 +191,7 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     const TechniqueCode technique = scheduler.resolveTechnique(message.channel, note, velocity);
     scheduler.closeLegatoWindow(c);
 
-    if (! freeVoices && ! inPlayableRange(note, manual))
+    if (!freeVoices && !inPlayableRange(note, manual))
         return true;
 
     const HeldNotesSummary heldNotes = scheduler.heldNotesOn(c);
@@ -201,7 +202,7 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     const bool recent = scheduler.lastNoteOnAtLeast(c, message.arrival, minimumGap);
 
     bool legatoHint = false;
-    if (! freeVoices)
+    if (!freeVoices)
     {
         if (technique == TechniqueCode::LegatoSlide)
             legatoHint = held > 0 && recent;
@@ -214,7 +215,7 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     const uint64_t noteTime = message.arrival + static_cast<uint64_t>(lookahead);
     const uint64_t contactTime = noteTime - static_cast<uint64_t>(leadSamples);
 
-    if (legato && ! freeVoices && technique == TechniqueCode::NormalPick && manual < 0 && held == 1 && other != note
+    if (legato && !freeVoices && technique == TechniqueCode::NormalPick && manual < 0 && held == 1 && other != note
         && std::abs(other - note) < legatoMaximumInterval && lookahead >= 2 && recent)
     {
         const auto window = std::min<uint64_t>(static_cast<uint64_t>(lookahead - 1),
@@ -247,7 +248,7 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
         contact.kind = PerformanceEventKind::PickContact;
         contact.leadSamples = leadSamples;
         contact.time = contactTime;
-        if (! scheduler.pushEvent(contact))
+        if (!scheduler.pushEvent(contact))
             return false;
     }
 
@@ -270,7 +271,7 @@ bool MidiRouter::noteOff(const Message& message)
 
     // A note released inside the legato window of the channel's newest note turns that note,
     // still waiting, into a move from this one.
-    if (! scheduler.releaseNote(c, message.channel, note, message.arrival))
+    if (!scheduler.releaseNote(c, message.channel, note, message.arrival))
         return false;
 
     ScheduledEvent event;
@@ -291,7 +292,7 @@ bool MidiRouter::controller(const Message& message, int32_t number, int32_t valu
             return cleanUpChannel(message, true) && pushController(message, PerformanceEventKind::AllSoundOff, 0.0f);
         case resetControllersController:
             return cleanUpChannel(message, false)
-                && pushController(message, PerformanceEventKind::ResetControllers, 0.0f);
+                   && pushController(message, PerformanceEventKind::ResetControllers, 0.0f);
         case allNotesOffController:
             return cleanUpChannel(message, true) && pushController(message, PerformanceEventKind::AllNotesOff, 0.0f);
         default:
@@ -302,7 +303,7 @@ bool MidiRouter::controller(const Message& message, int32_t number, int32_t valu
 // Consumed-key counts survive every controller, so the note-offs of keys still down stay silent.
 bool MidiRouter::cleanUpChannel(const Message& message, bool full)
 {
-    if (strumMode && ! releaseChannelChord(message))
+    if (strumMode && !releaseChannelChord(message))
         return false;
 
     scheduler.clearChannelPicks(message.channelIndex);

@@ -36,10 +36,10 @@ private:
 
     struct Message
     {
-        int32_t channel; // 1..16
+        int32_t channel;      // 1..16
         int32_t channelIndex; // 0..15
-        int32_t note; // 0..127
-        uint64_t arrival; // t0: the message's own sample
+        int32_t note;         // 0..127
+        uint64_t arrival;     // t0: the message's own sample
     };
 
     bool routeMessage(const uint8_t* data, int size, uint64_t arrival);

@@ -6,8 +6,7 @@
 
 bool MidiRouter::strumKey(const Message& message, float velocity)
 {
-    return scheduler.strum(message.channelIndex, message.channel, message.note, velocity, message.arrival,
-                           leadSamples);
+    return scheduler.strum(message.channelIndex, message.channel, message.note, velocity, message.arrival, leadSamples);
 }
 
 // A captured note makes no sound: only the chord the next strum plays changes.

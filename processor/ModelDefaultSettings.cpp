@@ -19,7 +19,7 @@ EngineSettings modelDefaultSettings(int guitarModel, bool isBass)
     EngineSettings s;
     s.pickupTypeBridge = m;
     s.pickupTypeNeck = m;
-    if (m == 0 && ! isBass)
+    if (m == 0 && !isBass)
         return s;
 
     s.ordinaryPassiveContact = false;
@@ -28,7 +28,7 @@ EngineSettings modelDefaultSettings(int guitarModel, bool isBass)
     s.ordinaryContactCycles = profileContactCycles;
     s.ordinaryContactSeconds = isBass ? bassContactSeconds : guitarContactSeconds;
 
-    if (! isBass)
+    if (!isBass)
     {
         if (m == 2)
         {

@@ -108,12 +108,12 @@ void ModulationStage::process(float* const* signal, int m)
             auto& chorusLine = chorusLines[ch];
             auto& flangerLine = flangerLines[ch];
 
-            const float chorusDelay = std::clamp(
-                static_cast<float>((chorusBaseSeconds + chorusSweepSeconds * dp * l) * rateHz), 1.0f,
-                chorusLine.maxDelay());
-            const float flangerDelay = std::clamp(
-                static_cast<float>((flangerBaseSeconds + flangerSweepSeconds * dp * l) * rateHz), 1.0f,
-                flangerLine.maxDelay());
+            const float chorusDelay =
+                std::clamp(static_cast<float>((chorusBaseSeconds + chorusSweepSeconds * dp * l) * rateHz), 1.0f,
+                           chorusLine.maxDelay());
+            const float flangerDelay =
+                std::clamp(static_cast<float>((flangerBaseSeconds + flangerSweepSeconds * dp * l) * rateHz), 1.0f,
+                           flangerLine.maxDelay());
 
             const float chorus = chorusLine.read(chorusDelay);
             chorusLine.write(in);
@@ -123,8 +123,10 @@ void ModulationStage::process(float* const* signal, int m)
             flangerWritten |= flangerInput != 0.0f;
 
             // The sweep moves every sample; float is as precise as the coefficient it feeds.
-            const float centreHz = std::min(static_cast<float>(phaserBaseHz) * std::exp(static_cast<float>(logPhaserSweepRatio) * (0.5f + 0.5f * dp * l)),
-                                            maximumCentreHz);
+            const float centreHz =
+                std::min(static_cast<float>(phaserBaseHz)
+                             * std::exp(static_cast<float>(logPhaserSweepRatio) * (0.5f + 0.5f * dp * l)),
+                         maximumCentreHz);
             const float t = std::tan(radiansPerHz * centreHz);
             const float allPass = (1.0f - t) / (1.0f + t);
             float u = in + phaserFeedback * dp * phaserLastOutput[ch];
@@ -149,7 +151,7 @@ void ModulationStage::process(float* const* signal, int m)
         if (lfoPhase >= 1.0)
             lfoPhase -= 1.0;
     }
-    flangerWrites.update(! flangerWritten, m);
+    flangerWrites.update(!flangerWritten, m);
 }
 
 void ModulationStage::skipTime(int m)
@@ -175,5 +177,5 @@ void ModulationStage::skipTime(int m)
 bool ModulationStage::isQuiet() const
 {
     return input.atLeast(chorusLines[0].length()) && flangerWrites.atLeast(flangerLines[0].length())
-        && statesAreZero(phaserStates) && pairIsZero(phaserLastOutput);
+           && statesAreZero(phaserStates) && pairIsZero(phaserLastOutput);
 }

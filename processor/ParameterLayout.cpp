@@ -16,16 +16,17 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& s
     const juce::ParameterID id { spec.id, 1 };
     switch (spec.kind)
     {
-    case ParameterKind::choice:
-        return std::make_unique<juce::AudioParameterChoice>(id, spec.name, choiceTexts(spec.choices),
-                                                            static_cast<int>(spec.defaultValue));
-    case ParameterKind::integer:
-        return std::make_unique<juce::AudioParameterInt>(id, spec.name, static_cast<int>(spec.minimum),
-                                                         static_cast<int>(spec.maximum), static_cast<int>(spec.defaultValue));
-    case ParameterKind::toggle:
-        return std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f);
-    case ParameterKind::real:
-        break;
+        case ParameterKind::choice:
+            return std::make_unique<juce::AudioParameterChoice>(id, spec.name, choiceTexts(spec.choices),
+                                                                static_cast<int>(spec.defaultValue));
+        case ParameterKind::integer:
+            return std::make_unique<juce::AudioParameterInt>(id, spec.name, static_cast<int>(spec.minimum),
+                                                             static_cast<int>(spec.maximum),
+                                                             static_cast<int>(spec.defaultValue));
+        case ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f);
+        case ParameterKind::real:
+            break;
     }
     return std::make_unique<juce::AudioParameterFloat>(id, spec.name, parameterRange(spec), spec.defaultValue);
 }

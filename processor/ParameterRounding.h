@@ -16,7 +16,7 @@ inline float roundToGrid(float value, double stepsPerUnit)
 // conversion undefined, so it takes the fallback instead.
 inline int32_t truncateParameter(float value, int32_t fallback)
 {
-    if (! std::isfinite(value))
+    if (!std::isfinite(value))
         return fallback;
     const double clamped = std::fmax(-2147483648.0, std::fmin(2147483647.0, static_cast<double>(value)));
     return static_cast<int32_t>(clamped);
@@ -53,7 +53,7 @@ inline constexpr double maximumOutputDb = TVG_PARAMETER_SPEC("outputDb").maximum
 // and a level above the parameter's range is held at its top.
 inline float outputGainForDb(float outputDb)
 {
-    if (! std::isfinite(outputDb))
+    if (!std::isfinite(outputDb))
         return 0.0f;
     const double g = std::fmin(maximumOutputDb, static_cast<double>(outputDb)) - static_cast<double>(engineOutputDb);
     return g > -100.0 ? static_cast<float>(std::pow(10.0, g / 20.0)) : 0.0f;

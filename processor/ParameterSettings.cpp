@@ -10,7 +10,8 @@ constexpr int woundSlots = 8;
 constexpr int highestPolyphonyExponent = 7;
 } // namespace
 
-ParameterSettings::ParameterSettings(juce::AudioProcessorValueTreeState& state) : valueTreeState(state)
+ParameterSettings::ParameterSettings(juce::AudioProcessorValueTreeState& state)
+    : valueTreeState(state)
 {
     // Looked up once, so the audio thread reads each parameter with one atomic load.
     for (size_t i = 0; i < rawValues.size(); ++i)

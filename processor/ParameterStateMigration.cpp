@@ -9,7 +9,9 @@
 namespace
 {
 // How many leading parameter ids each state version must carry (index = version).
-constexpr std::array<int, currentStateVersion + 1> requiredParameterCount = { 0, 0, 0, 0, 0, 0, 36, 64, 65, 88, 89, 90 };
+constexpr std::array<int, currentStateVersion + 1> requiredParameterCount = {
+    0, 0, 0, 0, 0, 0, 36, 64, 65, 88, 89, 90
+};
 
 // Versions up to this one may lack key switches (they are filled); later ones must carry all eight.
 constexpr int lastVersionWithoutKeySwitches = 6;
@@ -74,10 +76,10 @@ juce::ValueTree makeParamChild(const juce::String& id, float value)
 int fillKeySwitch(int first, const std::array<bool, highestKeySwitchNote + 1>& used)
 {
     for (int note = first; note <= highestKeySwitchNote; ++note)
-        if (! used[static_cast<size_t>(note)])
+        if (!used[static_cast<size_t>(note)])
             return note;
     for (int note = 0; note <= highestKeySwitchNote; ++note)
-        if (! used[static_cast<size_t>(note)])
+        if (!used[static_cast<size_t>(note)])
             return note;
     return first; // cannot happen with eight slots and forty notes
 }
@@ -91,13 +93,19 @@ float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
     return guitarModelValue == humbuckerGuitarModel ? humbuckerGuitarScaleInches : standardScaleInches;
 }
 
-float fillGaugeLowInches(int gaugeSet) { return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, lastGaugeSet, gaugeSet))]; }
-float fillGaugeHighInches(int gaugeSet) { return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, lastGaugeSet, gaugeSet))]; }
+float fillGaugeLowInches(int gaugeSet)
+{
+    return gaugeSetLowInches[static_cast<size_t>(juce::jlimit(0, lastGaugeSet, gaugeSet))];
+}
+float fillGaugeHighInches(int gaugeSet)
+{
+    return gaugeSetHighInches[static_cast<size_t>(juce::jlimit(0, lastGaugeSet, gaugeSet))];
+}
 
 bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& range)
 {
     return value >= static_cast<double>(range.start) - savedValueRangeTolerance
-        && value <= static_cast<double>(range.end) + savedValueRangeTolerance;
+           && value <= static_cast<double>(range.end) + savedValueRangeTolerance;
 }
 
 void copyProfileValues(const EngineSettings& profile, EngineSettings& settings)
@@ -136,7 +144,7 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
 
     for (const auto& child : state)
     {
-        if (! child.hasType("PARAM"))
+        if (!child.hasType("PARAM"))
             continue;
 
         const auto id = child.getProperty("id").toString();
@@ -146,11 +154,11 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
         present[static_cast<size_t>(index)] = true;
 
         double value = 0.0;
-        if (! readFiniteNumber(child.getProperty("value"), value))
+        if (!readFiniteNumber(child.getProperty("value"), value))
             return {};
 
         const auto& info = infos[static_cast<size_t>(index)];
-        if (! isWithinSavedRange(value, info.range))
+        if (!isWithinSavedRange(value, info.range))
             return {};
         if (info.stepped && std::abs(value - std::round(value)) > wholeNumberTolerance)
             return {};
@@ -164,24 +172,25 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
     const auto fill = [&](int index) -> float {
         switch (index)
         {
-        case TVG_PARAMETER_INDEX("pickupBlend"):
-        case TVG_PARAMETER_INDEX("techniqueEnabled"):
-            return 0.0f;
-        case TVG_PARAMETER_INDEX("polyphony"):
-            return 4.0f;
-        case TVG_PARAMETER_INDEX("scaleLength"):
-            return fillScaleLengthInches(childValueAsInt(state, "guitarRange", 1), childValueAsInt(state, "guitarModel", 0));
-        case TVG_PARAMETER_INDEX("gaugeLow"):
-            return fillGaugeLowInches(gaugeSet);
-        case TVG_PARAMETER_INDEX("gaugeHigh"):
-            return fillGaugeHighInches(gaugeSet);
-        case TVG_PARAMETER_INDEX("pickupTypeBridge"):
-        case TVG_PARAMETER_INDEX("pickupTypeNeck"):
-            return static_cast<float>(model);
-        case TVG_PARAMETER_INDEX("ordinaryPassiveContact"):
-            return context.ordinaryPassiveContact ? 1.0f : 0.0f;
-        default:
-            break;
+            case TVG_PARAMETER_INDEX("pickupBlend"):
+            case TVG_PARAMETER_INDEX("techniqueEnabled"):
+                return 0.0f;
+            case TVG_PARAMETER_INDEX("polyphony"):
+                return 4.0f;
+            case TVG_PARAMETER_INDEX("scaleLength"):
+                return fillScaleLengthInches(childValueAsInt(state, "guitarRange", 1),
+                                             childValueAsInt(state, "guitarModel", 0));
+            case TVG_PARAMETER_INDEX("gaugeLow"):
+                return fillGaugeLowInches(gaugeSet);
+            case TVG_PARAMETER_INDEX("gaugeHigh"):
+                return fillGaugeHighInches(gaugeSet);
+            case TVG_PARAMETER_INDEX("pickupTypeBridge"):
+            case TVG_PARAMETER_INDEX("pickupTypeNeck"):
+                return static_cast<float>(model);
+            case TVG_PARAMETER_INDEX("ordinaryPassiveContact"):
+                return context.ordinaryPassiveContact ? 1.0f : 0.0f;
+            default:
+                break;
         }
         if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
             return context.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
@@ -204,7 +213,7 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
         double note = 0.0;
         if (state.hasProperty(key))
         {
-            if (! readFiniteNumber(state.getProperty(key), note))
+            if (!readFiniteNumber(state.getProperty(key), note))
                 return {};
         }
         else
@@ -215,7 +224,8 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
             note = fillKeySwitch(first, usedNotes);
         }
 
-        if (note < 0.0 || note > highestKeySwitchNote || note != std::floor(note) || usedNotes[static_cast<size_t>(note)])
+        if (note < 0.0 || note > highestKeySwitchNote || note != std::floor(note)
+            || usedNotes[static_cast<size_t>(note)])
             return {};
         usedNotes[static_cast<size_t>(note)] = true;
         output.setProperty(key, static_cast<int>(note), nullptr);

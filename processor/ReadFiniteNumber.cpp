@@ -11,7 +11,7 @@ bool readFiniteNumber(const juce::var& value, double& result)
         result = static_cast<double>(value);
         return std::isfinite(result);
     }
-    if (! value.isString())
+    if (!value.isString())
         return false;
 
     // A stream in the classic locale, so a saved "1.5" reads the same under every user locale;

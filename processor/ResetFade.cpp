@@ -19,7 +19,7 @@ void ResetFade::prepare(double sampleRate)
 
 void ResetFade::fadeOut(StringEngine& engine, EffectChain& chain)
 {
-    if (! inBlock || fadeLength < 1)
+    if (!inBlock || fadeLength < 1)
     {
         tailRemaining = 0;
         return;
@@ -61,7 +61,8 @@ void ResetFade::mixInto(juce::AudioBuffer<float>& buffer, int numSamples)
     if (m < 1 || buffer.getNumChannels() < 2)
         return;
     for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::add(buffer.getWritePointer(channel), tail.getReadPointer(channel, tailPosition), m);
+        juce::FloatVectorOperations::add(buffer.getWritePointer(channel), tail.getReadPointer(channel, tailPosition),
+                                         m);
     tailPosition += m;
     tailRemaining -= m;
 }

@@ -103,7 +103,7 @@ bool xmlNestingWithin(const char* text, size_t length, int maximumDepth)
                 }
             }
             ++i;
-            if (! selfClosing && ++depth > maximumDepth)
+            if (!selfClosing && ++depth > maximumDepth)
                 return false;
         }
     }
@@ -114,17 +114,18 @@ bool xmlNestingWithin(const char* text, size_t length, int maximumDepth)
 // range end (0.02, 0.24, ...) can read back a hair outside its range. Within the tolerance the
 // state migration allows, such a value is the range end; anything further out is left for the
 // baseline restore to refuse.
-juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline, const juce::AudioProcessorValueTreeState& parameters)
+juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline,
+                                          const juce::AudioProcessorValueTreeState& parameters)
 {
     auto adjusted = baseline.createCopy();
     for (const auto* id : parameterIds)
     {
         const auto* parameter = parameters.getParameter(id);
         double value = 0.0;
-        if (parameter == nullptr || ! readFiniteNumber(adjusted.getProperty(id), value))
+        if (parameter == nullptr || !readFiniteNumber(adjusted.getProperty(id), value))
             continue;
         const auto& range = parameter->getNormalisableRange();
-        if (! isWithinSavedRange(value, range))
+        if (!isWithinSavedRange(value, range))
             continue;
         const double inRange = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), value);
         if (inRange != value)
@@ -146,10 +147,14 @@ constexpr int firstFilledAtVersion9 = 65;
 } // namespace
 
 SavedState::SavedState(juce::CriticalSection& stateMutexToUse, InstrumentServices& instrumentToUse,
-                       CabinetLoader& cabinetToUse, PublishedState& publishedToWrite, std::atomic<bool>& resetRequestFlag,
-                       const ParameterSettings& parametersToRead)
-    : stateMutex(stateMutexToUse), instrument(instrumentToUse), cabinet(cabinetToUse), published(publishedToWrite),
-      resetRequested(resetRequestFlag), parameters(parametersToRead)
+                       CabinetLoader& cabinetToUse, PublishedState& publishedToWrite,
+                       std::atomic<bool>& resetRequestFlag, const ParameterSettings& parametersToRead)
+    : stateMutex(stateMutexToUse)
+    , instrument(instrumentToUse)
+    , cabinet(cabinetToUse)
+    , published(publishedToWrite)
+    , resetRequested(resetRequestFlag)
+    , parameters(parametersToRead)
 {
 }
 
@@ -159,7 +164,8 @@ juce::ValueTree SavedState::makePresetBaselineTree() const
     for (size_t i = 0; i < parameterIds.size(); ++i)
         baseline.setProperty(parameterIds[i], static_cast<double>(presetBaselineValues[i]), nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
-        baseline.setProperty("keySwitch" + juce::String(slot), presetBaselineKeySwitches[static_cast<size_t>(slot)], nullptr);
+        baseline.setProperty("keySwitch" + juce::String(slot), presetBaselineKeySwitches[static_cast<size_t>(slot)],
+                             nullptr);
     baseline.setProperty("cabinetHash", presetBaselineCabinetHash, nullptr);
     return baseline;
 }
@@ -235,12 +241,12 @@ void SavedState::setState(const void* data, int sizeInBytes)
         const auto declaredLength = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
         if (size - xmlBlockHeaderBytes < declaredLength)
             return;
-        if (! xmlNestingWithin(bytes + xmlBlockHeaderBytes, declaredLength, deepestParsedElement))
+        if (!xmlNestingWithin(bytes + xmlBlockHeaderBytes, declaredLength, deepestParsedElement))
             return;
     }
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase(instrument.parameters().state.getType().toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(instrument.parameters().state.getType().toString()))
         return;
 
     applyState(juce::ValueTree::fromXml(*xml));
@@ -253,7 +259,7 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
         return juce::Result::fail("Unsupported state version.");
 
     const auto normalised = instrument.migrateState(state, version == currentStateVersion);
-    if (! normalised.isValid())
+    if (!normalised.isValid())
         return juce::Result::fail("Missing, unknown or invalid parameter data.");
 
     juce::MemoryBlock cabinetBytes;
@@ -267,7 +273,7 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
     {
         const auto& data = state.getProperty("cabinetData");
         const auto& name = state.getProperty("cabinetName");
-        if (! data.isString() || ! name.isString() || ! decodeCabinetData(data.toString(), cabinetBytes))
+        if (!data.isString() || !name.isString() || !decodeCabinetData(data.toString(), cabinetBytes))
             return juce::Result::fail("Invalid embedded cabinet IR.");
         newCabinetName = name.toString();
     }
@@ -281,7 +287,8 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
     uint64_t packed = 0;
     for (int slot = 0; slot < keySwitchSlots; ++slot)
     {
-        const auto note = static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
+        const auto note =
+            static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
         packed |= (note & 63u) << (6 * slot);
     }
     published.packedKeySwitches.exchange(packed);
@@ -292,11 +299,14 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
     // host left off its grid (0.41 reads as off) would keep showing the host that value.
     for (size_t i = 0; i < parameterIds.size(); ++i)
         if (auto* parameter = valueTreeState.getParameter(parameterIds[i]))
-            if (const float restored = parameter->convertTo0to1(parameters.rawValue(static_cast<int>(i))); parameter->getValue() != restored)
+            if (const float restored = parameter->convertTo0to1(parameters.rawValue(static_cast<int>(i)));
+                parameter->getValue() != restored)
                 parameter->setValueNotifyingHost(restored);
 
-    published.presetIndex.exchange(juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
-    currentPresetName = state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
+    published.presetIndex.exchange(
+        juce::jlimit(-1, factoryPresetCount - 1, static_cast<int>(state.getProperty("presetIndex", -1))));
+    currentPresetName =
+        state.getProperty("presetName", restoredPresetName).toString().substring(0, maximumPresetNameCharacters);
     if (currentPresetName.isEmpty())
         currentPresetName = restoredPresetName;
 
@@ -340,7 +350,8 @@ bool SavedState::isPresetEdited() const
     {
         const float a = parameters.rawValue(i);
         const float b = presetBaselineValues[static_cast<size_t>(i)];
-        const float tolerance = std::max(std::max(std::abs(a), std::abs(b)) * relativeEditTolerance, absoluteEditTolerance);
+        const float tolerance =
+            std::max(std::max(std::abs(a), std::abs(b)) * relativeEditTolerance, absoluteEditTolerance);
         if (std::abs(b - a) > tolerance) // a NaN difference compares false and does not count
             return true;
     }
@@ -375,14 +386,14 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
     const int model = juce::jlimit(0, 5, intProperty("guitarModel", 0));
     const auto context = modelDefaultSettings(model, range == 2);
 
-    if (version <= 6 && ! b.hasProperty("scaleLength"))
+    if (version <= 6 && !b.hasProperty("scaleLength"))
         values[at("scaleLength")] = fillScaleLengthInches(intProperty("guitarRange", 1), intProperty("guitarModel", 0));
     if (version <= 5)
     {
         const int gaugeSet = intProperty("gaugeSet", 1);
-        if (! b.hasProperty("gaugeLow"))
+        if (!b.hasProperty("gaugeLow"))
             values[at("gaugeLow")] = fillGaugeLowInches(gaugeSet);
-        if (! b.hasProperty("gaugeHigh"))
+        if (!b.hasProperty("gaugeHigh"))
             values[at("gaugeHigh")] = fillGaugeHighInches(gaugeSet);
     }
 
@@ -405,7 +416,7 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
         const bool present = b.hasProperty(id);
         auto& w = values[static_cast<size_t>(k)];
 
-        if (! present)
+        if (!present)
         {
             if (id.toString() == "strumDynamics" && version != 11)
             {
@@ -433,7 +444,7 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
 
         double v = 0.0;
         const auto* parameter = instrument.parameters().getParameter(id.toString());
-        if (parameter == nullptr || ! readFiniteNumber(b.getProperty(id), v))
+        if (parameter == nullptr || !readFiniteNumber(b.getProperty(id), v))
         {
             overrideValid = false;
             break;
@@ -452,10 +463,10 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
     for (int slot = 0; slot < 8 && overrideValid; ++slot)
     {
         const juce::Identifier name("keySwitch" + juce::String(slot));
-        if (version <= 5 && slot >= 6 && ! b.hasProperty(name))
+        if (version <= 5 && slot >= 6 && !b.hasProperty(name))
             continue;
         double v = 0.0;
-        if (! readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > highestBaselineKeySwitch || v != std::floor(v))
+        if (!readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > highestBaselineKeySwitch || v != std::floor(v))
         {
             overrideValid = false;
             break;

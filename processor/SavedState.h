@@ -23,8 +23,7 @@ class SavedState
 {
 public:
     SavedState(juce::CriticalSection& stateMutex, InstrumentServices& instrument, CabinetLoader& cabinet,
-               PublishedState& published, std::atomic<bool>& resetRequested,
-               const ParameterSettings& parameters);
+               PublishedState& published, std::atomic<bool>& resetRequested, const ParameterSettings& parameters);
 
     // What a host saves: the snapshot from before the browser opened while it previews.
     void getState(juce::MemoryBlock& destData);

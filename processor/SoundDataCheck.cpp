@@ -7,7 +7,8 @@ namespace
 {
 constexpr uint32_t fourCC(const char (&name)[5])
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(name[0])) | static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 8
+    return static_cast<uint32_t>(static_cast<uint8_t>(name[0]))
+           | static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 8
            | static_cast<uint32_t>(static_cast<uint8_t>(name[2])) << 16
            | static_cast<uint32_t>(static_cast<uint8_t>(name[3])) << 24;
 }
@@ -17,7 +18,11 @@ constexpr uint32_t fourCC(const char (&name)[5])
 class ChunkCursor
 {
 public:
-    ChunkCursor(const void* data, size_t size) : bytes(static_cast<const uint8_t*>(data)), end(static_cast<int64_t>(size)) {}
+    ChunkCursor(const void* data, size_t size)
+        : bytes(static_cast<const uint8_t*>(data))
+        , end(static_cast<int64_t>(size))
+    {
+    }
 
     int64_t position() const { return pos; }
     bool exhausted() const { return pos >= end; }
@@ -68,8 +73,8 @@ bool isOggInWav(unsigned format)
 struct SoundData
 {
     bool found = false;
-    int64_t start = 0;     // the first frame's byte
-    int64_t chunkEnd = 0;  // the end of the chunk holding the frames
+    int64_t start = 0;    // the first frame's byte
+    int64_t chunkEnd = 0; // the end of the chunk holding the frames
     int64_t frames = 0;
     int64_t bytesPerFrame = 0;
 

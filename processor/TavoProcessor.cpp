@@ -9,12 +9,12 @@
 #include <cmath>
 
 TavoProcessor::TavoProcessor()
-    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState(*this, nullptr, "TAVO_STATE", createParameterLayout()),
-      effectChain(std::make_unique<EffectChain>()),
-      latencyReporter(*this, valueTreeState, "prePickMs", [this](double sampleRate) {
-          return reportedLatencySamples(lookaheadSamples(readEngineSettings().prePickMs, sampleRate));
-      })
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    , valueTreeState(*this, nullptr, "TAVO_STATE", createParameterLayout())
+    , effectChain(std::make_unique<EffectChain>())
+    , latencyReporter(*this, valueTreeState, "prePickMs", [this](double sampleRate) {
+        return reportedLatencySamples(lookaheadSamples(readEngineSettings().prePickMs, sampleRate));
+    })
 {
     loadDefaultCabinet();
     capturePresetBaseline();
@@ -26,13 +26,15 @@ float TavoProcessor::rawValue(int index) const { return parameterSettings.rawVal
 
 void TavoProcessor::notifyHostOfStateChange(bool programChanged)
 {
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(programChanged).withNonParameterStateChanged(true));
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
+                          .withProgramChanged(programChanged)
+                          .withNonParameterStateChanged(true));
 }
 
 bool TavoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-        && layouts.getMainInputChannelSet().size() == 0;
+           && layouts.getMainInputChannelSet().size() == 0;
 }
 
 juce::String TavoProcessor::loadCabinetImpulseResponse(const juce::MemoryBlock& fileBytes, const juce::String& name)
@@ -77,7 +79,10 @@ void TavoProcessor::restoreState(const juce::MemoryBlock& stateBytes)
     setStateInformation(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
 }
 
-void TavoProcessor::beginStatePreview(const juce::MemoryBlock& stateBeforeOpening) { savedState.beginPreview(stateBeforeOpening); }
+void TavoProcessor::beginStatePreview(const juce::MemoryBlock& stateBeforeOpening)
+{
+    savedState.beginPreview(stateBeforeOpening);
+}
 
 void TavoProcessor::endStatePreview() { savedState.endPreview(); }
 
@@ -169,12 +174,15 @@ int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
 int TavoProcessor::getCurrentProgram()
 {
     const int index = publishedState.presetIndex.load();
-    return index >= 0 && ! isPresetEdited() ? index : -1;
+    return index >= 0 && !isPresetEdited() ? index : -1;
 }
 
 void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
 
-const juce::String TavoProcessor::getProgramName(int index) { return factoryPresetNames[static_cast<size_t>(clampPresetIndex(index))]; }
+const juce::String TavoProcessor::getProgramName(int index)
+{
+    return factoryPresetNames[static_cast<size_t>(clampPresetIndex(index))];
+}
 
 // A factory preset is built, not stored: every parameter back to its default (one host gesture
 // each), the built-in cabinet, the preset's guitar range, its own writes, then the pickup types
@@ -208,5 +216,6 @@ void TavoProcessor::applyFactoryPreset(int index)
     savedState.setFactoryPreset(recipe.index, factoryPresetNames[static_cast<size_t>(recipe.index)]);
     capturePresetBaseline();
     resetRequested.store(true);
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged(true).withNonParameterStateChanged(true));
+    updateHostDisplay(
+        juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged(true).withNonParameterStateChanged(true));
 }

@@ -93,7 +93,10 @@ public:
     static constexpr uint64_t defaultKeySwitches = PublishedState::defaultKeySwitches;
     // The latency the host hears: the pre-pick look-ahead plus the effect chain's fixed delay.
     static constexpr int fixedChainLatencySamples = EffectChain::alignmentDelaySamples;
-    static constexpr int reportedLatencySamples(int32_t lookaheadSamples) { return lookaheadSamples + fixedChainLatencySamples; }
+    static constexpr int reportedLatencySamples(int32_t lookaheadSamples)
+    {
+        return lookaheadSamples + fixedChainLatencySamples;
+    }
 
     juce::AudioProcessorValueTreeState valueTreeState;
 

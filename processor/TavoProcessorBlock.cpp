@@ -10,7 +10,7 @@ namespace
 constexpr float peakDecayPerBlock = 0.92f;
 
 // NaN on either side counts as a change.
-bool floatChanged(float a, float b) { return ! (a == b); }
+bool floatChanged(float a, float b) { return !(a == b); }
 } // namespace
 
 void TavoProcessor::rememberStructuralSettings(const EngineSettings& settings)
@@ -29,9 +29,9 @@ bool TavoProcessor::structuralSettingsChanged(const EngineSettings& settings) co
 {
     const auto& last = lastStructuralSettings;
     return settings.allocationMode != last.allocationMode || settings.guitarRange != last.guitarRange
-        || settings.stringCount != last.stringCount || settings.fretless != last.fretless
-        || floatChanged(settings.gaugeLow, last.gaugeLow) || floatChanged(settings.gaugeHigh, last.gaugeHigh)
-        || settings.woundMask != last.woundMask || floatChanged(settings.scaleLength, last.scaleLength);
+           || settings.stringCount != last.stringCount || settings.fretless != last.fretless
+           || floatChanged(settings.gaugeLow, last.gaugeLow) || floatChanged(settings.gaugeHigh, last.gaugeHigh)
+           || settings.woundMask != last.woundMask || floatChanged(settings.scaleLength, last.scaleLength);
 }
 
 // Host transport: while it plays, each block should start where the previous one ended. A
@@ -44,11 +44,11 @@ void TavoProcessor::followTransport(int numSamples)
     if (numSamples < 1 || host == nullptr)
         return;
     const auto position = host->getPosition();
-    if (! position.hasValue())
+    if (!position.hasValue())
         return;
 
     const bool playing = position->getIsPlaying();
-    bool jumpOrStop = transportWasPlaying && ! playing;
+    bool jumpOrStop = transportWasPlaying && !playing;
     if (const auto samples = position->getTimeInSamples())
     {
         if (transportWasPlaying && playing && expectedPlayPositionValid && *samples != expectedPlayPosition)
@@ -115,8 +115,9 @@ void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     gestures.takeUiEvents(scheduler, engine, currentSampleRate);
 
-    MidiRouter router(scheduler, settings, publishedState.packedKeySwitches.load(), lastStructuralSettings.lastStrumChannel);
-    if (! router.route(midi, numSamples))
+    MidiRouter router(scheduler, settings, publishedState.packedKeySwitches.load(),
+                      lastStructuralSettings.lastStrumChannel);
+    if (!router.route(midi, numSamples))
         resetPlaybackState();
 
     if (numSamples >= 1 && buffer.getNumChannels() >= 2)
@@ -151,17 +152,20 @@ void TavoProcessor::publishDisplayValues(const juce::AudioBuffer<float>& buffer,
     const auto& chord = scheduler.strumChord(strumChannelIndex).notes;
     const int32_t* openNotes = scheduler.currentOpenNotes();
     for (size_t s = 0; s < publishedState.strumChordFrets.size(); ++s)
-        publishedState.strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - openNotes[s] : -1, std::memory_order_relaxed);
+        publishedState.strumChordFrets[s].store(chord[s] >= 0 ? chord[s] - openNotes[s] : -1,
+                                                std::memory_order_relaxed);
 
     // The meter falls by 8 % per block unless the block peaks higher.
     const float peak = juce::jmax(buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(1, 0, numSamples));
-    publishedState.peakLevel.store(juce::jmax(peakDecayPerBlock * publishedState.peakLevel.load(std::memory_order_relaxed), peak), std::memory_order_relaxed);
+    publishedState.peakLevel.store(
+        juce::jmax(peakDecayPerBlock * publishedState.peakLevel.load(std::memory_order_relaxed), peak),
+        std::memory_order_relaxed);
     publishedState.activeVoiceCount.store(engine.activeVoicesBelow128(), std::memory_order_relaxed);
 
     for (int slot = 0; slot < static_cast<int>(publishedState.voiceDisplay.size()); ++slot)
     {
         VoiceDisplayValues values;
-        if (! engine.describeVoice(slot, values))
+        if (!engine.describeVoice(slot, values))
             values = VoiceDisplayValues {};
         auto& record = publishedState.voiceDisplay[static_cast<size_t>(slot)];
         record.note.store(values.note, std::memory_order_relaxed);

@@ -95,10 +95,7 @@ void KragLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& bu
                juce::Justification::centredLeft, true);
 }
 
-juce::Font KragLookAndFeel::getPopupMenuFont()
-{
-    return makeUiFont(*this, UiFontRole::Latin, 12.089999f);
-}
+juce::Font KragLookAndFeel::getPopupMenuFont() { return makeUiFont(*this, UiFontRole::Latin, 12.089999f); }
 
 void KragLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                    juce::ComboBox& comboBox)
@@ -164,10 +161,7 @@ void KragLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     g.drawFittedText(label.getText(), area, juce::Justification::centred, 1, 0.72f);
 }
 
-juce::Font KragLookAndFeel::getLabelFont(juce::Label& label)
-{
-    return label.getFont();
-}
+juce::Font KragLookAndFeel::getLabelFont(juce::Label& label) { return label.getFont(); }
 
 void KragLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
                                        float, juce::Slider::SliderStyle, juce::Slider&)

@@ -34,8 +34,8 @@ public:
     // Message boxes wrap Chinese and Japanese messages between characters as well.
     juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
                                          const juce::String& button1, const juce::String& button2,
-                                         const juce::String& button3, juce::MessageBoxIconType iconType,
-                                         int numButtons, juce::Component* associatedComponent) override;
+                                         const juce::String& button3, juce::MessageBoxIconType iconType, int numButtons,
+                                         juce::Component* associatedComponent) override;
 
     UiLanguage language = UiLanguage::English;
     juce::Typeface::Ptr textTypeface;      // "NotoSansMedium.ttf"; also the default sans-serif

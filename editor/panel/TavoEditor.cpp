@@ -7,7 +7,8 @@
 #include <algorithm>
 
 TavoEditor::TavoEditor(TavoProcessor& instrument)
-    : juce::AudioProcessorEditor(instrument), panel(std::make_unique<TavoPanel>(instrument))
+    : juce::AudioProcessorEditor(instrument)
+    , panel(std::make_unique<TavoPanel>(instrument))
 {
     addAndMakeVisible(*panel);
     setResizable(true, true);
@@ -24,8 +25,8 @@ void TavoEditor::paint(juce::Graphics& g) { g.fillAll(PanelPalette::panelBackgro
 
 void TavoEditor::resized()
 {
-    const float scale = std::min(static_cast<float>(getWidth()) / designWidth,
-                                 static_cast<float>(getHeight()) / designHeight);
+    const float scale =
+        std::min(static_cast<float>(getWidth()) / designWidth, static_cast<float>(getHeight()) / designHeight);
     // A window collapsed to nothing (a host may ask for 0 x 0) would make the transform singular.
     if (scale > 0.0f)
         panel->setTransform(juce::AffineTransform::scale(scale));

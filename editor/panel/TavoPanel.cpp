@@ -34,40 +34,59 @@ struct KnobRow
 
 // In KnobIndex order: the layout places knobs by their position here.
 constexpr KnobRow knobRows[TavoPanel::knobCount] = {
-    { KnobIndex::Decay, TVG_PARAMETER_INDEX("decay"), "Decay", false, "Natural sustain. Each string partial has its own loss rate." },
-    { KnobIndex::Release, TVG_PARAMETER_INDEX("release"), "Release", false, "Additional damping after note-off. Sustain pedal can hold the strings." },
-    { KnobIndex::Brightness, TVG_PARAMETER_INDEX("brightness"), "Brightness", false, "High-frequency pick excitation and string damping." },
-    { KnobIndex::Stiffness, TVG_PARAMETER_INDEX("stiffness"), "Stiffness", false, "Adjusts inharmonicity around the gauge-dependent string stiffness." },
+    { KnobIndex::Decay, TVG_PARAMETER_INDEX("decay"), "Decay", false,
+      "Natural sustain. Each string partial has its own loss rate." },
+    { KnobIndex::Release, TVG_PARAMETER_INDEX("release"), "Release", false,
+      "Additional damping after note-off. Sustain pedal can hold the strings." },
+    { KnobIndex::Brightness, TVG_PARAMETER_INDEX("brightness"), "Brightness", false,
+      "High-frequency pick excitation and string damping." },
+    { KnobIndex::Stiffness, TVG_PARAMETER_INDEX("stiffness"), "Stiffness", false,
+      "Adjusts inharmonicity around the gauge-dependent string stiffness." },
     { KnobIndex::PluckMin, TVG_PARAMETER_INDEX("pluckMin"), "Pluck min", false,
       "Minimum pick position, measured from the bridge along the speaking string." },
-    { KnobIndex::PluckMax, TVG_PARAMETER_INDEX("pluckMax"), "Pluck max", false, "Maximum pick position. Match the minimum for a fixed pick position." },
-    { KnobIndex::Variation, TVG_PARAMETER_INDEX("variation"), "Variation", true, "Small variations of pick excitation, tuning and damping." },
-    { KnobIndex::Output, TVG_PARAMETER_INDEX("outputDb"), "Output", true, "Final instrument output level after the optional effects and cabinet." },
+    { KnobIndex::PluckMax, TVG_PARAMETER_INDEX("pluckMax"), "Pluck max", false,
+      "Maximum pick position. Match the minimum for a fixed pick position." },
+    { KnobIndex::Variation, TVG_PARAMETER_INDEX("variation"), "Variation", true,
+      "Small variations of pick excitation, tuning and damping." },
+    { KnobIndex::Output, TVG_PARAMETER_INDEX("outputDb"), "Output", true,
+      "Final instrument output level after the optional effects and cabinet." },
     { KnobIndex::PrePick, TVG_PARAMETER_INDEX("prePickMs"), "Pre-pick", true,
       "Pick contact lead-in and reported latency, from 0 to 80 ms. Changing lead stops current notes and clears "
       "pending notes." },
-    { KnobIndex::PickNoise, TVG_PARAMETER_INDEX("pickNoise"), "Pick noise", false, "Contact and release noise of the pick." },
-    { KnobIndex::FretNoise, TVG_PARAMETER_INDEX("fretNoise"), "Fret noise", false, "Fret contact during linked notes and hammer-on/pull-off transitions." },
-    { KnobIndex::MuteNoise, TVG_PARAMETER_INDEX("muteNoise"), "Mute noise", false, "Finger damping/contact noise when a string is released or replaced." },
+    { KnobIndex::PickNoise, TVG_PARAMETER_INDEX("pickNoise"), "Pick noise", false,
+      "Contact and release noise of the pick." },
+    { KnobIndex::FretNoise, TVG_PARAMETER_INDEX("fretNoise"), "Fret noise", false,
+      "Fret contact during linked notes and hammer-on/pull-off transitions." },
+    { KnobIndex::MuteNoise, TVG_PARAMETER_INDEX("muteNoise"), "Mute noise", false,
+      "Finger damping/contact noise when a string is released or replaced." },
     { KnobIndex::Thickest, TVG_PARAMETER_INDEX("gaugeLow"), "Thickest", false,
       "Diameter of the lowest, thickest string in inches. Intermediate gauges follow the endpoint gauges." },
     { KnobIndex::Thinnest, TVG_PARAMETER_INDEX("gaugeHigh"), "Thinnest", false,
       "Diameter of the highest, thinnest string in inches. Intermediate gauges follow the endpoint gauges." },
-    { KnobIndex::ScaleLength, TVG_PARAMETER_INDEX("scaleLength"), "Scale length", false, "Open string length in inches. Changes string tension and stiffness." },
+    { KnobIndex::ScaleLength, TVG_PARAMETER_INDEX("scaleLength"), "Scale length", false,
+      "Open string length in inches. Changes string tension and stiffness." },
     { KnobIndex::Drive, TVG_PARAMETER_INDEX("driveDb"), "Drive", true, "Input gain into the selected drive circuit." },
-    { KnobIndex::DriveMix, TVG_PARAMETER_INDEX("driveMix"), "Mix", true, "Blend the dry signal with the driven signal." },
+    { KnobIndex::DriveMix, TVG_PARAMETER_INDEX("driveMix"), "Mix", true,
+      "Blend the dry signal with the driven signal." },
     { KnobIndex::ModRate, TVG_PARAMETER_INDEX("modRate"), "Rate", false, "Modulation speed." },
     { KnobIndex::ModDepth, TVG_PARAMETER_INDEX("modDepth"), "Depth", false, "Modulation depth." },
-    { KnobIndex::ModMix, TVG_PARAMETER_INDEX("modMix"), "Mix", true, "Blend the dry signal with the modulation effect." },
+    { KnobIndex::ModMix, TVG_PARAMETER_INDEX("modMix"), "Mix", true,
+      "Blend the dry signal with the modulation effect." },
     { KnobIndex::DelayTime, TVG_PARAMETER_INDEX("delayMs"), "Time", false, "Delay time in milliseconds." },
-    { KnobIndex::DelayFeedback, TVG_PARAMETER_INDEX("delayFeedback"), "Feedback", false, "Amount of delayed signal returned for further repeats." },
+    { KnobIndex::DelayFeedback, TVG_PARAMETER_INDEX("delayFeedback"), "Feedback", false,
+      "Amount of delayed signal returned for further repeats." },
     { KnobIndex::DelayMix, TVG_PARAMETER_INDEX("delayMix"), "Mix", true, "Delay level relative to the dry signal." },
-    { KnobIndex::ReverbSize, TVG_PARAMETER_INDEX("reverbSize"), "Size", false, "Size and duration of the reverberant space." },
-    { KnobIndex::ReverbDamping, TVG_PARAMETER_INDEX("reverbDamping"), "Damping", false, "High-frequency damping of the reverb tail." },
+    { KnobIndex::ReverbSize, TVG_PARAMETER_INDEX("reverbSize"), "Size", false,
+      "Size and duration of the reverberant space." },
+    { KnobIndex::ReverbDamping, TVG_PARAMETER_INDEX("reverbDamping"), "Damping", false,
+      "High-frequency damping of the reverb tail." },
     { KnobIndex::ReverbMix, TVG_PARAMETER_INDEX("reverbMix"), "Mix", true, "Reverb level relative to the dry signal." },
-    { KnobIndex::CabMix, TVG_PARAMETER_INDEX("cabMix"), "Mix", true, "Blend the dry signal with the cabinet impulse response." },
-    { KnobIndex::CabLowCut, TVG_PARAMETER_INDEX("cabLowCut"), "Low cut", false, "Low-frequency cutoff after the cabinet response." },
-    { KnobIndex::CabHighCut, TVG_PARAMETER_INDEX("cabHighCut"), "High cut", false, "High-frequency cutoff after the cabinet response." },
+    { KnobIndex::CabMix, TVG_PARAMETER_INDEX("cabMix"), "Mix", true,
+      "Blend the dry signal with the cabinet impulse response." },
+    { KnobIndex::CabLowCut, TVG_PARAMETER_INDEX("cabLowCut"), "Low cut", false,
+      "Low-frequency cutoff after the cabinet response." },
+    { KnobIndex::CabHighCut, TVG_PARAMETER_INDEX("cabHighCut"), "High cut", false,
+      "High-frequency cutoff after the cabinet response." },
 };
 
 constexpr bool knobRowsInIndexOrder()
@@ -126,8 +145,11 @@ void setTooltipOf(juce::Component& c, const juce::String& text)
 } // namespace
 
 TavoPanel::TavoPanel(InstrumentServices& processorToUse)
-    : processor(processorToUse), artwork(processorToUse), responsePlot(processorToUse, lookAndFeel),
-      presetBrowser(lookAndFeel), aboutPanel(lookAndFeel)
+    : processor(processorToUse)
+    , artwork(processorToUse)
+    , responsePlot(processorToUse, lookAndFeel)
+    , presetBrowser(lookAndFeel)
+    , aboutPanel(lookAndFeel)
 {
     lookAndFeel.language = tg::ui::readUiLanguage();
 
@@ -232,8 +254,7 @@ TavoPanel::~TavoPanel()
     setLookAndFeel(nullptr);
 }
 
-void TavoPanel::addKnob(const char* id, const char* label, const char* unit, juce::Colour accent,
-                        const char* tooltip)
+void TavoPanel::addKnob(const char* id, const char* label, const char* unit, juce::Colour accent, const char* tooltip)
 {
     knobs.push_back(std::make_unique<KragKnob>(processor, lookAndFeel, id, label, unit, accent, tooltip));
     addChildComponent(*knobs.back());
@@ -716,19 +737,19 @@ void TavoPanel::choosePresetFile(bool save)
         return;
     processor.stopUiSounds();
     const auto title = translateUi(save ? "Save preset" : "Open preset", lookAndFeel.language);
-    const int chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                 juce::FileBrowserComponent::warnAboutOverwriting
-                           : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    const int chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                        | juce::FileBrowserComponent::warnAboutOverwriting
+                                  : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (chooserAnswer)
     {
         onPresetFileChosen(chooserAnswer(title, chooserFlags), save);
         return;
     }
-    presetChooser = std::make_unique<juce::FileChooser>(
-        title,
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-            .getChildFile(tg::ui::suggestedPresetFileName),
-        tg::ui::presetFilePattern, true, false, nullptr);
+    presetChooser =
+        std::make_unique<juce::FileChooser>(title,
+                                            juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                                .getChildFile(tg::ui::suggestedPresetFileName),
+                                            tg::ui::presetFilePattern, true, false, nullptr);
     juce::Component::SafePointer<TavoPanel> self(this);
     presetChooser->launchAsync(chooserFlags, [self, save](const juce::FileChooser& chooser) {
         if (self == nullptr)
@@ -778,17 +799,16 @@ void TavoPanel::chooseCabinetIR()
         onCabinetIrChosen(chooserAnswer(title, chooserFlags));
         return;
     }
-    irChooser = std::make_unique<juce::FileChooser>(
-        title, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.wav;*.aif;*.aiff", true, false,
-        nullptr);
+    irChooser =
+        std::make_unique<juce::FileChooser>(title, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory),
+                                            "*.wav;*.aif;*.aiff", true, false, nullptr);
     juce::Component::SafePointer<TavoPanel> self(this);
-    irChooser->launchAsync(chooserFlags,
-                           [self](const juce::FileChooser& chooser) {
-                               if (self == nullptr)
-                                   return;
-                               self->releaseIrChooser();
-                               self->onCabinetIrChosen(chooser.getResult());
-                           });
+    irChooser->launchAsync(chooserFlags, [self](const juce::FileChooser& chooser) {
+        if (self == nullptr)
+            return;
+        self->releaseIrChooser();
+        self->onCabinetIrChosen(chooser.getResult());
+    });
 }
 
 void TavoPanel::onCabinetIrChosen(const juce::File& file)
@@ -883,8 +903,8 @@ void TavoPanel::followOwnKeyswitchChange(uint64_t before, uint64_t after)
     for (int slot = 0; slot < stringSlots; ++slot)
     {
         const auto index = static_cast<size_t>(slot);
-        if (keyswitchEditors[index].hasKeyboardFocus(true) && keyswitchShownWord[index] == before &&
-            keyAt(before, slot) == keyAt(after, slot))
+        if (keyswitchEditors[index].hasKeyboardFocus(true) && keyswitchShownWord[index] == before
+            && keyAt(before, slot) == keyAt(after, slot))
             keyswitchShownWord[index] = after;
     }
 }
@@ -967,8 +987,8 @@ void TavoPanel::refreshLanguage()
             }
             else
             {
-                juce::String text = translateUi(english.upToFirstOccurrenceOf(typeHint, false, false), language) +
-                                    " " + translateUi(juce::String(typeHint).trimStart(), language);
+                juce::String text = translateUi(english.upToFirstOccurrenceOf(typeHint, false, false), language) + " "
+                                    + translateUi(juce::String(typeHint).trimStart(), language);
                 if (english.contains("Accepts ms or s;"))
                     text += " " + translateUi(unitHint, language);
                 setTooltipOf(c, text);
@@ -1004,9 +1024,9 @@ void TavoPanel::syncGuitarState()
         if (parameter(("wound" + juce::String(i)).toRawUTF8()) >= 0.5f)
             mask |= 1 << i;
 
-    if (count == lastStringCount && range == lastGuitarRange && fretless == lastFretless && mask == lastWoundMask &&
-        model == lastGuitarModel && gaugeLow == lastGaugeLow && gaugeHigh == lastGaugeHigh &&
-        scale == lastScaleLength)
+    if (count == lastStringCount && range == lastGuitarRange && fretless == lastFretless && mask == lastWoundMask
+        && model == lastGuitarModel && gaugeLow == lastGaugeLow && gaugeHigh == lastGaugeHigh
+        && scale == lastScaleLength)
         return;
 
     const int previousCount = lastStringCount;
@@ -1069,10 +1089,10 @@ void TavoPanel::resized()
     for (auto& knob : knobs)
         knob->setVisible(false);
 
-    for (juce::Component* c : { static_cast<juce::Component*>(&seedEditor), static_cast<juce::Component*>(&newSeedButton),
-                                static_cast<juce::Component*>(&seedLockToggle),
-                                static_cast<juce::Component*>(&articulationToggle),
-                                static_cast<juce::Component*>(&articulationModeChoice) })
+    for (juce::Component* c :
+         { static_cast<juce::Component*>(&seedEditor), static_cast<juce::Component*>(&newSeedButton),
+           static_cast<juce::Component*>(&seedLockToggle), static_cast<juce::Component*>(&articulationToggle),
+           static_cast<juce::Component*>(&articulationModeChoice) })
         c->setVisible(p1);
     techniqueToggle.setVisible(p2);
 
@@ -1196,8 +1216,8 @@ void TavoPanel::layoutPage(int count)
             showCard(KnobIndex::Thinnest, 821, 333);
             const float column = 940.0f / static_cast<float>(juce::jmax(count, 4));
             for (int i = 0; i < count; ++i)
-                woundButtons[static_cast<size_t>(i)].setBounds(nearestEven(static_cast<float>(i) * column + 30.0f),
-                                                               536, nearestEven(column - 16.0f), 31);
+                woundButtons[static_cast<size_t>(i)].setBounds(nearestEven(static_cast<float>(i) * column + 30.0f), 536,
+                                                               nearestEven(column - 16.0f), 31);
             break;
         }
 
@@ -1242,9 +1262,10 @@ void TavoPanel::layoutPage(int count)
             fretlessToggle.setBounds(30, 382, 150, 24);
             bridgePickupChoice.setBounds(690, 345, 135, 31);
             neckPickupChoice.setBounds(835, 345, 135, 31);
-            const std::pair<KnobIndex, int> compact[6] = { { KnobIndex::Brightness, 49 }, { KnobIndex::PickNoise, 207 },
-                                                            { KnobIndex::Decay, 377 },      { KnobIndex::Release, 535 },
-                                                            { KnobIndex::Stiffness, 705 },  { KnobIndex::ScaleLength, 863 } };
+            const std::pair<KnobIndex, int> compact[6] = {
+                { KnobIndex::Brightness, 49 }, { KnobIndex::PickNoise, 207 }, { KnobIndex::Decay, 377 },
+                { KnobIndex::Release, 535 },   { KnobIndex::Stiffness, 705 }, { KnobIndex::ScaleLength, 863 }
+            };
             for (const auto& [index, x] : compact)
                 placeKnob(knob(index), { x, 480, 86, 129 }, false);
             break;

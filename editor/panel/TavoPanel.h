@@ -198,8 +198,8 @@ public:
     KragLookAndFeel lookAndFeel;
     StringArtwork artwork;
     ResponsePlot responsePlot;
-    ModelArrow previousModelArrow{ false };
-    ModelArrow nextModelArrow{ true };
+    ModelArrow previousModelArrow { false };
+    ModelArrow nextModelArrow { true };
     std::vector<std::unique_ptr<KragKnob>> knobs;
     KragChoice guitarModelChoice, guitarTypeChoice, stringCountChoice, allocationChoice, polyphonyChoice,
         stringCharacterChoice, articulationModeChoice, driveTypeChoice, modulationTypeChoice, bridgePickupChoice,
@@ -219,7 +219,7 @@ public:
     std::array<juce::TextEditor, stringSlots> keyswitchEditors;
     std::array<juce::TextButton, stringSlots> woundButtons;
     juce::TextButton newSeedButton, loadIrButton, resetIrButton;
-    juce::TooltipWindow tooltipWindow{ this, 650 };
+    juce::TooltipWindow tooltipWindow { this, 650 };
     std::unique_ptr<ComboBoxAttachment> stringCountAttachment, allocationAttachment, polyphonyAttachment,
         stringCharacterAttachment, articulationModeAttachment, driveTypeAttachment, modulationTypeAttachment,
         bridgePickupAttachment, neckPickupAttachment;
@@ -243,14 +243,14 @@ private:
     // What the panel and its parameters showed at the last refresh tick; the output page's meters.
     juce::String shownState;
     uint32_t ticksRun = 0;
-    static inline const juce::Rectangle<int> peakArea{ 240, 417, 220, 24 };
-    static inline const juce::Rectangle<int> voicesArea{ 240, 511, 220, 24 };
+    static inline const juce::Rectangle<int> peakArea { 240, 417, 220, 24 };
+    static inline const juce::Rectangle<int> voicesArea { 240, 511, 220, 24 };
 
     // What each key-switch and seed editor last showed, and the word or seed it showed it from:
     // a commit of text nobody typed, or of text typed against a value the host has since
     // replaced, would overwrite the host's change with a stale one.
     std::array<juce::String, stringSlots> keyswitchShownText;
-    std::array<uint64_t, stringSlots> keyswitchShownWord{};
+    std::array<uint64_t, stringSlots> keyswitchShownWord {};
     juce::String seedShownText;
     int seedShownValue = -1;
     std::unique_ptr<juce::Random> newSeedRandom;

@@ -121,10 +121,11 @@ void TavoPanel::paint(juce::Graphics& g)
         wordmark->draw(g, 1.0f);
     g.setColour(panelPresetField);
     g.fillRect(382.5f, 0.0f, 235.0f, 58.0f);
-    tg::ui::drawStyledText(lookAndFeel, g, "Presets", PanelTextStyle::Caption, panelPresetText.withAlpha(juce::uint8(0xcc)), centre,
+    tg::ui::drawStyledText(lookAndFeel, g, "Presets", PanelTextStyle::Caption,
+                           panelPresetText.withAlpha(juce::uint8(0xcc)), centre,
                            { 469.73355f, 9.3f, 62.164856f, 14.0f }, false, false);
-    tg::ui::drawStyledText(lookAndFeel, g, presetNameToShow(), PanelTextStyle::PresetName, panelPresetText,
-                           centre, { 380.0f, 27.1f, 240.0f, 19.8f }, processor.isPresetEdited(), true);
+    tg::ui::drawStyledText(lookAndFeel, g, presetNameToShow(), PanelTextStyle::PresetName, panelPresetText, centre,
+                           { 380.0f, 27.1f, 240.0f, 19.8f }, processor.isPresetEdited(), true);
 
     if (page != PanelPage::Basic)
     {
@@ -133,15 +134,21 @@ void TavoPanel::paint(juce::Graphics& g)
     }
     switch (page)
     {
-        case PanelPage::Basic: paintBasicPage(g); break;
-        case PanelPage::String: paintStringPage(g); break;
+        case PanelPage::Basic:
+            paintBasicPage(g);
+            break;
+        case PanelPage::String:
+            paintStringPage(g);
+            break;
         case PanelPage::Performance:
             if (performanceTab == 0)
                 paintPerformancePage(g);
             else
                 paintKeysPage(g);
             break;
-        case PanelPage::FxAndCab: paintFxPage(g); break;
+        case PanelPage::FxAndCab:
+            paintFxPage(g);
+            break;
     }
 }
 
@@ -210,8 +217,8 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
     openStringNotes(range, count, openNotes);
     const float column = 940.0f / static_cast<float>(count);
     for (int i = 0; i < count; ++i)
-        caption(g, juce::String(count - i) + " / " + noteName(openNotes[i]),
-                30.0f + static_cast<float>(i) * column, 373, column - 10.0f, 20, 12, panelMutedText, centre);
+        caption(g, juce::String(count - i) + " / " + noteName(openNotes[i]), 30.0f + static_cast<float>(i) * column,
+                373, column - 10.0f, 20, 12, panelMutedText, centre);
     caption(g, "MIDI 8-17", 730, 477, 240, 20, 12, panelMutedText, right);
 
     const uint64_t word = processor.published().packedKeySwitches.load();
@@ -236,7 +243,9 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
     switch (static_cast<FxSection>(fxSection))
     {
         case FxSection::Drive:
-        case FxSection::Mod: caption(g, "Type", 30, 343, 240, 20, 12, panelMutedText, left); break;
+        case FxSection::Mod:
+            caption(g, "Type", 30, 343, 240, 20, 12, panelMutedText, left);
+            break;
         case FxSection::Cab:
             caption(g, "Cabinet IR", 30, 343, 270, 20, 12, panelMutedText, left);
             caption(g, processor.getCabinetName(), 350, 366, 620, 31, 13, panelText, left);
@@ -250,7 +259,8 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
             break;
         }
         case FxSection::Delay:
-        case FxSection::Reverb: break;
+        case FxSection::Reverb:
+            break;
     }
 }
 

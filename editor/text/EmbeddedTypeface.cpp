@@ -134,7 +134,9 @@ Ranges readCoverage(const FontBytes& bytes)
             format4 = table;
     }
 
-    auto ranges = format12 != 0 ? readFormat12(bytes, format12) : format4 != 0 ? readFormat4(bytes, format4) : Ranges{};
+    auto ranges = format12 != 0  ? readFormat12(bytes, format12)
+                  : format4 != 0 ? readFormat4(bytes, format4)
+                                 : Ranges {};
     std::sort(ranges.begin(), ranges.end());
     return ranges;
 }
@@ -159,7 +161,7 @@ FontFileInfo readFontFileInfo(const void* data, size_t size)
     FontFileInfo info;
     if (data == nullptr)
         return info;
-    const FontBytes bytes{ static_cast<const juce::uint8*>(data), size };
+    const FontBytes bytes { static_cast<const juce::uint8*>(data), size };
     constexpr juce::uint32 trueTypeOutlines = 0x00010000;
     constexpr juce::uint32 compactOutlines = 0x4f54544f; // "OTTO"
     constexpr juce::uint32 headMagic = 0x5f0f3cf5;
@@ -191,10 +193,10 @@ EmbeddedTypeface::Ptr EmbeddedTypeface::create(const void* data, size_t size, Pt
 }
 
 EmbeddedTypeface::EmbeddedTypeface(juce::Typeface::Ptr faceToUse, FontFileInfo fileInfo, Ptr fallbackFace)
-    : juce::Typeface(faceToUse->getName(), faceToUse->getStyle()),
-      face(std::move(faceToUse)),
-      info(std::move(fileInfo)),
-      fallback(std::move(fallbackFace))
+    : juce::Typeface(faceToUse->getName(), faceToUse->getStyle())
+    , face(std::move(faceToUse))
+    , info(std::move(fileInfo))
+    , fallback(std::move(fallbackFace))
 {
     if (fallback != nullptr)
     {
@@ -287,7 +289,7 @@ juce::EdgeTable* EmbeddedTypeface::getEdgeTableForGlyph(int glyphNumber, const j
 {
     if (!drawsFromFallback(static_cast<juce::juce_wchar>(glyphNumber)))
         return face->getEdgeTableForGlyph(glyphNumber, transform, fontHeight);
-    return fallback->getEdgeTableForGlyph(glyphNumber, juce::AffineTransform::scale(fallbackScale).followedBy(transform),
-                                          fontHeight * fallbackScale);
+    return fallback->getEdgeTableForGlyph(
+        glyphNumber, juce::AffineTransform::scale(fallbackScale).followedBy(transform), fontHeight * fallbackScale);
 }
 } // namespace tg::ui

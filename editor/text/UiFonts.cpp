@@ -27,8 +27,8 @@ struct FamilyName
 };
 
 constexpr FamilyName familyNames[] = {
-    { "Noto Sans SC", Face::Cjk },       { "Droid Sans Fallback", Face::Cjk },  { "Noto Sans", Face::NotoSans },
-    { "Noto Sans Medium", Face::Text },  { "Noto Sans Light", Face::Light },    { "Arimo", Face::Latin },
+    { "Noto Sans SC", Face::Cjk },      { "Droid Sans Fallback", Face::Cjk }, { "Noto Sans", Face::NotoSans },
+    { "Noto Sans Medium", Face::Text }, { "Noto Sans Light", Face::Light },   { "Arimo", Face::Latin },
 };
 
 constexpr PanelTextStyleSpec panelTextStyles[] = {
@@ -48,10 +48,18 @@ juce::Typeface::Ptr faceOf(const Style& style, Face face, const juce::String& st
     juce::Typeface::Ptr chosen;
     switch (face)
     {
-        case Face::Text: chosen = style.textTypeface; break;
-        case Face::Light: chosen = style.lightTypeface; break;
-        case Face::Latin: chosen = style.latinTypeface; break;
-        case Face::Cjk: chosen = style.cjkTypeface; break;
+        case Face::Text:
+            chosen = style.textTypeface;
+            break;
+        case Face::Light:
+            chosen = style.lightTypeface;
+            break;
+        case Face::Latin:
+            chosen = style.latinTypeface;
+            break;
+        case Face::Cjk:
+            chosen = style.cjkTypeface;
+            break;
         case Face::NotoSans:
             chosen = styleName.containsIgnoreCase("Light") ? style.lightTypeface : style.textTypeface;
             break;
@@ -68,8 +76,8 @@ PanelTextStyleSpec panelTextStyleSpec(PanelTextStyle textStyle)
 
 juce::Font makeUiFont(const Style& style, UiFontRole role, float height)
 {
-    auto typeface = role == UiFontRole::Light ? style.lightTypeface
-                    : role == UiFontRole::Latin ? style.latinTypeface
+    auto typeface = role == UiFontRole::Light       ? style.lightTypeface
+                    : role == UiFontRole::Latin     ? style.latinTypeface
                     : role == UiFontRole::LatinBold ? style.latinBoldTypeface
                                                     : style.textTypeface;
     if (typeface == nullptr && role == UiFontRole::LatinBold)

@@ -16,12 +16,12 @@ bool isTimeUnit(const juce::String& unit) { return unit == "s" || unit == "ms"; 
 size_t readLeadingNumber(const std::string& text, double& number)
 {
     // from_chars takes no leading plus sign; strtod does.
-    const bool plus = ! text.empty() && text[0] == '+';
+    const bool plus = !text.empty() && text[0] == '+';
     const char* first = text.data() + (plus ? 1 : 0);
     if (plus && text.size() > 1 && text[1] == '-')
         return 0;
     const auto result = std::from_chars(first, text.data() + text.size(), number);
-    if (result.ec != std::errc() || ! std::isfinite(number))
+    if (result.ec != std::errc() || !std::isfinite(number))
         return 0;
     return static_cast<size_t>(result.ptr - text.data());
 }

@@ -15,20 +15,11 @@ void AboutButton::setHovered(bool isOver)
         parent->repaint(); // the highlight is the panel's
 }
 
-void AboutButton::updateHover(const juce::MouseEvent& e)
-{
-    setHovered(contains(e.getEventRelativeTo(this).position));
-}
+void AboutButton::updateHover(const juce::MouseEvent& e) { setHovered(contains(e.getEventRelativeTo(this).position)); }
 
-void AboutButton::mouseMove(const juce::MouseEvent& e)
-{
-    updateHover(e);
-}
+void AboutButton::mouseMove(const juce::MouseEvent& e) { updateHover(e); }
 
-void AboutButton::mouseEnter(const juce::MouseEvent& e)
-{
-    updateHover(e);
-}
+void AboutButton::mouseEnter(const juce::MouseEvent& e) { updateHover(e); }
 
 void AboutButton::mouseExit(const juce::MouseEvent&)
 {
@@ -43,14 +34,14 @@ void AboutButton::mouseDown(const juce::MouseEvent& e)
     dragged = false;
     updateHover(e);
     // isEnabled() is false inside a disabled parent too.
-    pressed = isEnabled() && contains(pressPosition) && e.mods.isLeftButtonDown()
-              && ! e.mods.isRightButtonDown() && ! e.mods.isMiddleButtonDown();
+    pressed = isEnabled() && contains(pressPosition) && e.mods.isLeftButtonDown() && !e.mods.isRightButtonDown()
+              && !e.mods.isMiddleButtonDown();
 }
 
 void AboutButton::mouseDrag(const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo(this).position;
-    if (e.mouseWasDraggedSinceMouseDown() || p.getDistanceFrom(pressPosition) >= dragCancelPixels || ! contains(p))
+    if (e.mouseWasDraggedSinceMouseDown() || p.getDistanceFrom(pressPosition) >= dragCancelPixels || !contains(p))
         dragged = true;
     updateHover(e);
 }
@@ -58,7 +49,7 @@ void AboutButton::mouseDrag(const juce::MouseEvent& e)
 void AboutButton::mouseUp(const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo(this).position;
-    const bool click = pressed && ! dragged && ! e.mouseWasDraggedSinceMouseDown()
+    const bool click = pressed && !dragged && !e.mouseWasDraggedSinceMouseDown()
                        && p.getDistanceFrom(pressPosition) < dragCancelPixels && contains(p);
     pressed = false;
     updateHover(e);

@@ -20,8 +20,11 @@ const juce::Colour menuBackground = panelMenuBackground.withAlpha(juce::uint8(0x
 
 ChoiceMenu::ChoiceMenu(const tg::ui::Style& styleToUse, juce::StringArray itemTexts, std::function<void(int)> chosen,
                        std::function<void()> dismissed, int selected)
-    : style(styleToUse), items(std::move(itemTexts)), onChoose(std::move(chosen)), onDismiss(std::move(dismissed)),
-      selectedIndex(selected)
+    : style(styleToUse)
+    , items(std::move(itemTexts))
+    , onChoose(std::move(chosen))
+    , onDismiss(std::move(dismissed))
+    , selectedIndex(selected)
 {
     setName("Choice menu");
     setComponentID("tg-choice-menu");
@@ -45,8 +48,8 @@ void ChoiceMenu::show(juce::Component& hostComponent, juce::Rectangle<int> box)
     fullHeight = n * rowHeight + 2 * padding;
     menuWidth = std::max(minimumWidth, box.getWidth());
     // Upward whenever it fits above the box, and also when it fits neither way.
-    opensUpward = fullHeight <= box.getY() - padding
-                  || hostComponent.getHeight() < box.getBottom() + n * rowHeight + 3 * padding;
+    opensUpward =
+        fullHeight <= box.getY() - padding || hostComponent.getHeight() < box.getBottom() + n * rowHeight + 3 * padding;
     menuX = box.getX() < 0 ? 0 : std::min(box.getX(), std::max(hostComponent.getWidth() - menuWidth, 0));
 
     setVisible(true);
@@ -79,8 +82,8 @@ void ChoiceMenu::requestClose()
 
 void ChoiceMenu::timerCallback()
 {
-    const double t = juce::jlimit(0.0, 1.0, (juce::Time::getMillisecondCounterHiRes() - animationStart)
-                                                / animationMilliseconds);
+    const double t =
+        juce::jlimit(0.0, 1.0, (juce::Time::getMillisecondCounterHiRes() - animationStart) / animationMilliseconds);
     const double eased = 1.0 - std::pow(1.0 - t, 3.0);
     const float target = closing ? 0.0f : 1.0f;
     progress = progressFrom + static_cast<float>(eased) * (target - progressFrom);
@@ -104,7 +107,7 @@ void ChoiceMenu::timerCallback()
 
 int ChoiceMenu::rowAt(juce::Point<float> p) const
 {
-    if (! getLocalBounds().toFloat().contains(p))
+    if (!getLocalBounds().toFloat().contains(p))
         return -1;
     const int contentY = juce::roundToInt(p.y) + (opensUpward ? fullHeight - getHeight() : 0);
     if (contentY < padding)
@@ -134,20 +137,20 @@ void ChoiceMenu::mouseExit(const juce::MouseEvent&)
 void ChoiceMenu::mouseDown(const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo(this).position;
-    if (! getLocalBounds().toFloat().contains(p))
+    if (!getLocalBounds().toFloat().contains(p))
     {
         requestClose();
         return;
     }
     pressPosition = p;
     dragged = false;
-    pressArmed = e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown() && ! e.mods.isCtrlDown()
-                 && ! e.mods.isPopupMenu();
+    pressArmed =
+        e.mods.isLeftButtonDown() && !e.mods.isRightButtonDown() && !e.mods.isCtrlDown() && !e.mods.isPopupMenu();
 }
 
 void ChoiceMenu::mouseDrag(const juce::MouseEvent& e)
 {
-    if (! pressArmed)
+    if (!pressArmed)
         return;
     const auto p = e.getEventRelativeTo(this).position;
     if (e.mouseWasDraggedSinceMouseDown() || p.getDistanceFrom(pressPosition) >= dragCancelPixels)
@@ -159,7 +162,7 @@ void ChoiceMenu::mouseUp(const juce::MouseEvent& e)
     const bool armed = pressArmed;
     pressArmed = false;
     const auto p = e.getEventRelativeTo(this).position;
-    if (closing || progress < chooseFromProgress || ! armed || dragged || e.mouseWasDraggedSinceMouseDown()
+    if (closing || progress < chooseFromProgress || !armed || dragged || e.mouseWasDraggedSinceMouseDown()
         || p.getDistanceFrom(pressPosition) >= dragCancelPixels)
         return;
     const int row = rowAt(p);
@@ -204,10 +207,7 @@ bool ChoiceMenu::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
-void ChoiceMenu::focusLost(FocusChangeType)
-{
-    requestClose();
-}
+void ChoiceMenu::focusLost(FocusChangeType) { requestClose(); }
 
 void ChoiceMenu::paint(juce::Graphics& g)
 {

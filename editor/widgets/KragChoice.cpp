@@ -4,17 +4,14 @@
 
 #include <algorithm>
 
-KragChoice::~KragChoice()
-{
-    menu.reset();
-}
+KragChoice::~KragChoice() { menu.reset(); }
 
 void KragChoice::showPopup()
 {
     // JUCE marked the menu active before calling this; every way out that opens no menu clears
     // the mark again, or the box would never open another one.
     // getNumItems() counts only items with a non-zero id; isEnabled() answers for the parents too.
-    if (! isEnabled() || getNumItems() == 0)
+    if (!isEnabled() || getNumItems() == 0)
     {
         hidePopup();
         return;

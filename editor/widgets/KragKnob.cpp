@@ -26,10 +26,14 @@ constexpr float arcStartRadians = 3.926991f;
 constexpr float arcSweepRadians = 4.7123895f;
 } // namespace
 
-KragKnob::KragKnob(InstrumentServices& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id, const char* caption,
-                   const char* unitText, juce::Colour accentColour, juce::String tooltip)
-    : processor(processorToUse), lookAndFeel(lookAndFeelToUse), parameterId(id), label(caption), unit(unitText),
-      accent(accentColour)
+KragKnob::KragKnob(InstrumentServices& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id,
+                   const char* caption, const char* unitText, juce::Colour accentColour, juce::String tooltip)
+    : processor(processorToUse)
+    , lookAndFeel(lookAndFeelToUse)
+    , parameterId(id)
+    , label(caption)
+    , unit(unitText)
+    , accent(accentColour)
 {
     setName(label + " control");
     setComponentID("tg-" + parameterId + "-control");
@@ -46,7 +50,7 @@ KragKnob::KragKnob(InstrumentServices& processorToUse, KragLookAndFeel& lookAndF
     if (auto* parameter = processor.parameters().getParameter(parameterId))
     {
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters(),
-                                                                                             parameterId, rotary);
+                                                                                            parameterId, rotary);
         rotary.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
     }
     rotary.onValueChange = [this] { handleKnobValueChanged(); };
@@ -82,15 +86,12 @@ KragKnob::KragKnob(InstrumentServices& processorToUse, KragLookAndFeel& lookAndF
     updateValueText();
 }
 
-void KragKnob::updateValueText()
-{
-    showValue(processor.getParameterValue(parameterId.toRawUTF8()));
-}
+void KragKnob::updateValueText() { showValue(processor.getParameterValue(parameterId.toRawUTF8())); }
 
 void KragKnob::showValue(double value)
 {
     captionLabel.setText(tg::ui::translateUi(label, lookAndFeel.language), juce::dontSendNotification);
-    if (! valueLabel.isBeingEdited())
+    if (!valueLabel.isBeingEdited())
         valueLabel.setText(formatKnobValue(parameterId, unit, value), juce::dontSendNotification);
 }
 
@@ -136,14 +137,12 @@ void KragKnob::paint(juce::Graphics& g)
     g.setColour(panelField);
     g.fillEllipse(c.x - bodyRadius, c.y - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius);
     g.setColour(panelOutline);
-    g.drawEllipse(c.x - bodyRadius, c.y - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius,
-                  std::max(0.018f * d, 0.8f));
+    g.drawEllipse(c.x - bodyRadius, c.y - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius, std::max(0.018f * d, 0.8f));
 
     const juce::PathStrokeType stroke(std::max(0.045f * d, 1.2f), juce::PathStrokeType::curved,
                                       juce::PathStrokeType::rounded);
     juce::Path track;
-    track.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, arcStartRadians, arcStartRadians + arcSweepRadians,
-                        true);
+    track.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, arcStartRadians, arcStartRadians + arcSweepRadians, true);
     g.setColour(panelKnobTrack);
     g.strokePath(track, stroke);
 

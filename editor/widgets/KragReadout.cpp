@@ -30,8 +30,12 @@ float snapToRange(const juce::NormalisableRange<float>& range, float value)
 
 KragReadout::KragReadout(InstrumentServices& processorToUse, KragLookAndFeel& lookAndFeelToUse, const char* id,
                          const char* caption, bool offAllowed, juce::String unitText, juce::String tooltip)
-    : processor(processorToUse), lookAndFeel(lookAndFeelToUse), parameterId(id), label(caption), unit(unitText),
-      allowOff(offAllowed)
+    : processor(processorToUse)
+    , lookAndFeel(lookAndFeelToUse)
+    , parameterId(id)
+    , label(caption)
+    , unit(unitText)
+    , allowOff(offAllowed)
 {
     setName(label + " control");
     setComponentID("tg-" + parameterId + "-control");
@@ -66,10 +70,7 @@ KragReadout::KragReadout(InstrumentServices& processorToUse, KragLookAndFeel& lo
     }
 }
 
-void KragReadout::updateValueText()
-{
-    showValue(processor.getParameterValue(parameterId.toRawUTF8()));
-}
+void KragReadout::updateValueText() { showValue(processor.getParameterValue(parameterId.toRawUTF8())); }
 
 void KragReadout::showValue(double value)
 {
@@ -89,10 +90,7 @@ void KragReadout::showValue(double value)
 
 // JUCE calls a parameter's newest listener first, so the tree's raw value that
 // getParameterValue reads still holds the old value here: show the value handed over instead.
-void KragReadout::handleReadoutParameterChanged(float value)
-{
-    showValue(value);
-}
+void KragReadout::handleReadoutParameterChanged(float value) { showValue(value); }
 
 void KragReadout::commitReadoutText()
 {
@@ -102,8 +100,7 @@ void KragReadout::commitReadoutText()
     {
         double value = 0.0;
         bool ok = true;
-        if (allowOff
-            && (text.equalsIgnoreCase("Off") || text == tg::ui::translateUi("Off", lookAndFeel.language)))
+        if (allowOff && (text.equalsIgnoreCase("Off") || text == tg::ui::translateUi("Off", lookAndFeel.language)))
         {
             value = offValue;
         }
@@ -114,16 +111,13 @@ void KragReadout::commitReadoutText()
             ok = parsed.ok;
         }
         if (ok)
-            attachment->setValueAsCompleteGesture(snapToRange(parameter->getNormalisableRange(),
-                                                              static_cast<float>(value)));
+            attachment->setValueAsCompleteGesture(
+                snapToRange(parameter->getNormalisableRange(), static_cast<float>(value)));
     }
     updateValueText();
 }
 
-void KragReadout::resized()
-{
-    valueLabel.setBounds(0, 18, getWidth(), 29);
-}
+void KragReadout::resized() { valueLabel.setBounds(0, 18, getWidth(), 29); }
 
 void KragReadout::paint(juce::Graphics& g)
 {

@@ -2,7 +2,10 @@
 
 #include "editor/look/PanelPalette.h"
 
-ModelArrow::ModelArrow(bool forward) : pointsForward(forward) {}
+ModelArrow::ModelArrow(bool forward)
+    : pointsForward(forward)
+{
+}
 
 void ModelArrow::paintButton(juce::Graphics& g, bool highlighted, bool)
 {

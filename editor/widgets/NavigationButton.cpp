@@ -9,7 +9,8 @@
 using namespace PanelPalette;
 
 NavigationButton::NavigationButton(const juce::String& caption, const tg::ui::Style& styleToUse)
-    : juce::TextButton(caption), style(&styleToUse)
+    : juce::TextButton(caption)
+    , style(&styleToUse)
 {
 }
 

@@ -19,7 +19,8 @@ constexpr float sixtyDecibelsExponent = 6.907755f;
 } // namespace
 
 ResponsePlot::ResponsePlot(InstrumentServices& processorToUse, tg::ui::Style& styleToUse)
-    : processor(processorToUse), style(styleToUse)
+    : processor(processorToUse)
+    , style(styleToUse)
 {
 }
 
@@ -32,10 +33,10 @@ void ResponsePlot::resized()
 void ResponsePlot::updateCaption()
 {
     const auto language = style.language;
-    const juce::String text = tg::ui::translateUi("Decay", language) + "  " +
-                              formatTimeValue(processor.getParameterValue(TVG_PARAMETER_ID("decay"))) + "     /     " +
-                              tg::ui::translateUi("Release", language) + "  " +
-                              formatTimeValue(processor.getParameterValue(TVG_PARAMETER_ID("release")));
+    const juce::String text = tg::ui::translateUi("Decay", language) + "  "
+                              + formatTimeValue(processor.getParameterValue(TVG_PARAMETER_ID("decay"))) + "     /     "
+                              + tg::ui::translateUi("Release", language) + "  "
+                              + formatTimeValue(processor.getParameterValue(TVG_PARAMETER_ID("release")));
     caption.setText(text, juce::dontSendNotification);
 }
 

@@ -15,7 +15,8 @@ constexpr float designHeight = 37.0f; // the height at which the caption is 13 p
 } // namespace
 
 SectionTab::SectionTab(const juce::String& caption, const tg::ui::Style* styleToUse)
-    : juce::Button(caption), style(styleToUse)
+    : juce::Button(caption)
+    , style(styleToUse)
 {
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
 }

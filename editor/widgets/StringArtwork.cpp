@@ -33,8 +33,8 @@ constexpr float handleReachY = 7.0f;
 // the two pickups.
 constexpr float pickupMinimum = TVG_PARAMETER_SPEC("pickup").minimum;
 constexpr float pickupMaximum = TVG_PARAMETER_SPEC("pickup").maximum;
-static_assert(pickupMinimum == TVG_PARAMETER_SPEC("pickupNeck").minimum &&
-              pickupMaximum == TVG_PARAMETER_SPEC("pickupNeck").maximum);
+static_assert(pickupMinimum == TVG_PARAMETER_SPEC("pickupNeck").minimum
+              && pickupMaximum == TVG_PARAMETER_SPEC("pickupNeck").maximum);
 constexpr float pickupGap = 0.025f;
 
 constexpr float clickVelocity = 0.78f;
@@ -120,7 +120,8 @@ struct StringArtwork::Layout
     bool isOn(int which) const { return type[which] != pickupOff; }
 };
 
-StringArtwork::StringArtwork(InstrumentServices& processorToUse) : processor(processorToUse)
+StringArtwork::StringArtwork(InstrumentServices& processorToUse)
+    : processor(processorToUse)
 {
     setName("Guitar fretboard");
     setComponentID("tg-fretboard");
@@ -155,17 +156,20 @@ StringArtwork::Layout StringArtwork::readLayout() const
 {
     Layout layout;
     const float count = processor.getParameterValue(TVG_PARAMETER_ID("stringCount"));
-    layout.strings = std::isfinite(count) ? static_cast<int>(std::clamp(count, 1.0f, static_cast<float>(maximumStrings))) : 1;
+    layout.strings =
+        std::isfinite(count) ? static_cast<int>(std::clamp(count, 1.0f, static_cast<float>(maximumStrings))) : 1;
     layout.fretless = processor.getParameterValue(TVG_PARAMETER_ID("fretless")) >= 0.5f;
     const float scaleInches = processor.getParameterValue(TVG_PARAMETER_ID("scaleLength"));
-    layout.metricScale = std::isfinite(scaleInches) ? std::max(0.4f, scaleInches * static_cast<float>(metresPerInch)) : 0.4f;
+    layout.metricScale =
+        std::isfinite(scaleInches) ? std::max(0.4f, scaleInches * static_cast<float>(metresPerInch)) : 0.4f;
     for (int which : { bridgePickup, neckPickup })
     {
         const float position = processor.getParameterValue(pickupPositionIds[which]);
         layout.position[which] = std::isfinite(position) ? position : 0.0f;
         const float type = processor.getParameterValue(pickupTypeIds[which]);
-        layout.type[which] = std::isfinite(type) ? std::clamp(static_cast<int>(std::lround(type)), 0, static_cast<int>(pickupOff))
-                                                 : static_cast<int>(pickupOff);
+        layout.type[which] = std::isfinite(type)
+                                 ? std::clamp(static_cast<int>(std::lround(type)), 0, static_cast<int>(pickupOff))
+                                 : static_cast<int>(pickupOff);
     }
     const float blend = processor.getParameterValue(TVG_PARAMETER_ID("pickupBlend"));
     layout.blend = std::isfinite(blend) ? blend : 0.0f;
@@ -189,8 +193,8 @@ float StringArtwork::pickupX(const Layout& layout, int which, int string) const
     if (layout.type[which] == splitCoil)
         offsetMetres = string < (n + 1) / 2 ? splitCoilOffset : -splitCoilOffset;
     else if (layout.type[which] == slantedSingleCoil)
-        offsetMetres = n < 2 ? slantMetres * 0.5f
-                             : (1.0f - static_cast<float>(string) / static_cast<float>(n - 1)) * slantMetres;
+        offsetMetres =
+            n < 2 ? slantMetres * 0.5f : (1.0f - static_cast<float>(string) / static_cast<float>(n - 1)) * slantMetres;
     return layout.pickupCentre(which) - scaleUnits * offsetMetres / layout.metricScale;
 }
 
@@ -271,12 +275,12 @@ void StringArtwork::updateHover(juce::Point<float> p)
         float nearest = 0.0f;
         for (int which : { bridgePickup, neckPickup })
         {
-            if (! layout.isOn(which))
+            if (!layout.isOn(which))
                 continue;
             const auto outline = pickupBounds(layout, which);
             juce::Path rim;
             juce::PathStrokeType(4.0f).createStrokedPath(rim, outline);
-            if (! outline.contains(p) && ! rim.contains(p))
+            if (!outline.contains(p) && !rim.contains(p))
                 continue;
             const float distance = std::abs(p.x - layout.pickupCentre(which));
             if (hoverPickup == noPickup || distance < nearest)
@@ -291,12 +295,14 @@ void StringArtwork::updateHover(juce::Point<float> p)
     {
         const int n = layout.strings;
         const int spread = n < 2 ? 0 : std::min(n - 1, maximumStrings - 1);
-        const auto slot = static_cast<int>(std::lround(static_cast<float>(spread) * (lowestStringY - p.y) / stringSpreadY));
+        const auto slot =
+            static_cast<int>(std::lround(static_cast<float>(spread) * (lowestStringY - p.y) / stringSpreadY));
         hoverString = std::clamp(slot, 0, n - 1);
         auditionFret = std::clamp(fretAtX(p.x, layout.fretless), 0.0f, maximumFret);
     }
 
-    setMouseCursor(hoverPickup != noPickup ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::CrosshairCursor);
+    setMouseCursor(hoverPickup != noPickup ? juce::MouseCursor::LeftRightResizeCursor
+                                           : juce::MouseCursor::CrosshairCursor);
     repaint();
 }
 
@@ -322,7 +328,7 @@ void StringArtwork::mouseExit(const juce::MouseEvent&)
 
 void StringArtwork::mouseDown(const juce::MouseEvent& e)
 {
-    if (! e.mods.isLeftButtonDown() || isGestureRunning() || draggedPickup != noPickup)
+    if (!e.mods.isLeftButtonDown() || isGestureRunning() || draggedPickup != noPickup)
         return;
 
     const auto p = toDesign(e.position);
@@ -347,7 +353,7 @@ void StringArtwork::mouseDown(const juce::MouseEvent& e)
         gestureId = ++nextGestureId;
         const bool pressureSource = e.source.isTouch() || e.source.isPen();
         const float velocity = pressVelocity(pressureSource, e.pressure);
-        if (! processor.pushFretboardEvent(gestureId, auditionString, auditionFret, velocity))
+        if (!processor.pushFretboardEvent(gestureId, auditionString, auditionFret, velocity))
         {
             gestureId = 0;
             auditionString = -1;
@@ -377,9 +383,11 @@ void StringArtwork::dragPickup(float designX)
     float low = pickupMinimum;
     float high = pickupMaximum;
     if (draggedPickup == bridgePickup)
-        high = layout.isOn(neckPickup) ? std::max(pickupMinimum, layout.position[neckPickup] - pickupGap) : pickupMaximum;
+        high =
+            layout.isOn(neckPickup) ? std::max(pickupMinimum, layout.position[neckPickup] - pickupGap) : pickupMaximum;
     else
-        low = layout.isOn(bridgePickup) ? std::min(pickupMaximum, layout.position[bridgePickup] + pickupGap) : pickupMinimum;
+        low = layout.isOn(bridgePickup) ? std::min(pickupMaximum, layout.position[bridgePickup] + pickupGap)
+                                        : pickupMinimum;
     low = std::min(low, dragStartValue);
     high = std::max(high, dragStartValue);
 
@@ -391,7 +399,7 @@ void StringArtwork::dragAudition(float designX)
 {
     hoverString = auditionString;
     auditionFret = std::clamp(fretAtX(designX, readLayout().fretless), 0.0f, maximumFret);
-    if (! processor.pushDragEvent(gestureId, auditionFret))
+    if (!processor.pushDragEvent(gestureId, auditionFret))
     {
         // The full queue already stopped every editor sound; nothing is left to release.
         gestureId = 0;
@@ -411,7 +419,7 @@ void StringArtwork::mouseUp(const juce::MouseEvent& e)
 
 void StringArtwork::cancelGesture()
 {
-    if (gestureId != 0 && ! processor.pushReleaseEvent(gestureId))
+    if (gestureId != 0 && !processor.pushReleaseEvent(gestureId))
         processor.stopUiSounds();
     gestureId = 0;
     auditionString = -1;
@@ -428,15 +436,15 @@ void StringArtwork::cancelGesture()
 
 void StringArtwork::endLostGesture()
 {
-    if (! isGestureRunning())
+    if (!isGestureRunning())
         return;
-    if (! isShowing() || ! isMouseButtonDown(true))
+    if (!isShowing() || !isMouseButtonDown(true))
         cancelGesture();
 }
 
 void StringArtwork::visibilityChanged()
 {
-    if (! isShowing())
+    if (!isShowing())
         cancelGesture();
 }
 
@@ -466,7 +474,7 @@ void StringArtwork::paint(juce::Graphics& g)
     g.setColour(panelText);
     g.fillRect(verticalLine(nutX, 33.0f, 135.0f, 2.4f));
 
-    if (! layout.fretless)
+    if (!layout.fretless)
     {
         juce::RectangleList<float> frets;
         for (int fret = 1; fret <= static_cast<int>(maximumFret); ++fret)
@@ -608,9 +616,10 @@ void StringArtwork::collectVoiceDots(const Layout& layout, std::vector<VoiceDot>
         const int string = voice.string.load(std::memory_order_relaxed);
         const float fret = voice.fretPosition.load(std::memory_order_relaxed);
         if (voice.note.load(std::memory_order_relaxed) < 0 || string < 0 || string >= layout.strings
-            || ! (voice.level.load(std::memory_order_relaxed) >= 0.0001f) || ! (fret >= 0.0f && fret <= maximumFret))
+            || !(voice.level.load(std::memory_order_relaxed) >= 0.0001f) || !(fret >= 0.0f && fret <= maximumFret))
             continue;
-        dots.push_back({ { fretX(fret), stringY(string, layout.strings) }, voice.held.load(std::memory_order_relaxed) });
+        dots.push_back(
+            { { fretX(fret), stringY(string, layout.strings) }, voice.held.load(std::memory_order_relaxed) });
     }
 }
 

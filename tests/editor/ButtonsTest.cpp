@@ -30,11 +30,12 @@ TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
         const char* gesture;
         bool halfSize;
         juce::ModifierKeys button;
-        juce::Point<float> press;                // panel coordinates; the button covers (0, 0, 259, 58)
-        std::vector<juce::Point<float>> moves;   // the release comes where the last move ends
+        juce::Point<float> press;              // panel coordinates; the button covers (0, 0, 259, 58)
+        std::vector<juce::Point<float>> moves; // the release comes where the last move ends
         bool panelEnabled;
         bool clicks;
     };
+    // clang-format off
     const Row rows[] = {
         { "click", false, left, { 10, 10 }, {}, true, true },
         { "small wobble", false, left, { 10, 10 }, { { 12, 11 } }, true, true },
@@ -48,6 +49,7 @@ TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
         { "middle button", false, juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier), { 10, 10 }, {}, true, false },
         { "panel disabled", false, left, { 10, 10 }, {}, false, false },
     };
+    // clang-format on
     panel_test::PanelFixture f;
     const auto designSize = f.editor->getBounds();
     for (const auto& row : rows)
@@ -71,7 +73,8 @@ TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
         f.window.release();
         f.window.settle();
         EXPECT_EQ(f.panel.aboutPanel.isVisible(), row.clicks);
-        EXPECT_EQ(f.panel.aboutButton.isHovered(), !row.clicks && f.panel.aboutButton.getBounds().toFloat().contains(last));
+        EXPECT_EQ(f.panel.aboutButton.isHovered(),
+                  !row.clicks && f.panel.aboutButton.getBounds().toFloat().contains(last));
         if (f.panel.aboutPanel.isVisible())
             f.window.click(inWindow(panel_test::aboutCloseButton));
         ASSERT_FALSE(f.panel.aboutPanel.isVisible());
@@ -89,7 +92,7 @@ TEST(SectionTabAndNavigationButton, MarkTheSelectedOne)
         bool on;
         int underline;
     };
-    for (const auto& row : { Row{ 37, true, 2 }, Row{ 37, false, 2 }, Row{ 18, true, 1 } })
+    for (const auto& row : { Row { 37, true, 2 }, Row { 37, false, 2 }, Row { 18, true, 1 } })
     {
         SCOPED_TRACE(juce::String(row.height) + (row.on ? " on" : " off"));
         std::unique_ptr<SectionTab> tab;
@@ -141,9 +144,9 @@ float textCoverage(const juce::Image& image, juce::Rectangle<int> area, juce::Co
     float covered = 0.0f;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            covered += juce::jlimit(0.0f, 1.0f,
-                                    (image.getPixelAt(x, y).getPerceivedBrightness() - background.getPerceivedBrightness())
-                                        / full);
+            covered += juce::jlimit(
+                0.0f, 1.0f,
+                (image.getPixelAt(x, y).getPerceivedBrightness() - background.getPerceivedBrightness()) / full);
     return covered;
 }
 
@@ -190,8 +193,8 @@ TEST(SectionTab, FxCaptionsKeepClearOfTheirEnableSwitchInEveryLanguage)
     panel.showPage(PanelPage::FxAndCab);
 
     constexpr int minimumGap = 4;
-    for (const auto language : { tg::ui::UiLanguage::English, tg::ui::UiLanguage::SimplifiedChinese,
-                                 tg::ui::UiLanguage::Japanese })
+    for (const auto language :
+         { tg::ui::UiLanguage::English, tg::ui::UiLanguage::SimplifiedChinese, tg::ui::UiLanguage::Japanese })
     {
         panel.lookAndFeel.language = language;
         panel.refreshLanguage();

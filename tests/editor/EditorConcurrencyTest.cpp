@@ -37,7 +37,8 @@ TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
 
         // A string pressed, dragged and let go where the editor's hit test finds it.
         const auto onArtwork = [&](float fret, float y) {
-            return juce::Point<float>(StringArtwork::fretX(fret) * static_cast<float>(artwork->getWidth()) / StringArtwork::designWidth,
+            return juce::Point<float>(StringArtwork::fretX(fret) * static_cast<float>(artwork->getWidth())
+                                          / StringArtwork::designWidth,
                                       y * static_cast<float>(artwork->getHeight()) / StringArtwork::designHeight);
         };
         const float stringY = StringArtwork::stringY(round % 6, 6);

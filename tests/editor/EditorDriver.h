@@ -17,14 +17,17 @@
 // with every event; the editor tests therefore need an X display (ctest starts Xvfb for them).
 namespace editor_driver
 {
-inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys rightButton{ juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
 // A window peer without a native window: it is always focused and shows nothing.
 class HeadlessPeer final : public juce::ComponentPeer
 {
 public:
-    HeadlessPeer(juce::Component& owner, int flags) : juce::ComponentPeer(owner, flags) {}
+    HeadlessPeer(juce::Component& owner, int flags)
+        : juce::ComponentPeer(owner, flags)
+    {
+    }
 
     using juce::ComponentPeer::globalToLocal;
     using juce::ComponentPeer::localToGlobal;
@@ -101,7 +104,8 @@ private:
 class Window
 {
 public:
-    explicit Window(juce::Component& contentToShow) : content(contentToShow)
+    explicit Window(juce::Component& contentToShow)
+        : content(contentToShow)
     {
         if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
             throw std::runtime_error("the editor window tests need an X display; run them through ctest, which "
@@ -294,7 +298,7 @@ private:
     juce::Component& content;
     Host host;
     juce::ComponentPeer* peer = nullptr;
-    juce::Point<float> position{ -100.0f, -100.0f };
+    juce::Point<float> position { -100.0f, -100.0f };
     juce::ModifierKeys buttons;
 };
 } // namespace editor_driver

@@ -45,8 +45,8 @@ TEST(EditorLifetime, OpeningAndClosingPaintedEditorsDoesNotGrowTheHeap)
         openPaintClose();
     const auto after = heapBytesInUse();
 
-    EXPECT_LT(after, before + allowedGrowth) << "grew by " << (after - before) / 1024 << " KiB over " << cycles
-                                             << " editors";
+    EXPECT_LT(after, before + allowedGrowth)
+        << "grew by " << (after - before) / 1024 << " KiB over " << cycles << " editors";
 }
 
 // Two windows of the instrument (two instances in a host) draw with the very same faces: the

@@ -52,7 +52,7 @@ struct ChoiceFixture
         pump(10);
         for (int waited = 0; waited < 3000; waited += 10)
         {
-            if (menu() == nullptr ? ! box.isPopupActive() : ! menu()->isClosing() && menu()->getProgress() >= 1.0f)
+            if (menu() == nullptr ? !box.isPopupActive() : !menu()->isClosing() && menu()->getProgress() >= 1.0f)
                 return;
             pump(10);
         }
@@ -67,7 +67,8 @@ struct ChoiceFixture
         return { 40.0f, float(4 + row * menu()->getRowHeight() + menu()->getRowHeight() / 2) };
     }
     // A press on the menu reaches it twice: as its own event and through the host's listeners.
-    void pressMenu(juce::Point<float> at, juce::Point<float> releaseAt, juce::ModifierKeys mods = widget_driver::leftButton)
+    void pressMenu(juce::Point<float> at, juce::Point<float> releaseAt,
+                   juce::ModifierKeys mods = widget_driver::leftButton)
     {
         auto* m = menu();
         const auto down = mouseEvent(*m, at, mods, at);
@@ -211,7 +212,8 @@ TEST(KragChoice, OpensWhereItFits)
         ASSERT_NE(f.menu(), nullptr);
         EXPECT_EQ(f.menu()->opensUpwards(), row.upward);
         const auto bounds = f.menu()->getBounds();
-        EXPECT_EQ(row.upward ? bounds.getBottom() : bounds.getY(), row.upward ? row.box.getY() - 4 : row.box.getBottom() + 4);
+        EXPECT_EQ(row.upward ? bounds.getBottom() : bounds.getY(),
+                  row.upward ? row.box.getY() - 4 : row.box.getBottom() + 4);
         EXPECT_LE(bounds.getRight(), 400); // a narrow box's menu is widened and kept inside the host
         EXPECT_EQ(bounds.getWidth(), std::max(118, row.box.getWidth()));
     }

@@ -21,15 +21,17 @@ struct KnobRow
 };
 
 // Value texts at the parameters' defaults, one knob per unit rule.
+// clang-format off
 const KnobRow knobRows[] = {
     { "decay", "s", "4.80 s" },          { "release", "s", "40.0 ms" },     { "brightness", "%", "70.0 %" },
     { "outputDb", "dB", "-9.0 dB" },     { "prePickMs", "ms", "20.0 ms" },  { "scaleLength", "in", "25.50 in" },
     { "gaugeLow", "in", "0.0460 in" },   { "cabHighCut", "Hz", "12000.0 Hz" },
 };
+// clang-format on
 
 struct KnobFixture
 {
-    ProcessorHarness harness{ 48000.0, 128, false };
+    ProcessorHarness harness { 48000.0, 128, false };
     KragLookAndFeel lookAndFeel;
 
     std::unique_ptr<KragKnob> knob(const char* id, const char* unit)
@@ -63,9 +65,9 @@ TEST(KragKnob, CarriesItsIdsAndNames)
     auto knob = f.knob("decay", "s");
     EXPECT_EQ(knob->getComponentID(), "tg-decay-control");
     EXPECT_EQ(knob->getName(), "Decay control");
-    const std::pair<const char*, const char*> children[] = {
-        { "tg-decay-knob", "Decay" }, { "tg-decay-caption", "Decay caption" }, { "tg-decay-value", "Decay value" }
-    };
+    const std::pair<const char*, const char*> children[] = { { "tg-decay-knob", "Decay" },
+                                                             { "tg-decay-caption", "Decay caption" },
+                                                             { "tg-decay-value", "Decay value" } };
     for (const auto& [id, name] : children)
     {
         auto* child = findById(*knob, id);
@@ -91,14 +93,14 @@ TEST(KragKnob, TypedEntriesSetTheParameter)
         float after;
     };
     const Row rows[] = {
-        { "decay", "s", 4.8f, "2", 2.0f },              // shown in seconds
+        { "decay", "s", 4.8f, "2", 2.0f }, // shown in seconds
         { "decay", "s", 4.8f, "250ms", 0.25f },
-        { "release", "s", 0.3f, "500", 0.5f },          // shown in milliseconds
+        { "release", "s", 0.3f, "500", 0.5f }, // shown in milliseconds
         { "release", "s", 0.3f, "2 s", 2.0f },
         { "prePickMs", "ms", 20.0f, "0.04 s", 40.0f },
         { "cabHighCut", "Hz", 12000.0f, "1.2 kHz", 1200.0f },
         { "brightness", "%", 0.7f, "55 %", 0.55f },
-        { "outputDb", "dB", -9.0f, "99", 6.0f },        // clamped to the range
+        { "outputDb", "dB", -9.0f, "99", 6.0f }, // clamped to the range
         { "scaleLength", "in", 25.5f, "24.75\"", 24.75f },
     };
     panel_test::PanelFixture f;
@@ -190,10 +192,12 @@ TEST(KragReadout, ShowsAndTakesOffBothWays)
     const auto chineseOff = juce::String::fromUTF8(u8"关");
     EXPECT_EQ(label.getText(), chineseOff);
 
+    // clang-format off
     const std::pair<juce::String, float> rows[] = {
         { "64", 64.0f }, { "off", 128.0f }, { "12", 12.0f }, { "OFF", 128.0f }, { "100.6", 101.0f },
         { chineseOff, 128.0f }, { "0", 1.0f }, { "200", 128.0f }, { "loud", 128.0f }, { "", 128.0f },
     };
+    // clang-format on
     f.openWhereShown(label);
     for (const auto& [typed, expected] : rows)
     {

@@ -19,9 +19,8 @@ TEST(KragLookAndFeel, ToggleCaptionOnlyWhenWiderThanTheMark)
         SCOPED_TRACE(width);
         juce::ToggleButton toggle("Strum");
         toggle.setBounds(0, 0, width, 22);
-        const auto image = render_probe::render(200, 22, [&](juce::Graphics& g) {
-            lookAndFeel.drawToggleButton(g, toggle, false, false);
-        });
+        const auto image = render_probe::render(
+            200, 22, [&](juce::Graphics& g) { lookAndFeel.drawToggleButton(g, toggle, false, false); });
         EXPECT_GT(render_probe::countInk(image, render_probe::paper, { 0, 0, 21, 21 }), 100);
         EXPECT_EQ(render_probe::countInk(image, render_probe::paper, { 21, 0, 179, 22 }) > 0, width >= 40);
     }
@@ -84,7 +83,8 @@ TEST(KragLookAndFeel, SliderThumbStaysOnTheTrack)
                                          slider);
         });
         EXPECT_EQ(pixelAt(image, row.thumbX, 10), juce::Colours::white);
-        EXPECT_EQ(pixelAt(image, 100, 10), row.position < 0.0f ? juce::Colour(0xff11151b) : PanelPalette::panelAccentYellow);
+        EXPECT_EQ(pixelAt(image, 100, 10),
+                  row.position < 0.0f ? juce::Colour(0xff11151b) : PanelPalette::panelAccentYellow);
         EXPECT_EQ(pixelAt(image, 200 - 30, 10), row.valueNearRightEnd);
     }
 }
@@ -98,10 +98,12 @@ TEST(KragLookAndFeel, ComboBoxFontsAndTextPlacement)
         int height;
         float fontHeight;
     };
+    // clang-format off
     const Row rows[] = {
         { "Pickup type", 20, 11.0f },   { "Pickup type", 30, 11.4f },          { "Pickup type", 40, 14.0f },
         { "Guitar model", 30, 19.0f * 1.362f }, { "Guitar model", 60, 19.0f * 1.362f },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.name) + " " + juce::String(row.height));

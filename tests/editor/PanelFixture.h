@@ -40,24 +40,24 @@ inline juce::Point<float> fxTab(int section)
     const float x[] = { 30, 187, 343, 500, 657, 813 };
     return { x[section] + 100.0f, 307.0f };
 }
-const juce::Point<float> aboutButton{ 130, 29 };
-const juce::Point<float> factoryPresetButton{ 500, 29 };
-const juce::Point<float> aboutCloseButton{ 967, 29 };
-const juce::Point<float> browserSave{ 815, 115 };
-const juce::Point<float> browserOpen{ 857, 115 };
-const juce::Point<float> browserAudition{ 575, 515 };
-const juce::Point<float> browserCancel{ 651, 515 };
-const juce::Point<float> browserConfirm{ 793, 515 };
+const juce::Point<float> aboutButton { 130, 29 };
+const juce::Point<float> factoryPresetButton { 500, 29 };
+const juce::Point<float> aboutCloseButton { 967, 29 };
+const juce::Point<float> browserSave { 815, 115 };
+const juce::Point<float> browserOpen { 857, 115 };
+const juce::Point<float> browserAudition { 575, 515 };
+const juce::Point<float> browserCancel { 651, 515 };
+const juce::Point<float> browserConfirm { 793, 515 };
 // A corner of the drawn instrument with no string or pickup: a click there only takes the focus.
-const juce::Point<float> focusElsewhere{ 50, 95 };
+const juce::Point<float> focusElsewhere { 50, 95 };
 
 // An editor as a host opens it, with the settings file in a temporary home, played through its
 // window.
 struct PanelFixture
 {
     ScopedSettingsHome home;
-    ProcessorHarness harness{ 48000.0, 128, false };
-    std::unique_ptr<juce::AudioProcessorEditor> editor{ harness.processor().createEditor() };
+    ProcessorHarness harness { 48000.0, 128, false };
+    std::unique_ptr<juce::AudioProcessorEditor> editor { harness.processor().createEditor() };
     TavoPanel& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
     TavoProcessor& processor = harness.processor();
     // A tooltip shown is a window of its own on the display, whose focus changes would reach the
@@ -153,24 +153,26 @@ struct PanelFixture
             if (menu->rowAt({ menu->getWidth() * 0.5f, static_cast<float>(y) }) == index)
             {
                 const auto row = window.top().getLocalPoint(
-                    menu, juce::Point<float>(menu->getWidth() * 0.5f, static_cast<float>(y + menu->getRowHeight() / 2)));
+                    menu,
+                    juce::Point<float>(menu->getWidth() * 0.5f, static_cast<float>(y + menu->getRowHeight() / 2)));
                 window.click(row.roundToInt().toFloat());
                 window.pump(250);
                 return;
             }
         FAIL() << "no row " << index << " in the list of " << box.getName();
     }
-    int keyOf(int slot) const
-    {
-        return static_cast<int>((processor.keySwitchWord().load() >> (6 * slot)) & 0x3f);
-    }
+    int keyOf(int slot) const { return static_cast<int>((processor.keySwitchWord().load() >> (6 * slot)) & 0x3f); }
     juce::TextEditor& keyEditor(int slot) { return panel.keyswitchEditors[static_cast<size_t>(slot)]; }
     float normalised(const char* id) { return processor.parameters().getParameter(id)->getValue(); }
 };
 // Counts the host gestures a processor reports.
 struct GestureCounter : juce::AudioProcessorListener
 {
-    explicit GestureCounter(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
+    explicit GestureCounter(juce::AudioProcessor& p)
+        : processor(p)
+    {
+        processor.addListener(this);
+    }
     ~GestureCounter() override { processor.removeListener(this); }
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}

@@ -24,11 +24,16 @@ struct View
 };
 
 const View views[] = {
-    { PanelPage::Basic, 0, "basic" },           { PanelPage::String, 0, "string" },
-    { PanelPage::Performance, 0, "performance" }, { PanelPage::Performance, 1, "keys" },
-    { PanelPage::FxAndCab, 0, "drive" },        { PanelPage::FxAndCab, 1, "mod" },
-    { PanelPage::FxAndCab, 2, "delay" },        { PanelPage::FxAndCab, 3, "reverb" },
-    { PanelPage::FxAndCab, 4, "cab" },          { PanelPage::FxAndCab, 5, "output" },
+    { PanelPage::Basic, 0, "basic" },
+    { PanelPage::String, 0, "string" },
+    { PanelPage::Performance, 0, "performance" },
+    { PanelPage::Performance, 1, "keys" },
+    { PanelPage::FxAndCab, 0, "drive" },
+    { PanelPage::FxAndCab, 1, "mod" },
+    { PanelPage::FxAndCab, 2, "delay" },
+    { PanelPage::FxAndCab, 3, "reverb" },
+    { PanelPage::FxAndCab, 4, "cab" },
+    { PanelPage::FxAndCab, 5, "output" },
 };
 
 void show(TavoPanel& panel, const View& view)
@@ -52,7 +57,8 @@ juce::Rectangle<int> differences(const juce::Image& a, const juce::Image& b)
     const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
     juce::Rectangle<int> found;
     for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(pa.getLinePointer(y), pb.getLinePointer(y), static_cast<size_t>(a.getWidth() * pa.pixelStride)) != 0)
+        if (std::memcmp(pa.getLinePointer(y), pb.getLinePointer(y), static_cast<size_t>(a.getWidth() * pa.pixelStride))
+            != 0)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (pa.getPixelColour(x, y) != pb.getPixelColour(x, y))
                     found = found.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : found.getUnion({ x, y, 1, 1 });
@@ -63,7 +69,8 @@ juce::Rectangle<int> differences(const juce::Image& a, const juce::Image& b)
 // regions the editor asks to redraw.
 struct RefreshFixture
 {
-    explicit RefreshFixture(float windowScale) : scale(windowScale)
+    explicit RefreshFixture(float windowScale)
+        : scale(windowScale)
     {
         harness.prepare(48000.0, 128);
         editor = open();
@@ -78,7 +85,8 @@ struct RefreshFixture
         std::unique_ptr<juce::AudioProcessorEditor> opened(harness.processor().createEditor());
         auto& openedPanel = dynamic_cast<TavoEditor&>(*opened).getPanel();
         openedPanel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
-        opened->setSize(juce::roundToInt(TavoPanel::designWidth * scale), juce::roundToInt(TavoPanel::designHeight * scale));
+        opened->setSize(juce::roundToInt(TavoPanel::designWidth * scale),
+                        juce::roundToInt(TavoPanel::designHeight * scale));
         if (view != nullptr)
             show(openedPanel, *view);
         return opened;
@@ -124,7 +132,7 @@ struct RefreshFixture
 
     float scale;
     ScopedSettingsHome home;
-    ProcessorHarness harness{ 48000.0, 128, false };
+    ProcessorHarness harness { 48000.0, 128, false };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<editor_driver::Window> window;
     juce::Image screen;

@@ -61,7 +61,14 @@ TEST(RealtimePlaying, EditorActionsWhileNotesSound)
         { 26, [&] { drag(at(StringArtwork::fretX(9.0f), 150.0f)); } }, // off the string, still held
         { 40, [&] { release(at(StringArtwork::fretX(9.0f), 150.0f)); } },
         // Quick presses across every string, each let go before the next.
-        { 44, [&] { for (int string = 0; string < 6; ++string) { press(onString(string, 3.0f)); release(onString(string, 3.0f)); } } },
+        { 44,
+          [&] {
+              for (int string = 0; string < 6; ++string)
+              {
+                  press(onString(string, 3.0f));
+                  release(onString(string, 3.0f));
+              }
+          } },
         { 52, [&] { press(at(bridgePickup.x, bridgePickup.y)); } },
         { 54, [&] { drag(at(bridgePickup.x - 20.0f, bridgePickup.y)); } },
         { 58, [&] { drag(at(bridgePickup.x - 45.0f, bridgePickup.y)); } },

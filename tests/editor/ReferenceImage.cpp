@@ -8,10 +8,7 @@ namespace reference_image
 {
 namespace
 {
-juce::File referenceFolder()
-{
-    return juce::File(TVG_REFERENCE_DIR);
-}
+juce::File referenceFolder() { return juce::File(TVG_REFERENCE_DIR); }
 
 int channelDistance(juce::PixelARGB a, juce::PixelARGB b)
 {
@@ -110,14 +107,14 @@ juce::File reviewFolder()
 
     const auto reference = juce::ImageFileFormat::loadFrom(referenceFile);
     if (!reference.isValid())
-        return ::testing::AssertionFailure() << "no reference " << referenceFile.getFullPathName()
-                                             << " for " << reviewFile.getFullPathName()
-                                             << " (record it with TVG_RECORD_REFERENCES=1)";
+        return ::testing::AssertionFailure()
+               << "no reference " << referenceFile.getFullPathName() << " for " << reviewFile.getFullPathName()
+               << " (record it with TVG_RECORD_REFERENCES=1)";
     if (reference.getBounds() != image.getBounds())
-        return ::testing::AssertionFailure() << name << " is " << image.getWidth() << " x " << image.getHeight()
-                                             << ", its reference " << reference.getWidth() << " x "
-                                             << reference.getHeight() << ": " << reviewFile.getFullPathName()
-                                             << " against " << referenceFile.getFullPathName();
+        return ::testing::AssertionFailure()
+               << name << " is " << image.getWidth() << " x " << image.getHeight() << ", its reference "
+               << reference.getWidth() << " x " << reference.getHeight() << ": " << reviewFile.getFullPathName()
+               << " against " << referenceFile.getFullPathName();
 
     const auto difference = compare(image, reference);
     if (difference.differingPixels <= differingPixelCap)

@@ -59,8 +59,8 @@ TEST(ReferenceImage, ToleranceTakesJitterAndRefusesVisibleFaults)
     {
         const auto difference = reference_image::compare(draw(style, c.scene), reference);
         EXPECT_EQ(difference.differingPixels <= reference_image::differingPixelCap, c.passes)
-            << c.name << ": " << difference.differingPixels << " pixels, up to "
-            << difference.largestChannelDifference << " levels";
+            << c.name << ": " << difference.differingPixels << " pixels, up to " << difference.largestChannelDifference
+            << " levels";
     }
 }
 

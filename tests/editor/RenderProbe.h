@@ -5,7 +5,7 @@
 // Draws into an opaque image and reports where ink landed.
 namespace render_probe
 {
-inline const juce::Colour paper{ 0xff000000 };
+inline const juce::Colour paper { 0xff000000 };
 
 template <typename Paint>
 juce::Image render(int width, int height, Paint&& paint)

@@ -151,7 +151,7 @@ TEST(StringArtwork, PickupOutlinesHoldEveryStringsPole)
                                              StringArtwork::stringY(string, strings)))
                     << "string " << string;
             const float lowToHigh = artwork->pickupX(StringArtwork::bridgePickup, 0)
-                                  - artwork->pickupX(StringArtwork::bridgePickup, strings - 1);
+                                    - artwork->pickupX(StringArtwork::bridgePickup, strings - 1);
             if (type == StringArtwork::slantedSingleCoil && strings > 1)
                 EXPECT_NEAR(lowToHigh, -876.0f * 0.006f / metricScale, 1.0e-3f);
             else if (type == StringArtwork::splitCoil && strings > 1)
@@ -208,9 +208,8 @@ TEST(StringArtwork, PenAndTouchPressureBecomeVelocity)
         bool pressureSource;
         float pressure, velocity;
     };
-    const Row rows[] = { { false, 0.5f, 0.78f }, { true, 0.5f, 0.5f }, { true, 0.02f, 0.1f },
-                         { true, 1.0f, 1.0f },   { true, 0.0f, 0.78f }, { true, 1.5f, 0.78f },
-                         { true, -1.0f, 0.78f } };
+    const Row rows[] = { { false, 0.5f, 0.78f }, { true, 0.5f, 0.5f },  { true, 0.02f, 0.1f }, { true, 1.0f, 1.0f },
+                         { true, 0.0f, 0.78f },  { true, 1.5f, 0.78f }, { true, -1.0f, 0.78f } };
     for (const auto& row : rows)
         EXPECT_FLOAT_EQ(StringArtwork::pressVelocity(row.pressureSource, row.pressure), row.velocity)
             << row.pressureSource << " " << row.pressure;
@@ -300,7 +299,7 @@ TEST(StringArtwork, EveryCancelPathReleasesTheString)
             f.press(start);
             ASSERT_TRUE(f.artwork.isGestureRunning());
             runFor(f.harness, 0.25);
-            if (! pickupDrag)
+            if (!pickupDrag)
             {
                 ASSERT_EQ(soundingVoices(f.processor).count, 1);
             }
@@ -311,9 +310,15 @@ TEST(StringArtwork, EveryCancelPathReleasesTheString)
                     f.editor->setVisible(false);
                     f.window.pump(200); // the panel's refresh finds the gesture lost
                     break;
-                case Cut::editorClosed: f.editor.reset(); break;
-                case Cut::drawingHidden: f.artwork.setVisible(false); break;
-                case Cut::removedFromPanel: f.panel.removeChildComponent(&f.artwork); break;
+                case Cut::editorClosed:
+                    f.editor.reset();
+                    break;
+                case Cut::drawingHidden:
+                    f.artwork.setVisible(false);
+                    break;
+                case Cut::removedFromPanel:
+                    f.panel.removeChildComponent(&f.artwork);
+                    break;
                 case Cut::instrumentChanged:
                     f.harness.set("stringCount", 5.0f); // one complete gesture of the host's own
                     f.tick();
@@ -390,11 +395,13 @@ TEST(StringArtworkReview, GuitarsAndBassWithVoicesMatchTheirReferences)
             voice.level.store(0.5f);
             voice.fretPosition.store(static_cast<float>((string * 5) % 13) + (string == 1 ? 0.5f : 0.0f));
             voice.held.store(string < instrument.strings / 2);
-            ProcessorProbe::published(processor).strumChordFrets[static_cast<size_t>(string)].store(instrument.strum ? (string % 3) : -1);
+            ProcessorProbe::published(processor).strumChordFrets[static_cast<size_t>(string)].store(
+                instrument.strum ? (string % 3) : -1);
         }
 
         StringArtwork artwork(processor);
-        artwork.updateHover({ StringArtwork::fretX(7.0f) - 2.0f, StringArtwork::stringY(instrument.strings - 1, instrument.strings) });
+        artwork.updateHover(
+            { StringArtwork::fretX(7.0f) - 2.0f, StringArtwork::stringY(instrument.strings - 1, instrument.strings) });
         const auto drawAt = [&](int times) {
             artwork.setBounds(0, 0, 940 * times, 180 * times);
             return render_probe::render(artwork.getWidth(), artwork.getHeight(), [&](juce::Graphics& g) {
@@ -419,10 +426,10 @@ TEST(StringArtworkReview, GuitarsAndBassWithVoicesMatchTheirReferences)
         }
         // The bridge pickup's handle is drawn where a drag picks it up.
         const float handleX = (920.0f - 876.0f * instrument.bridge) * scale;
-        EXPECT_GT(render_probe::countInk(image, PanelPalette::panelBackground,
-                                         juce::Rectangle<float>(handleX - 6.0f * scale, 19.0f * scale, 12.0f * scale,
-                                                                4.0f * scale)
-                                             .toNearestInt()),
+        EXPECT_GT(render_probe::countInk(
+                      image, PanelPalette::panelBackground,
+                      juce::Rectangle<float>(handleX - 6.0f * scale, 19.0f * scale, 12.0f * scale, 4.0f * scale)
+                          .toNearestInt()),
                   0);
     }
 

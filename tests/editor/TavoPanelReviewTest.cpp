@@ -23,7 +23,8 @@ TEST(TavoPanelReview, EveryPageInEveryLanguageMatchesItsReference)
     {
         UiLanguage language;
         const char* code;
-    } languages[] = { { UiLanguage::English, "en" }, { UiLanguage::SimplifiedChinese, "zh-CN" },
+    } languages[] = { { UiLanguage::English, "en" },
+                      { UiLanguage::SimplifiedChinese, "zh-CN" },
                       { UiLanguage::Japanese, "ja" } };
 
     const auto pageBounds = editor->getLocalBounds();

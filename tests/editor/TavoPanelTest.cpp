@@ -23,7 +23,7 @@ namespace
 {
 std::vector<juce::Component*> allComponents(juce::Component& root)
 {
-    std::vector<juce::Component*> out{ &root };
+    std::vector<juce::Component*> out { &root };
     for (auto* child : root.getChildren())
         for (auto* c : allComponents(*child))
             out.push_back(c);
@@ -36,8 +36,8 @@ std::vector<juce::String> describe(juce::Component& root)
     std::vector<juce::String> lines;
     for (auto* c : allComponents(root))
     {
-        juce::String line = c->getName() + "|" + c->getComponentID() + "|" + c->getBounds().toString() + "|" +
-                            juce::String(int(c->isVisible())) + "|" + juce::String(c->getAlpha());
+        juce::String line = c->getName() + "|" + c->getComponentID() + "|" + c->getBounds().toString() + "|"
+                            + juce::String(int(c->isVisible())) + "|" + juce::String(c->getAlpha());
         if (auto* b = dynamic_cast<juce::Button*>(c))
             line << "|" << b->getButtonText() << int(b->getToggleState());
         if (auto* l = dynamic_cast<juce::Label*>(c))
@@ -94,13 +94,13 @@ TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
     };
     std::vector<Row> all(std::begin(rows), std::end(rows));
     const std::pair<const char*, int> knobs[] = {
-        { "decay", 0 },         { "release", 0 },      { "brightness", 0 },   { "stiffness", 0 },
-        { "pluckMin", 20 },     { "pluckMax", 20 },    { "variation", 20 },   { "outputDb", 35 },
-        { "prePickMs", 20 },    { "pickNoise", 0 },    { "fretNoise", 20 },   { "muteNoise", 20 },
-        { "gaugeLow", 10 },     { "gaugeHigh", 10 },   { "scaleLength", 0 },  { "driveDb", 30 },
-        { "driveMix", 30 },     { "modRate", 31 },     { "modDepth", 31 },    { "modMix", 31 },
-        { "delayMs", 32 },      { "delayFeedback", 32 }, { "delayMix", 32 },  { "reverbSize", 33 },
-        { "reverbDamping", 33 }, { "reverbMix", 33 },  { "cabMix", 34 },      { "cabLowCut", 34 },
+        { "decay", 0 },          { "release", 0 },        { "brightness", 0 },  { "stiffness", 0 },
+        { "pluckMin", 20 },      { "pluckMax", 20 },      { "variation", 20 },  { "outputDb", 35 },
+        { "prePickMs", 20 },     { "pickNoise", 0 },      { "fretNoise", 20 },  { "muteNoise", 20 },
+        { "gaugeLow", 10 },      { "gaugeHigh", 10 },     { "scaleLength", 0 }, { "driveDb", 30 },
+        { "driveMix", 30 },      { "modRate", 31 },       { "modDepth", 31 },   { "modMix", 31 },
+        { "delayMs", 32 },       { "delayFeedback", 32 }, { "delayMix", 32 },   { "reverbSize", 33 },
+        { "reverbDamping", 33 }, { "reverbMix", 33 },     { "cabMix", 34 },     { "cabLowCut", 34 },
         { "cabHighCut", 34 },
     };
     std::vector<std::string> knobControlIds;
@@ -129,7 +129,10 @@ TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
         else if (auto* knob = dynamic_cast<KragKnob*>(&control))
         {
             const auto centre = f.window.centreOf(*findById(*knob, "tg-" + juce::String(row.parameter) + "-knob"));
-            f.window.drag(centre, centre.translated(0, before == f.processor.parameters().getParameterRange(row.parameter).end ? 60.0f : -60.0f));
+            f.window.drag(centre,
+                          centre.translated(0, before == f.processor.parameters().getParameterRange(row.parameter).end
+                                                   ? 60.0f
+                                                   : -60.0f));
         }
         else if (auto* slider = dynamic_cast<juce::Slider*>(&control))
             f.window.click(f.window.centreOf(*slider).translated(slider->getValue() > 0.5 ? -100.0f : 100.0f, 0));
@@ -150,9 +153,9 @@ TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
         EXPECT_NE(f.value(parameter.toRawUTF8()), before);
         EXPECT_NE(findById(f.panel, "tg-keyswitch-" + juce::String(slot)), nullptr);
     }
-    for (const auto* id : { "tg-fretboard", "tg-response-plot", "tg-envelope-caption", "tg-preset-browser",
-                            "tg-about-panel", "tg-performance-section-0", "tg-performance-section-1",
-                            "tg-fx-section-0", "tg-fx-section-5" })
+    for (const auto* id :
+         { "tg-fretboard", "tg-response-plot", "tg-envelope-caption", "tg-preset-browser", "tg-about-panel",
+           "tg-performance-section-0", "tg-performance-section-1", "tg-fx-section-0", "tg-fx-section-5" })
         EXPECT_NE(findById(f.panel, id), nullptr) << id;
     EXPECT_EQ(findById(f.panel, "tg-outputEnabled-control"), nullptr) << "Output has no enable toggle";
 }
@@ -229,8 +232,8 @@ TEST(TavoPanel, PagesShowTheirControlsAtTheirPlaces)
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(juce::String(row.page) + "/" + juce::String(row.tab) + "/" + juce::String(row.section) + " " +
-                     row.control);
+        SCOPED_TRACE(juce::String(row.page) + "/" + juce::String(row.tab) + "/" + juce::String(row.section) + " "
+                     + row.control);
         f.openPage(row.page);
         if (row.page == 2)
             f.window.click(performanceTab(row.tab));
@@ -267,12 +270,14 @@ TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
         std::vector<int> keyX;
         int keyWidth;
     };
+    // clang-format off
     const Row rows[] = {
         { 2, { 30, 265 }, 219, { 30, 500 }, 460 },
         { 3, { 30, 265, 500 }, 219, { 30, 343, 657 }, 303 },
         { 6, { 30, 187, 343, 500, 657, 813 }, 141, { 30, 187, 343, 500, 657, 813 }, 147 },
         { 8, { 30, 148, 265, 382, 500, 618, 735, 852 }, 102, { 30, 148, 265, 382, 500, 618, 735, 852 }, 108 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.strings);
@@ -346,7 +351,12 @@ TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
     f.openKeysTab();
     auto& word = f.processor.keySwitchWord();
 
-    enum class Leave { Return, Tab, Click };
+    enum class Leave
+    {
+        Return,
+        Tab,
+        Click
+    };
     struct Row
     {
         int slot;
@@ -355,10 +365,10 @@ TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
         std::vector<int> expectedKeys;
     };
     const Row rows[] = {
-        { 0, "3", Leave::Return, { 3, 1, 2, 0, 4, 5, 6, 7 } },  // swaps with the slot that held 3
-        { 2, "45", Leave::Tab, { 0, 1, 39, 3, 4, 5, 6, 7 } },   // clamped
-        { 4, "", Leave::Click, { 4, 1, 2, 3, 0, 5, 6, 7 } },    // an emptied field stores 0
-        { 1, "1", Leave::Return, { 0, 1, 2, 3, 4, 5, 6, 7 } },  // already there: nothing written
+        { 0, "3", Leave::Return, { 3, 1, 2, 0, 4, 5, 6, 7 } }, // swaps with the slot that held 3
+        { 2, "45", Leave::Tab, { 0, 1, 39, 3, 4, 5, 6, 7 } },  // clamped
+        { 4, "", Leave::Click, { 4, 1, 2, 3, 0, 5, 6, 7 } },   // an emptied field stores 0
+        { 1, "1", Leave::Return, { 0, 1, 2, 3, 4, 5, 6, 7 } }, // already there: nothing written
     };
     for (const auto& row : rows)
     {
@@ -417,7 +427,7 @@ TEST(TavoPanel, KeyswitchFieldsKeepEveryValueWhenFocusMovesOn)
             f.window.type(juce::String(20 + slot));
             if (byClick || slot == 3)
                 f.window.clickOn(slot < 3 ? static_cast<juce::Component&>(f.keyEditor(slot + 1))
-                                           : static_cast<juce::Component&>(f.panel.techniqueToggle));
+                                          : static_cast<juce::Component&>(f.panel.techniqueToggle));
             else
                 f.window.tab();
         }
@@ -437,7 +447,8 @@ TEST(TavoPanel, KeyswitchFieldsKeepEveryValueWhenFocusMovesOn)
     f.window.type("20");
     f.window.tab();
     f.window.type("25");
-    const uint64_t restored = TavoProcessor::defaultKeySwitches ^ (uint64_t{ 1 ^ 6 } << 6) ^ (uint64_t{ 6 ^ 1 } << 36);
+    const uint64_t restored =
+        TavoProcessor::defaultKeySwitches ^ (uint64_t { 1 ^ 6 } << 6) ^ (uint64_t { 6 ^ 1 } << 36);
     word.store(restored);
     f.window.tab();
     EXPECT_EQ(word.load(), restored);
@@ -550,9 +561,9 @@ TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
         EXPECT_EQ(tooltipAt(f, slapValue), translateUi(englishSlapTip, language));
         EXPECT_NE(tooltipAt(f, slapValue), englishSlapTip);
         EXPECT_EQ(tooltipAt(f, knobValue),
-                  translateUi(englishKnobTip.upToFirstOccurrenceOf(" Double-click", false, false), language) + " " +
-                      translateUi("Double-click the value to type.", language) + " " +
-                      translateUi("Accepts ms or s; a number without units uses the displayed unit.", language));
+                  translateUi(englishKnobTip.upToFirstOccurrenceOf(" Double-click", false, false), language) + " "
+                      + translateUi("Double-click the value to type.", language) + " "
+                      + translateUi("Accepts ms or s; a number without units uses the displayed unit.", language));
         EXPECT_EQ(tooltipAt(f, f.panel.seedEditor), translateUi(englishSeedTip, language));
     }
 
@@ -664,8 +675,8 @@ TEST(TavoPanel, EditorScalesThePanelUniformly)
 TEST(TavoPanel, KnobsTurnResetAndTakeTypedValues)
 {
     PanelFixture f;
-    const juce::Point<float> decayKnob{ 420, 526 }; // "Decay" on BASIC
-    const juce::Point<float> decayValue{ 420, 595 };
+    const juce::Point<float> decayKnob { 420, 526 }; // "Decay" on BASIC
+    const juce::Point<float> decayValue { 420, 595 };
     auto& valueLabel = dynamic_cast<juce::Label&>(f.find("tg-decay-value"));
     ASSERT_EQ(f.window.componentAt(decayKnob), &f.find("tg-decay-knob"));
     ASSERT_EQ(f.window.componentAt(decayValue), &valueLabel);
@@ -859,7 +870,12 @@ TEST(TavoPanel, AuditionButtonStartsAndStops)
 // browser opened; confirming, cancelling or closing the editor then decides what stays.
 TEST(TavoPanel, SavedStateNeverHoldsTheBrowsersPreview)
 {
-    enum class Ending { Confirm, Cancel, CloseEditor };
+    enum class Ending
+    {
+        Confirm,
+        Cancel,
+        CloseEditor
+    };
     for (const auto ending : { Ending::Confirm, Ending::Cancel, Ending::CloseEditor })
     {
         SCOPED_TRACE(static_cast<int>(ending));

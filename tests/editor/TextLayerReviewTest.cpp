@@ -22,6 +22,7 @@ struct Sample
     const char* tooltip;
 };
 
+// clang-format off
 const Sample samples[] = {
     { UiLanguage::English, "English", "Strum", "Preset file", "Pickup blend",
       "Strings are modelled in real time from the pick, the frets and the pickups; every preset keeps the whole "
@@ -34,6 +35,7 @@ const Sample samples[] = {
       u8"弦はピック、フレット、ピックアップからリアルタイムでモデリングされます。プリセットには楽器全体の設定が保存されます。",
       u8"ブリッジとネックのピックアップのバランスを調整します。" },
 };
+// clang-format on
 
 juce::String text(const char* utf8) { return juce::String::fromUTF8(utf8); }
 
@@ -113,8 +115,8 @@ void paintColumn(juce::Graphics& g, KragLookAndFeel& lookAndFeel, const Sample& 
     g.setOrigin(tipBounds.getPosition());
     lookAndFeel.drawTooltip(g, text(sample.tooltip), tipBounds.getWidth(), tipBounds.getHeight());
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{ &button, &toggle, &choice, &model, &bold,
-                                                                        &editor, &blend })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { &button, &toggle, &choice, &model, &bold, &editor, &blend })
         c->setLookAndFeel(nullptr);
 }
 } // namespace
@@ -131,8 +133,7 @@ TEST(TextLayerReview, SampleSheetMatchesItsReference)
             paintColumn(g, lookAndFeel, samples[i], 10 + i * columnWidth);
     });
     for (int i = 0; i < 3; ++i)
-        EXPECT_GT(render_probe::countInk(sheet, PanelPalette::panelBackground,
-                                         { 10 + i * columnWidth, 414, 280, 140 }),
+        EXPECT_GT(render_probe::countInk(sheet, PanelPalette::panelBackground, { 10 + i * columnWidth, 414, 280, 140 }),
                   1000)
             << samples[i].name;
 

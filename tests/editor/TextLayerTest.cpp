@@ -17,9 +17,9 @@ using namespace tg::ui;
 namespace
 {
 const juce::String chinese = juce::String::fromUTF8("\xe9\xa2\x84\xe8\xae\xbe\xe6\x96\x87\xe4\xbb\xb6"); // 预设文件
-const juce::String strumZh = juce::String::fromUTF8("\xe6\x89\xab\xe5\xbc\xa6");                     // 扫弦
+const juce::String strumZh = juce::String::fromUTF8("\xe6\x89\xab\xe5\xbc\xa6");                         // 扫弦
 const juce::String strumJa = juce::String::fromUTF8("\xe3\x82\xb9\xe3\x83\x88\xe3\x83\xa9\xe3\x83\xa0"); // ストラム
-const juce::String fullStop = juce::String::fromUTF8("\xe3\x80\x82");                                 // 。
+const juce::String fullStop = juce::String::fromUTF8("\xe3\x80\x82");                                    // 。
 
 juce::juce_wchar firstChar(const juce::String& s) { return s[0]; }
 } // namespace
@@ -71,8 +71,10 @@ TEST(EmbeddedTypeface, DamagedFontDataGivesNoTypeface)
         const void* bytes;
         size_t size;
     };
-    const Row rows[] = { { "header only", data, 12 }, { "first 300 bytes", data, 300 },
-                         { "noise", noise.getData(), noise.getSize() }, { "nothing", nullptr, 0 } };
+    const Row rows[] = { { "header only", data, 12 },
+                         { "first 300 bytes", data, 300 },
+                         { "noise", noise.getData(), noise.getSize() },
+                         { "nothing", nullptr, 0 } };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -122,8 +124,8 @@ TEST(UiFonts, MissingRoleTypefaceFallsBackToTheTextFace)
     for (const auto role : { UiFontRole::Light, UiFontRole::Latin })
         EXPECT_EQ(makeUiFont(style, role, 12.0f).getTypefacePtr(), style.textTypeface);
 
-    const juce::StringArray expected{ "Noto Sans SC", "Arimo", "Yu Gothic UI", "Meiryo", "Microsoft YaHei UI",
-                                      "Microsoft YaHei" };
+    const juce::StringArray expected { "Noto Sans SC",       "Arimo",          "Yu Gothic UI", "Meiryo",
+                                       "Microsoft YaHei UI", "Microsoft YaHei" };
     style.cjkTypeface = nullptr;
     EXPECT_EQ(uiFallbackFamilies(style), expected);
 }
@@ -231,8 +233,9 @@ TEST(TextLayer, CharactersNoFaceHasStillDraw)
 {
     Style style;
     const auto guitar = juce::String::charToString(juce::juce_wchar(0x1f3b8));
-    for (const auto& [typeface, text] : { std::pair{ style.textTypeface, guitar }, std::pair{ style.latinTypeface, guitar },
-                                          std::pair{ style.cjkTypeface, juce::String("Strum") } })
+    for (const auto& [typeface, text] :
+         { std::pair { style.textTypeface, guitar }, std::pair { style.latinTypeface, guitar },
+           std::pair { style.cjkTypeface, juce::String("Strum") } })
     {
         SCOPED_TRACE(typeface->getName() + ": " + text);
         const auto font = juce::Font(typeface).withHeight(20.0f);
@@ -294,9 +297,8 @@ TEST(TextLayer, TextEditorsMenusAndTooltipsDrawChineseAndJapanese)
         const auto menuWidth = lookAndFeel.getPopupMenuFont().getStringWidthFloat(text);
         EXPECT_GT(menuWidth, 12.0f * 1.5f);
 
-        const auto tooltip = render_probe::render(120, 30, [&](juce::Graphics& g) {
-            lookAndFeel.drawTooltip(g, text, 120, 30);
-        });
+        const auto tooltip =
+            render_probe::render(120, 30, [&](juce::Graphics& g) { lookAndFeel.drawTooltip(g, text, 120, 30); });
         EXPECT_GT(render_probe::countInk(tooltip, PanelPalette::panelField, { 10, 6, 100, 18 }), 100);
     }
 }
@@ -402,10 +404,12 @@ TEST(UiFonts, FitFontToWidthShrinksOnlyWhatIsTooWide)
         juce::String text;
         float maxWidth;
     };
+    // clang-format off
     const Row rows[] = {
         { "fits", "Strum", 200.0f },   { "too wide", wide, 120.0f },   { "far too wide", wide, 25.0f },
         { "empty", {}, 10.0f },        { "zero width", wide, 0.0f },   { "negative width", wide, -5.0f },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);

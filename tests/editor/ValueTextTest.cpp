@@ -72,7 +72,7 @@ bool useGermanNumbers(const juce::File& folder)
         return true;
     juce::ChildProcess localedef;
     const auto target = folder.getChildFile("de_DE.UTF-8").getFullPathName();
-    if (! localedef.start(juce::StringArray{ "localedef", "-i", "de_DE", "-f", "UTF-8", target }))
+    if (!localedef.start(juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8", target }))
         return false;
     localedef.waitForProcessToFinish(30000);
     setenv("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
@@ -93,8 +93,8 @@ TEST(ValueText, TypedNumbersIgnoreTheProcessLocale)
     // assertion included, so the tests after it run in the locale they expect.
     struct GermanLocaleFolder
     {
-        const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                      .getNonexistentChildFile("tvg-locale", "", false);
+        const juce::File folder =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tvg-locale", "", false);
         ~GermanLocaleFolder()
         {
             std::setlocale(LC_NUMERIC, "C");
@@ -103,7 +103,7 @@ TEST(ValueText, TypedNumbersIgnoreTheProcessLocale)
         }
     } locale;
     ASSERT_TRUE(locale.folder.createDirectory());
-    if (! useGermanNumbers(locale.folder))
+    if (!useGermanNumbers(locale.folder))
         GTEST_SKIP() << "no German locale on this machine";
 
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");

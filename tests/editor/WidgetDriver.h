@@ -16,7 +16,7 @@ inline juce::Component* findById(juce::Component& root, const juce::String& id)
     return nullptr;
 }
 
-inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 
 // A mouse event on `target` at `position` (target coordinates), pressed at `pressPosition`.
 inline juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> position,
@@ -42,8 +42,5 @@ inline juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> p
 }
 
 // Runs posted messages and timers for a while.
-inline void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+inline void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 } // namespace widget_driver

@@ -29,7 +29,10 @@ constexpr float reviewScale = 2.0f;
 class GalleryHost : public juce::Component
 {
 public:
-    explicit GalleryHost(const tg::ui::Style& styleToUse) : style(styleToUse) {}
+    explicit GalleryHost(const tg::ui::Style& styleToUse)
+        : style(styleToUse)
+    {
+    }
 
     void paint(juce::Graphics& g) override
     {
@@ -56,21 +59,21 @@ private:
 
 struct Gallery
 {
-    ProcessorHarness harness{ 48000.0, 128, false };
+    ProcessorHarness harness { 48000.0, 128, false };
     KragLookAndFeel lookAndFeel;
-    GalleryHost host{ lookAndFeel };
+    GalleryHost host { lookAndFeel };
     AboutButton about, aboutHovered;
-    KragKnob compactKnob{ harness.processor(), lookAndFeel, "decay", "Decay", "s", panelAccent, "" };
-    KragKnob cardKnob{ harness.processor(), lookAndFeel, "cabHighCut", "High cut", "Hz", panelAccent, "" };
-    KragKnob outputKnob{ harness.processor(), lookAndFeel, "outputDb", "Output", "dB", panelAccentYellow, "" };
-    KragReadout offReadout{ harness.processor(), lookAndFeel, "slapVelocity", "Slap velocity", true, {}, {} };
-    KragReadout timeReadout{ harness.processor(), lookAndFeel, "strumTime", "Strum time", false, "ms", {} };
+    KragKnob compactKnob { harness.processor(), lookAndFeel, "decay", "Decay", "s", panelAccent, "" };
+    KragKnob cardKnob { harness.processor(), lookAndFeel, "cabHighCut", "High cut", "Hz", panelAccent, "" };
+    KragKnob outputKnob { harness.processor(), lookAndFeel, "outputDb", "Output", "dB", panelAccentYellow, "" };
+    KragReadout offReadout { harness.processor(), lookAndFeel, "slapVelocity", "Slap velocity", true, {}, {} };
+    KragReadout timeReadout { harness.processor(), lookAndFeel, "strumTime", "Strum time", false, "ms", {} };
     KragChoice choice;
     std::vector<LocalizedChoice> choices;
     std::unique_ptr<SectionTab> tabOn, tabOff, tabHighlighted;
-    NavigationButton pageOn{ "BASIC", lookAndFeel }, pageOff{ "FX & CAB", lookAndFeel },
-        pageHighlighted{ "PERFORMANCE", lookAndFeel };
-    ModelArrow back{ false }, forward{ true }, backHighlighted{ false }, forwardHighlighted{ true };
+    NavigationButton pageOn { "BASIC", lookAndFeel }, pageOff { "FX & CAB", lookAndFeel },
+        pageHighlighted { "PERFORMANCE", lookAndFeel };
+    ModelArrow back { false }, forward { true }, backHighlighted { false }, forwardHighlighted { true };
 
     explicit Gallery(UiLanguage language)
     {
@@ -148,9 +151,9 @@ struct Language
 // One sheet per language with every widget, held against its reference widgets-<language>.png.
 TEST(WidgetGallery, OneSheetPerLanguageMatchesItsReference)
 {
-    for (const auto& [language, code] : { Language{ UiLanguage::English, "en" },
-                                          Language{ UiLanguage::SimplifiedChinese, "zh-CN" },
-                                          Language{ UiLanguage::Japanese, "ja" } })
+    for (const auto& [language, code] :
+         { Language { UiLanguage::English, "en" }, Language { UiLanguage::SimplifiedChinese, "zh-CN" },
+           Language { UiLanguage::Japanese, "ja" } })
     {
         SCOPED_TRACE(code);
         Gallery gallery(language);
@@ -159,7 +162,8 @@ TEST(WidgetGallery, OneSheetPerLanguageMatchesItsReference)
         for (int waited = 0; waited < 3000 && gallery.choice.getMenu()->getProgress() < 1.0f; waited += 10)
             widget_driver::pump(10);
         EXPECT_FLOAT_EQ(gallery.choice.getMenu()->getProgress(), 1.0f);
-        auto* offText = dynamic_cast<juce::Label*>(widget_driver::findById(gallery.offReadout, "tg-slapVelocity-value"));
+        auto* offText =
+            dynamic_cast<juce::Label*>(widget_driver::findById(gallery.offReadout, "tg-slapVelocity-value"));
         EXPECT_EQ(offText->getText(), tg::ui::translateUi("Off", language));
 
         const auto sheet = render_probe::render(int(galleryWidth * reviewScale), int(galleryHeight * reviewScale),

@@ -176,7 +176,9 @@ TEST(ContactNoiseBurst, BlendSendsTheNoiseToItsPickup)
         settings.pickupTypeNeck = row.neckType;
         engine->applySettings(settings);
         engine->prepare(sampleRate);
-        ASSERT_NE(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 200, 77, false, 0.5, 0.5), nullptr);
+        ASSERT_NE(
+            EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 200, 77, false, 0.5, 0.5),
+            nullptr);
         float out[256];
         engine->render(out, nullptr, 256);
         float peak = 0.0f;

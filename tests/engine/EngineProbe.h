@@ -9,14 +9,14 @@
 // Tests use it to set a scene up or check what a verb left behind.
 struct EngineProbe
 {
-#define TVG_ENGINE_PROBE_FIELD(name)                                                                                  \
-    static auto& name(StringEngine& engine) { return engine.name; }                                                  \
+#define TVG_ENGINE_PROBE_FIELD(name)                                \
+    static auto& name(StringEngine& engine) { return engine.name; } \
     static const auto& name(const StringEngine& engine) { return engine.name; }
-#define TVG_ENGINE_NOTES_FIELD(name, field)                                                                           \
-    static auto& name(StringEngine& engine) { return engine.channelNotes.field; }                                           \
+#define TVG_ENGINE_NOTES_FIELD(name, field)                                       \
+    static auto& name(StringEngine& engine) { return engine.channelNotes.field; } \
     static const auto& name(const StringEngine& engine) { return engine.channelNotes.field; }
-#define TVG_ENGINE_POOL_FIELD(name, field)                                                                            \
-    static auto& name(StringEngine& engine) { return engine.voicePool.field; }                                       \
+#define TVG_ENGINE_POOL_FIELD(name, field)                                     \
+    static auto& name(StringEngine& engine) { return engine.voicePool.field; } \
     static const auto& name(const StringEngine& engine) { return engine.voicePool.field; }
 
     TVG_ENGINE_PROBE_FIELD(scratchVoice)
@@ -54,11 +54,11 @@ struct EngineProbe
     TVG_ENGINE_PROBE_FIELD(sampleClock)
 
     // The engine's inner steps, which no caller sees, called one at a time.
-#define TVG_ENGINE_PROBE_STEP(name)                                                                                   \
-    template <typename... Args>                                                                                       \
-    static decltype(auto) name(StringEngine& engine, Args&&... args)                                                  \
-    {                                                                                                                 \
-        return engine.name(std::forward<Args>(args)...);                                                              \
+#define TVG_ENGINE_PROBE_STEP(name)                                  \
+    template <typename... Args>                                      \
+    static decltype(auto) name(StringEngine& engine, Args&&... args) \
+    {                                                                \
+        return engine.name(std::forward<Args>(args)...);             \
     }
 
     TVG_ENGINE_PROBE_STEP(releaseVoice)

@@ -61,9 +61,8 @@ ModalStepSums referenceStep(ModalBank& m, int32_t modeCount, const ModalStepInpu
         m.twinY[i] = (tp * s + tr * c) * g2;
 
         if (in.energyPass)
-            sums.tensionEnergy += n * n
-                                  * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i]
-                                     + m.twinY[i] * m.twinY[i]);
+            sums.tensionEnergy +=
+                n * n * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i] + m.twinY[i] * m.twinY[i]);
         if (in.contactWindow)
         {
             sums.fretDisplacement += m.fretWeight[i] * m.x[i];

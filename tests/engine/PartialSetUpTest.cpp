@@ -74,9 +74,10 @@ TEST(PickupCoupling, AllPartialsAtOnceMatchOnePartialAtATime)
                 SCOPED_TRACE(testing::Message() << "type " << type << " string " << string << " length " << length);
                 pickupModeCouplings(settings, string, type, 128, frequencies, length, fundamental, 0.22, couplings);
                 for (int32_t i = 0; i < 128; ++i)
-                    ASSERT_NEAR(couplings[i],
-                                pickupModeCoupling(settings, string, type, i + 1, frequencies[i], length, fundamental, 0.22),
-                                1e-11 * (i + 1))
+                    ASSERT_NEAR(
+                        couplings[i],
+                        pickupModeCoupling(settings, string, type, i + 1, frequencies[i], length, fundamental, 0.22),
+                        1e-11 * (i + 1))
                         << "partial " << i + 1;
             }
 }
@@ -114,7 +115,8 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
         engine->applySettings(settings);
         engine->prepare(row.sampleRate);
         const EngineSettings& s = EngineProbe::settings(*engine);
-        const StringVoice* voice = engine->startVoice(0, row.string, 0, TechniqueCode::NormalPick, row.pitch, row.velocity);
+        const StringVoice* voice =
+            engine->startVoice(0, row.string, 0, TechniqueCode::NormalPick, row.pitch, row.velocity);
         ASSERT_NE(voice, nullptr);
         ASSERT_GT(voice->ordinary.modeCount, 10);
         const ModalBank& m = voice->ordinary.modes;
@@ -129,7 +131,7 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
         const auto plainShape = [&](int32_t n, double f) {
             const double ratio = f / brightnessHz;
             return std::sin(n * pi * p) / (n * n) * std::exp(-0.5 * (pickSpread * n * pi) * (pickSpread * n * pi))
-                 / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
+                   / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
         };
 
         for (int32_t i = 0; i < voice->ordinary.modeCount; ++i)
@@ -147,11 +149,12 @@ TEST(PartialSetUp, StartedVoiceMatchesTheLibraryFormulas)
             const double twinTheta = std::min(0.465 * sr, voice->ordinary.twinRatio * f) * 2.0 * pi / sr;
             expectRelative(m.twinRotSin[i], loss.twinRadius * std::sin(twinTheta), 1e-14, "twin rotation sine", n);
 
-            const double fretWeight = std::sin(n * pi * 0.9438743126816935) * std::exp(-0.5 * std::pow(n * pi * 0.0022, 2));
+            const double fretWeight =
+                std::sin(n * pi * 0.9438743126816935) * std::exp(-0.5 * std::pow(n * pi * 0.0022, 2));
             EXPECT_NEAR(m.fretWeight[i], fretWeight, 1e-14) << "fret weight of partial " << n;
             const double bridge = (1.0 - s.pickupBlend)
-                                * pickupModeCoupling(s, voice->modelString, s.pickupTypeBridge, n, f, tuning.length,
-                                                     tuning.fundamental, s.pickup);
+                                  * pickupModeCoupling(s, voice->modelString, s.pickupTypeBridge, n, f, tuning.length,
+                                                       tuning.fundamental, s.pickup);
             EXPECT_NEAR(m.bridgeCouplingTarget[i], bridge, 1e-11 * n) << "bridge coupling of partial " << n;
 
             // The pick's shape, relative to the first partial's, where it is not vanishingly small.

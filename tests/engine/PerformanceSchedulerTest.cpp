@@ -224,12 +224,14 @@ TEST(PerformanceScheduler, ScheduleEventLandsOneLookaheadAfterItsOffset)
     };
     const auto pluck = PerformanceEventKind::FretboardPluck;
     const auto contact = PerformanceEventKind::FretboardPickContact;
+    // clang-format off
     const std::vector<Row> rows = {
         { "pluck gets its contact at the offset", pluck, 960, 10, { { contact, 1010 }, { pluck, 1970 } } },
         { "negative offset counts as 0", pluck, 960, -5, { { contact, 1000 }, { pluck, 1960 } } },
         { "no look-ahead, no contact", pluck, 0, 7, { { pluck, 1007 } } },
         { "a drag is only delayed", PerformanceEventKind::FretboardDrag, 480, 3, { { PerformanceEventKind::FretboardDrag, 1483 } } },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -264,7 +266,7 @@ TEST(PerformanceScheduler, ScheduledPluckResolvesItsTechniqueFromStringAndFret)
     SchedulerProbe::articulationSplit(*scheduler) = 48;
 
     ScheduledEvent event = eventAt(0, 1, PerformanceEventKind::FretboardPluck);
-    event.string = 0; // open note 40
+    event.string = 0;  // open note 40
     event.fret = 7.6f; // rounds to 8: note 48 pops
     scheduler->scheduleEvent(0, event);
     event.fret = 7.4f; // 47 slaps
@@ -314,6 +316,7 @@ TEST(PerformanceScheduler, ResolvesTechnique)
     };
     const auto velocity = ArticulationMode::Velocity;
     const auto split = ArticulationMode::KeySplit;
+    // clang-format off
     const std::vector<Row> rows = {
         { "nothing held, articulation off", {}, 0, velocity, 90, 115, 48, 60, 1.0f, TechniqueCode::NormalPick },
         { "held key", { { 0, true } }, 0, velocity, 90, 115, 48, 60, 1.0f, TechniqueCode::LightMute },
@@ -334,6 +337,7 @@ TEST(PerformanceScheduler, ResolvesTechnique)
         { "split: below slaps", {}, 1, split, 90, 115, 48, 47, 0.5f, TechniqueCode::ForceSlap },
         { "negative split: all pop", {}, 1, split, 90, 115, -3, 0, 0.5f, TechniqueCode::ForcePop },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -345,7 +349,8 @@ TEST(PerformanceScheduler, ResolvesTechnique)
         SchedulerProbe::articulationSplit(*scheduler) = row.split;
         for (const auto& press : row.presses)
         {
-            SchedulerProbe::techniqueKeyStamp(*scheduler)[4][press.key] = ++SchedulerProbe::techniqueStampCounter(*scheduler);
+            SchedulerProbe::techniqueKeyStamp(*scheduler)[4][press.key] =
+                ++SchedulerProbe::techniqueStampCounter(*scheduler);
             SchedulerProbe::techniqueKeyCount(*scheduler)[4][press.key] = press.held ? 1 : 0;
         }
         EXPECT_EQ(scheduler->resolveTechnique(5, row.note, row.velocity), row.expected);

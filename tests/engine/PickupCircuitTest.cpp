@@ -23,7 +23,7 @@ bool stateIsZero(const PickupCircuit& circuit)
         if (circuit.nodeVoltage[k] != 0.0 || circuit.capacitorCurrent[k] != 0.0)
             return false;
     return circuit.bridgeCurrent == 0.0 && circuit.neckCurrent == 0.0 && circuit.previousBridgeEmf == 0.0
-        && circuit.previousNeckEmf == 0.0;
+           && circuit.previousNeckEmf == 0.0;
 }
 } // namespace
 
@@ -42,6 +42,7 @@ TEST(PickupCircuit, CoilResponseAveragesTheModeOverTheCoils)
         int32_t n;
         double expected;
     };
+    // clang-format off
     const Row rows[] = {
         { "J single coil", 0.8636, 1.0, 4, 0.07, 0, 4, 1, 0.25188194293831079 },
         { "split coil, upper half", 0.8636, 1.0, 3, 0.15, 3, 4, 3, 0.9908497883674664 },
@@ -51,6 +52,7 @@ TEST(PickupCircuit, CoilResponseAveragesTheModeOverTheCoils)
         { "coil past the fret", 0.05, 1.0, 0, 0.2, 0, 4, 1, 0.0 },
         { "off", 0.8636, 1.0, 6, 0.07, 0, 4, 1, 0.0 },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -142,6 +144,7 @@ TEST(PickupCircuit, SingularOrNonFiniteNetworkFallsSilent)
         const char* name;
         void (*adjust)(VoiceConfiguration&, double&);
     };
+    // clang-format off
     const Row rows[] = {
         // Nothing connects the tone node: the system matrix has no inverse.
         { "floating tone node",
@@ -155,6 +158,7 @@ TEST(PickupCircuit, SingularOrNonFiniteNetworkFallsSilent)
           [](VoiceConfiguration& c, double&) { c.toneCapacitorFarads = std::numeric_limits<double>::infinity(); } },
         { "NaN sample rate", [](VoiceConfiguration&, double& rate) { rate = std::nan(""); } },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);

@@ -22,6 +22,7 @@ TEST(PickupModeCoupling, CoilTypesPositionsAndStrings)
         double position;
         double expected;
     };
+    // clang-format off
     const Row rows[] = {
         { "single coil, n 1", 25.5f, 6, 0, 0, 1, 82.4, 0.6477, 82.4, 0.1, 0.22557640890321501 },
         { "single coil, fretted, n 7", 25.5f, 6, 2, 0, 7, 771.4, 0.52, 110.0, 0.22, -1.2986865104074012 },
@@ -38,6 +39,7 @@ TEST(PickupModeCoupling, CoilTypesPositionsAndStrings)
         { "humbucker, one coil beyond the fret", 25.5f, 6, 0, 2, 1, 659.0, 0.0809625, 659.0, 0.13,
           0.080819386159439427 },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);

@@ -12,8 +12,13 @@ double dcGain(const ToneFilterCoefficients& c) { return (c.b0 + c.b1 + c.b2) / (
 // At DC the coil is its resistance into the load: gain RL / (Rdc + RL) for every sample rate.
 TEST(PickupToneFilter, DcGainOfEveryType)
 {
-    const double expected[7] = { 0.94827586206896552, 0.94108019639934537, 0.94975490196078427, 0.92526690391459077,
-                                 0.93800978792822187, 0.97213220998055738, 0.0 };
+    const double expected[7] = { 0.94827586206896552,
+                                 0.94108019639934537,
+                                 0.94975490196078427,
+                                 0.92526690391459077,
+                                 0.93800978792822187,
+                                 0.97213220998055738,
+                                 0.0 };
     for (const double sampleRate : { 44100.0, 96000.0 })
         for (int32_t type = 0; type < 7; ++type)
         {

@@ -7,8 +7,8 @@
 // and the strum tables. Tests use it to set a scene up or check what a verb left behind.
 struct SchedulerProbe
 {
-#define TVG_SCHEDULER_PROBE_FIELD(name)                                                                               \
-    static auto& name(PerformanceScheduler& scheduler) { return scheduler.name; }                                    \
+#define TVG_SCHEDULER_PROBE_FIELD(name)                                           \
+    static auto& name(PerformanceScheduler& scheduler) { return scheduler.name; } \
     static const auto& name(const PerformanceScheduler& scheduler) { return scheduler.name; }
 
     TVG_SCHEDULER_PROBE_FIELD(sampleRate)

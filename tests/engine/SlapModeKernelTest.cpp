@@ -97,7 +97,8 @@ TEST(SlapModeKernel, MatchesAPlainLoopSampleBySample)
             {
                 const SlapModeBank& m = *referenceBank;
                 want.displacement += weights[i] * m.displacement[i];
-                want.velocity += weights[i] * (-m.dampingRate[i] * m.displacement[i] - m.angularFrequency[i] * m.quadrature[i]);
+                want.velocity +=
+                    weights[i] * (-m.dampingRate[i] * m.displacement[i] - m.angularFrequency[i] * m.quadrature[i]);
                 want.weightSquares += weights[i] * weights[i];
             }
             expectClose(got.displacement, want.displacement, 1e-2, "contact displacement");

@@ -75,8 +75,9 @@ TEST_F(SlapModel, StaysBoundedAndDecaysWhileHeld)
             {
                 for (int32_t fret : { 0, 5, 12, 24 })
                 {
-                    SCOPED_TRACE("rate " + std::to_string(rate) + " technique " + std::to_string(techniqueNumber(technique))
-                                 + " string " + std::to_string(string) + " fret " + std::to_string(fret));
+                    SCOPED_TRACE("rate " + std::to_string(rate) + " technique "
+                                 + std::to_string(techniqueNumber(technique)) + " string " + std::to_string(string)
+                                 + " fret " + std::to_string(fret));
                     prepareBass(rate);
                     const int32_t open = openStringNote(EngineProbe::settings(*engine), string);
                     StringVoice* voice = engine->startVoice(0, string, 0, technique, open + fret, 1.0f);
@@ -199,7 +200,8 @@ TEST_F(SlapModel, PitchChangesKeepTheStringMoving)
     engine->setPitchBend(1, 2.0f);
     EXPECT_NEAR(m.angularFrequency[0], fundamental * std::exp2(2.0 / 12.0), 1e-9 * fundamental);
     for (int32_t i = 0; i < count; ++i)
-        ASSERT_NEAR(modeVelocity(m, i), before[static_cast<size_t>(i)], 1e-9 * (std::abs(before[static_cast<size_t>(i)]) + 1e-9));
+        ASSERT_NEAR(modeVelocity(m, i), before[static_cast<size_t>(i)],
+                    1e-9 * (std::abs(before[static_cast<size_t>(i)]) + 1e-9));
     const double bent = m.quadrature[0];
     engine->setPitchBend(1, 2.0f);
     EXPECT_EQ(m.quadrature[0], bent) << "the same bend again changes nothing";

@@ -62,7 +62,8 @@ protected:
     static bool atTargets(const StringVoice& voice)
     {
         for (int32_t i = 0; i < voice.ordinary.modeCount; ++i)
-            if (std::abs(voice.ordinary.modes.frequency[i] - voice.ordinary.modes.targetFrequency[i]) > 1e-9 * voice.ordinary.modes.targetFrequency[i])
+            if (std::abs(voice.ordinary.modes.frequency[i] - voice.ordinary.modes.targetFrequency[i])
+                > 1e-9 * voice.ordinary.modes.targetFrequency[i])
                 return false;
         return true;
     }
@@ -108,7 +109,8 @@ TEST_F(Legato, HammerOnAndPullOffGlideTheSameVoice)
             if (burst.remaining < 1 || burst.type != ContactNoiseType::FretContact)
                 continue;
             EXPECT_NEAR(burst.amplitude,
-                        std::min(1.0, std::sqrt(energy)) * 3.0 / 7.0 * EngineProbe::settings(*engine).fretNoise * 0.06, 1e-9);
+                        std::min(1.0, std::sqrt(energy)) * 3.0 / 7.0 * EngineProbe::settings(*engine).fretNoise * 0.06,
+                        1e-9);
         }
 
         advance(*voice, row.glideSamples / 2);
@@ -134,6 +136,7 @@ TEST_F(Legato, SourceMustBeNearSettledAndOnTheChannel)
         int32_t allocation;
         bool found;
     };
+    // clang-format off
     const Row rows[] = {
         { "within 7 semitones", 57, -1, 0, false, settled, true, 0, true },
         { "8 semitones on any string", 60, -1, 0, false, settled, true, 0, false },
@@ -149,6 +152,7 @@ TEST_F(Legato, SourceMustBeNearSettledAndOnTheChannel)
         { "free voices", 54, -1, 0, true, settled, true, static_cast<int32_t>(StringAllocationMode::FreeVoices), false },
         { "same note", 52, -1, 0, false, settled, true, 0, false },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -165,9 +169,9 @@ TEST_F(Legato, SourceMustBeNearSettledAndOnTheChannel)
 
 TEST_F(Legato, NewestQualifyingVoiceWinsAndOthersAreSkipped)
 {
-    press(45, 1);                                   // slot 0
-    press(52, 2);                                   // slot 1, newest held MIDI voice
-    press(55, 3, 0.8f, 1);                          // slot 2, other channel
+    press(45, 1);          // slot 0
+    press(52, 2);          // slot 1, newest held MIDI voice
+    press(55, 3, 0.8f, 1); // slot 2, other channel
     engine->startVoice(0, 4, SourceKey::forGesture(3), TechniqueCode::NormalPick, 60.0, 0.8f); // slot 3, a gesture
     EngineProbe::sampleClock(*engine) += 1000;
     EXPECT_EQ(engine->findLegatoSource(50, 0, -1, 0, false), 1);
@@ -347,8 +351,7 @@ TEST_F(Legato, SlapVoiceFollowsTheMoveThroughItsModel)
     EXPECT_FALSE(voice->slap.contactEnabled);
     engine->render(out.data(), nullptr, 960);
     const StringTuning tuning = tuneBassString(EngineProbe::settings(*engine), 0, 0, 36.0);
-    EXPECT_NEAR(voice->slap.modes.angularFrequency[0], 2.0 * pi * tuning.fundamental,
-                1e-6 * tuning.fundamental);
+    EXPECT_NEAR(voice->slap.modes.angularFrequency[0], 2.0 * pi * tuning.fundamental, 1e-6 * tuning.fundamental);
     EXPECT_GT(voice->energy, 1e-3) << "the string keeps ringing";
     EXPECT_EQ(voice->ordinary.modeCount, 0);
 }

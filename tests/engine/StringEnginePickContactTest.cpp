@@ -78,6 +78,7 @@ TEST_F(StringEnginePickContact, NothingForMissingLeadVelocityNoiseOrOutOfRangeIn
         float velocity;
         int32_t string;
         TechniqueCode technique;
+        // clang-format off
     } rows[] = {
         { "no lead", 57, 1, 0, 0.8f, -1, TechniqueCode::NormalPick },
         { "velocity 0", 57, 1, 960, 0.0f, -1, TechniqueCode::NormalPick },
@@ -93,6 +94,7 @@ TEST_F(StringEnginePickContact, NothingForMissingLeadVelocityNoiseOrOutOfRangeIn
         { "legato", 57, 1, 960, 0.8f, -1, TechniqueCode::LegatoSlide },
         { "slide in", 57, 1, 960, 0.8f, -1, TechniqueCode::SlideIn },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -121,6 +123,7 @@ TEST_F(StringEnginePickContact, AutomaticTechniqueFollowsSplitAndVelocityThresho
         int32_t note;
         float velocity;
         TechniqueCode technique;
+        // clang-format off
     } rows[] = {
         { "articulation off", false, 1, 48, 90, 115, 40, 1.0f, TechniqueCode::NormalPick },
         { "split: below slaps", true, 1, 48, 90, 115, 47, 0.5f, TechniqueCode::ForceSlap },
@@ -134,6 +137,7 @@ TEST_F(StringEnginePickContact, AutomaticTechniqueFollowsSplitAndVelocityThresho
         { "velocity: 128 switches both off", true, 0, 48, 128, 128, 60, 1.0f, TechniqueCode::NormalPick },
         { "velocity: NaN plays normally", true, 0, 48, 90, 115, 60, notANumber, TechniqueCode::NormalPick },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -205,6 +209,7 @@ TEST_F(StringEnginePickContact, FoundLegatoNoteMakesNoPreContact)
         int32_t lead;
         TechniqueCode technique;
         bool scrapes;
+        // clang-format off
     } rows[] = {
         { "hinted hammer-on on the held string", true, 1, 2, 960, TechniqueCode::NormalPick, false },
         { "hinted, any string", true, 1, -1, 960, TechniqueCode::Unresolved, false },
@@ -214,6 +219,7 @@ TEST_F(StringEnginePickContact, FoundLegatoNoteMakesNoPreContact)
         { "source not settled when the note sounds", true, 1, 2, 100, TechniqueCode::NormalPick, true },
         { "slapped", true, 1, 2, 960, TechniqueCode::ForceSlap, true },
     };
+    // clang-format on
     EngineSettings manual;
     manual.allocationMode = 1;
     manual.legato = true;

@@ -34,6 +34,7 @@ TEST_F(StringEnginePool, ChoosesTheCheapestStringThatReachesTheNote)
         std::vector<TestVoice> voices;
         int32_t expected;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         { "open string is cheapest", 50, -1, 0.0, {}, 2 },
         { "held voice on the open string", 50, -1, 0.0, { TestVoice {}.onString(2) }, 1 },
@@ -54,6 +55,7 @@ TEST_F(StringEnginePool, ChoosesTheCheapestStringThatReachesTheNote)
         { "note above 127", 128, -1, 0.0, {}, -1 },
         { "huge note with a hint", 1 << 30, 0, 0.0, {}, -1 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -240,7 +242,8 @@ TEST_F(StringEnginePool, EvictedOutputGoesToTheTailOfItsKind)
 
         double total = 0.0;
         for (int32_t k = 0; k < tailChannelCount; ++k)
-            total += EngineProbe::bridgeTails(*engine)[k] + EngineProbe::neckTails(*engine)[k] + EngineProbe::circuitTails(*engine)[k];
+            total += EngineProbe::bridgeTails(*engine)[k] + EngineProbe::neckTails(*engine)[k]
+                     + EngineProbe::circuitTails(*engine)[k];
         if (row.expectedIndex < 0)
         {
             EXPECT_EQ(total, 0.0);
@@ -351,8 +354,8 @@ TEST_F(StringEnginePool, DescribesOnlyActiveVoicesOfTheNoteSlots)
 
 TEST_F(StringEnginePool, ChannelSoundOffSparesOtherChannelsAndFretboardSounds)
 {
-    placeVoice(*engine, 0, TestVoice {}.onChannel(1));                      // MIDI channel 2
-    placeVoice(*engine, 1, TestVoice {}.onChannel(0));                      // MIDI channel 1
+    placeVoice(*engine, 0, TestVoice {}.onChannel(1));                       // MIDI channel 2
+    placeVoice(*engine, 1, TestVoice {}.onChannel(0));                       // MIDI channel 1
     placeVoice(*engine, 2, TestVoice {}.onChannel(1).withKey(fretboardKey)); // fretboard voice
     placeVoice(*engine, 129, TestVoice {}.onChannel(1).withKey(strumKey).inRelease());
     EngineProbe::bursts(*engine)[0].remaining = EngineProbe::bursts(*engine)[1].remaining = 50;

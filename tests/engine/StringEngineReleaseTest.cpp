@@ -20,7 +20,8 @@ protected:
     void SetUp() override { engine->prepare(rate); } // standard six-string guitar: 40 45 50 55 59 64
 
     // A MIDI note as the note-on dispatch leaves it: counted as held, then started.
-    StringVoice& press(int32_t channelIndex, int32_t string, int32_t note, TechniqueCode technique = TechniqueCode::NormalPick)
+    StringVoice& press(int32_t channelIndex, int32_t string, int32_t note,
+                       TechniqueCode technique = TechniqueCode::NormalPick)
     {
         ++EngineProbe::heldCount(*engine)[channelIndex][note];
         return *engine->startVoice(channelIndex, string, 0, technique, note, 0.8f);
@@ -99,10 +100,12 @@ TEST_F(StringEngineRelease, NotesAndChannelsOutsideTheirRangesAreIgnored)
         const char* name;
         int32_t note;
         int32_t channel;
+        // clang-format off
     } rows[] = {
         { "note -1", -1, 1 }, { "note 128", 128, 1 }, { "huge note", std::numeric_limits<int32_t>::max(), 1 },
         { "channel 0", 57, 0 }, { "channel 17", 57, 17 }, { "negative channel", 57, -4 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -209,18 +212,23 @@ TEST_F(StringEngineRelease, PitchBendMovesKeyboardVoicesFromTheirUnbentPartials)
         float semitones;
         double applied;
     } rows[] = {
-        { "+2", 2.0f, 2.0 }, { "+2 again", 2.0f, 2.0 }, { "+30 clamps", 30.0f, 24.0 },
-        { "-7", -7.0f, -7.0 }, { "NaN is 0", std::numeric_limits<float>::quiet_NaN(), 0.0 },
+        { "+2", 2.0f, 2.0 },
+        { "+2 again", 2.0f, 2.0 },
+        { "+30 clamps", 30.0f, 24.0 },
+        { "-7", -7.0f, -7.0 },
+        { "NaN is 0", std::numeric_limits<float>::quiet_NaN(), 0.0 },
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         engine->setPitchBend(1, row.semitones);
         EXPECT_EQ(EngineProbe::pitchBend(*engine)[0], static_cast<float>(row.applied));
-        const double expected = std::min(unbent.ordinary.modes.frequency[0] * std::exp2(row.applied / 12.0), 0.465 * rate);
+        const double expected =
+            std::min(unbent.ordinary.modes.frequency[0] * std::exp2(row.applied / 12.0), 0.465 * rate);
         EXPECT_NEAR(angle(bent), 2.0 * pi * expected / rate, 1e-12);
         EXPECT_GT(std::abs(angle(strum)), 0.0);
-        EXPECT_EQ(bent.ordinary.modes.frequency[0], unbent.ordinary.modes.frequency[0]) << "frequency itself never changes";
+        EXPECT_EQ(bent.ordinary.modes.frequency[0], unbent.ordinary.modes.frequency[0])
+            << "frequency itself never changes";
         EXPECT_EQ(gesture.ordinary.modes.rotCos[0], gestureCos) << "fretboard voices are never bent";
         EXPECT_EQ(otherChannel.ordinary.modes.rotCos[0], otherCos);
     }

@@ -134,11 +134,11 @@ TEST_F(StringEngineRender, FretBuzzImpactsAreSpacedLimitedAndNoisy)
         if (voice->buzzCount == before)
             continue;
         impactSamples.push_back(i);
-        const bool noiseStarted = std::any_of(std::begin(EngineProbe::bursts(*engine)), std::end(EngineProbe::bursts(*engine)),
-                                              [](const ContactNoiseBurst& b) {
-                                                  return b.type == ContactNoiseType::FretContact
-                                                         && b.remaining == b.length - 1;
-                                              });
+        const bool noiseStarted =
+            std::any_of(std::begin(EngineProbe::bursts(*engine)), std::end(EngineProbe::bursts(*engine)),
+                        [](const ContactNoiseBurst& b) {
+                            return b.type == ContactNoiseType::FretContact && b.remaining == b.length - 1;
+                        });
         EXPECT_TRUE(noiseStarted) << "impact at sample " << i;
     }
     ASSERT_FALSE(impactSamples.empty()) << "a hard pick on the low string strikes the fret";

@@ -37,6 +37,7 @@ protected:
 
 TEST_F(StringEngineSettings, ClampsOutOfRangeAndNonFiniteValues)
 {
+    // clang-format off
     const std::vector<ClampCase> cases = {
         { "NaN decay falls back", [](auto& s) { s.decay = notANumber; }, [](auto& s) { return s.decay; }, 4.8f },
         { "short decay clamps", [](auto& s) { s.decay = 0.0f; }, [](auto& s) { return s.decay; }, 0.1f },
@@ -72,6 +73,7 @@ TEST_F(StringEngineSettings, ClampsOutOfRangeAndNonFiniteValues)
         { "guitar range past bass", [](auto& s) { s.guitarRange = 7; }, [](auto& s) { return s.guitarRange; }, 2 },
         { "seed kept as it is", [](auto& s) { s.seed = -12345; }, [](auto& s) { return s.seed; }, -12345 },
     };
+    // clang-format on
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);

@@ -17,13 +17,42 @@ struct TestVoice
     int32_t channel = 0;
     uint64_t sourceKey = 0;
 
-    TestVoice& onString(int32_t s) { string = s; return *this; }
-    TestVoice& released() { held = false; return *this; }
-    TestVoice& inRelease() { held = false; releasing = true; return *this; }
-    TestVoice& started(uint64_t serial) { startSerial = serial; return *this; }
-    TestVoice& unrendered() { sounding = false; return *this; }
-    TestVoice& onChannel(int32_t c) { channel = c; return *this; }
-    TestVoice& withKey(uint64_t key) { sourceKey = key; return *this; }
+    TestVoice& onString(int32_t s)
+    {
+        string = s;
+        return *this;
+    }
+    TestVoice& released()
+    {
+        held = false;
+        return *this;
+    }
+    TestVoice& inRelease()
+    {
+        held = false;
+        releasing = true;
+        return *this;
+    }
+    TestVoice& started(uint64_t serial)
+    {
+        startSerial = serial;
+        return *this;
+    }
+    TestVoice& unrendered()
+    {
+        sounding = false;
+        return *this;
+    }
+    TestVoice& onChannel(int32_t c)
+    {
+        channel = c;
+        return *this;
+    }
+    TestVoice& withKey(uint64_t key)
+    {
+        sourceKey = key;
+        return *this;
+    }
 };
 
 inline StringVoice& placeVoice(StringEngine& engine, int32_t slot, const TestVoice& spec)

@@ -64,7 +64,8 @@ TEST_F(StringEngineVoiceStart, GivesTheVoiceItsIdentity)
     EXPECT_EQ(freeVoice->fretPosition, -1.0);
     EXPECT_EQ(freeVoice->serial, 2u);
     EXPECT_EQ(EngineProbe::noteVoiceSerial(*engine)[0][100], 0u);
-    EXPECT_EQ(engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, 20.0, 0.5f)->modelString, 0) << "below every string";
+    EXPECT_EQ(engine->startVoice(0, -1, 0, TechniqueCode::NormalPick, 20.0, 0.5f)->modelString, 0)
+        << "below every string";
 }
 
 TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
@@ -77,9 +78,9 @@ TEST_F(StringEngineVoiceStart, PartialsPastTheCountStayInert)
     for (int32_t i = voice->ordinary.modeCount; i < maxModesPerVoice; ++i)
     {
         SCOPED_TRACE(i);
-        for (double value : { m.x[i], m.y[i], m.twinX[i], m.twinY[i], m.pickDisplacement[i],
-                              m.twinPickDisplacement[i], m.bridgeCoupling[i], m.neckCoupling[i],
-                              m.bridgeCouplingTarget[i], m.neckCouplingTarget[i], m.fretWeight[i] })
+        for (double value : { m.x[i], m.y[i], m.twinX[i], m.twinY[i], m.pickDisplacement[i], m.twinPickDisplacement[i],
+                              m.bridgeCoupling[i], m.neckCoupling[i], m.bridgeCouplingTarget[i],
+                              m.neckCouplingTarget[i], m.fretWeight[i] })
             ASSERT_EQ(value, 0.0);
     }
 }
@@ -212,7 +213,8 @@ TEST_F(StringEngineVoiceStart, SeedLockRepeatsTheVoiceWhilePluckPointFollowsStar
     EXPECT_NE(again->pluckPosition, reference.pluckPosition);
 
     engine->resetVoices();
-    EXPECT_EQ(engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f)->pluckPosition, reference.pluckPosition);
+    EXPECT_EQ(engine->startVoice(0, 2, 0, TechniqueCode::NormalPick, 55.0, 0.6f)->pluckPosition,
+              reference.pluckPosition);
 
     EngineSettings unlocked;
     unlocked.seedLock = false;
@@ -317,7 +319,8 @@ TEST_F(StringEngineVoiceStart, SlideInStartsFourSemitonesLowAndGlidesUp)
     EXPECT_TRUE(voice->slideActive);
     EXPECT_DOUBLE_EQ(voice->fretPosition, 4.0);
     EXPECT_DOUBLE_EQ(voice->fretTarget, 8.0);
-    EXPECT_NEAR(voice->ordinary.modes.frequency[0] / voice->ordinary.modes.targetFrequency[0], std::exp2(-4.0 / 12.0), 1e-9);
+    EXPECT_NEAR(voice->ordinary.modes.frequency[0] / voice->ordinary.modes.targetFrequency[0], std::exp2(-4.0 / 12.0),
+                1e-9);
 }
 
 TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
@@ -340,8 +343,8 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
     EXPECT_GT(pop->slap.popDepth, 0.0);
     const SlapModeBank& modes = pop->slap.modes;
     EXPECT_NE(modes.displacement[0], 0.0);
-    EXPECT_NEAR(modes.quadrature[0], -modes.dampingRate[0] * modes.displacement[0] / modes.angularFrequency[0],
-                1e-15) << "the string starts at rest";
+    EXPECT_NEAR(modes.quadrature[0], -modes.dampingRate[0] * modes.displacement[0] / modes.angularFrequency[0], 1e-15)
+        << "the string starts at rest";
 
     // Without variation two identical slaps are identical.
     bass.variation = 0.0f;
@@ -354,17 +357,22 @@ TEST_F(StringEngineVoiceStart, SlapAndPopUseThePhysicalStringModel)
 
 TEST_F(StringEngineVoiceStart, ContactNoisePoolRefusesEmptyRequestsAndRecyclesTheNearlyDone)
 {
-    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 0, 1, false, 0.5, 0.5), nullptr);
-    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 10, 1, false, 0.0, 0.5), nullptr);
-    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 16, 10, 1, false, 0.5, 0.5), nullptr);
-    ContactNoiseBurst* shortest = EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 1, 1, false, 0.5, 0.5);
+    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 0, 1, false, 0.5, 0.5),
+              nullptr);
+    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 10, 1, false, 0.0, 0.5),
+              nullptr);
+    EXPECT_EQ(EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 16, 10, 1, false, 0.5, 0.5),
+              nullptr);
+    ContactNoiseBurst* shortest =
+        EngineProbe::allocateContactNoise(*engine, ContactNoiseType::FretContact, 0, 1, 1, false, 0.5, 0.5);
     ASSERT_NE(shortest, nullptr);
     EXPECT_EQ(shortest->length, 2);
 
     for (int32_t i = 1; i < contactNoiseBurstCount; ++i)
         EngineProbe::allocateContactNoise(*engine, ContactNoiseType::MuteContact, 1, 100 + i, 1, false, 0.5, 0.5);
     EngineProbe::bursts(*engine)[7].remaining = 2; // ties with burst 0: the first one goes
-    ContactNoiseBurst* taken = EngineProbe::allocateContactNoise(*engine, ContactNoiseType::SlideContact, 2, 50, 9, true, 0.3, 0.4);
+    ContactNoiseBurst* taken =
+        EngineProbe::allocateContactNoise(*engine, ContactNoiseType::SlideContact, 2, 50, 9, true, 0.3, 0.4);
     EXPECT_EQ(taken, &EngineProbe::bursts(*engine)[0]);
     EXPECT_EQ(taken->remaining, 50);
     EXPECT_EQ(taken->type, ContactNoiseType::SlideContact);

@@ -52,6 +52,7 @@ TEST(StringGauge, GaugeCoreTensionAndStiffness)
         StringTuning expected;
     };
     const auto keep = [](EngineSettings&) {};
+    // clang-format off
     const Row rows[] = {
         // 0.046 in sits on the knee: the first core formula gives exactly 0.018 in.
         { "six-string low E open", keep, 0, 0.0,
@@ -94,6 +95,7 @@ TEST(StringGauge, GaugeCoreTensionAndStiffness)
           { 0.64769999999999994, 75.60657016747308, 0.00036500190540716596, 0.00086107301802388671,
             5.41132194416904e-05, 110.0 } },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -122,6 +124,7 @@ TEST(StringTuning, FreeAndAssignedVoices)
         double pitch;
         StringTuning expected;
     };
+    // clang-format off
     const Row rows[] = {
         { "assigned string at a fractional fret", 3, 3, 57.25,
           { 0.56876226213689296, 86.924668060210166, 0.00046766712701392732, 0.00046766712701392732,
@@ -134,6 +137,7 @@ TEST(StringTuning, FreeAndAssignedVoices)
           { 0.64769999999999994, 19.911270118301879, 0.00045720000068128104, 0.0011684000022709369,
             0.00050583433957068899, 42.410797698718369 } },
     };
+    // clang-format on
     const EngineSettings settings;
     for (const Row& row : rows)
     {
@@ -154,6 +158,7 @@ TEST(StringTuning, BassStringsFollowTheReferenceSet)
         StringTuning expected;
     };
     const auto keep = [](EngineSettings&) {};
+    // clang-format off
     const Row rows[] = {
         // The reference gauge on the reference scale: 180 N (up to the float gauge setting).
         { "open E on a 34-inch scale", keep, 0, 0, 28.0,
@@ -190,6 +195,7 @@ TEST(StringTuning, BassStringsFollowTheReferenceSet)
           { 0.48522674684651329, 75.17494559012691, 0.00045720000068128104, 0.0011684000022709369,
             0.00023872201979654119, 110.0 } },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -227,6 +233,7 @@ TEST(ModeLoss, BothStringCharacters)
         uint32_t seedAfter;
     };
     const auto keep = [](EngineSettings&) {};
+    // clang-format off
     const Row rows[] = {
         { "bright, wound, open, n 1", keep, 0, 40.0, 1, 48000.0, 12345, 0.99986603974409571, 1.3678368135184298,
           0.99309134377712815, 3336926330u },
@@ -258,6 +265,7 @@ TEST(ModeLoss, BothStringCharacters)
           },
           2, 55.0, 9, 48000.0, 5, 0.99658398687894079, 51.669812362291054, 51.669812362291054, 5u },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -334,7 +342,8 @@ TEST(ModeDecay, MutedSlapDampsAtTheSlapPoint)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << "mode " << row.n);
-        const ModeDecay decay = computeModeDecay(settings, 48000.0, tuning, 1, TechniqueCode::MutedSlap, rng, row.n, row.angularFrequency);
+        const ModeDecay decay =
+            computeModeDecay(settings, 48000.0, tuning, 1, TechniqueCode::MutedSlap, rng, row.n, row.angularFrequency);
         expectRelative(decay.decayRatePerSecond, row.decayRatePerSecond, 1e-9, "decay rate");
         expectRelative(decay.muteFactor, row.muteFactor, 1e-12, "mute factor");
     }
@@ -348,7 +357,9 @@ TEST(ModeDecay, OnlyMuteTechniquesDamp)
     {
         SCOPED_TRACE(testing::Message() << "technique " << technique);
         uint32_t rng = 1;
-        const double mute = computeModeDecay(settings, 48000.0, tuning, 0, static_cast<TechniqueCode>(technique), rng, 2, 600.0).muteFactor;
+        const double mute =
+            computeModeDecay(settings, 48000.0, tuning, 0, static_cast<TechniqueCode>(technique), rng, 2, 600.0)
+                .muteFactor;
         const bool muted = (technique >= 1 && technique <= 3) || technique == 7;
         if (muted)
             EXPECT_LT(mute, 1.0);
@@ -375,6 +386,7 @@ TEST(PluckExcitation, ScrapeShapeOfWoundAndPlainStrings)
         double sampleRate;
         PluckExcitation expected;
     };
+    // clang-format off
     const Row rows[] = {
         { "wound string, pick", 0.1f, 0.17f, 1, 3.0, 0x1234567u, 0.8, false, 3840, 48000.0,
           { true, 0.46074932813644409, 6.9748064581887865, 0.87791251342702004, 0.77604678034782404,
@@ -386,6 +398,7 @@ TEST(PluckExcitation, ScrapeShapeOfWoundAndPlainStrings)
           { true, 0.10952103137969971, 10.0, 0.76584661100981766, 0.11003084182739258, 1.6, 1.0,
             101.42999999999999 } },
     };
+    // clang-format on
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);

@@ -18,10 +18,7 @@ struct StrumFixture : ::testing::Test
 
     std::unique_ptr<PerformanceScheduler> scheduler = std::make_unique<PerformanceScheduler>();
 
-    void SetUp() override
-    {
-        scheduler->prepare(48000.0, lookahead);
-    }
+    void SetUp() override { scheduler->prepare(48000.0, lookahead); }
 
     void capture(std::initializer_list<int32_t> notes, int32_t channel = 1)
     {

@@ -63,7 +63,8 @@ TEST_F(StrumFixture, ReleasingACapturedNoteStopsItsString)
         EXPECT_EQ(SchedulerProbe::strumRecords(*scheduler)[0][row.string].sourceKey, 0u);
         EXPECT_EQ(SchedulerProbe::heldNotes(*scheduler)[0][row.note], 0);
         EXPECT_EQ(SchedulerProbe::captureString(*scheduler)[0][row.note], -1);
-        EXPECT_EQ(std::count(std::begin(SchedulerProbe::strumChords(*scheduler)[0].notes), std::end(SchedulerProbe::strumChords(*scheduler)[0].notes), -1),
+        EXPECT_EQ(std::count(std::begin(SchedulerProbe::strumChords(*scheduler)[0].notes),
+                             std::end(SchedulerProbe::strumChords(*scheduler)[0].notes), -1),
                   3);
     }
 }

@@ -85,12 +85,9 @@ TEST_F(StrumFixture, StrumLengthAndVelocitiesFollowTheDynamics)
         double lengthSamples;
     };
     const Row rows[] = {
-        { 0.5f, 0.5f, 1920.0 },
-        { 0.5f, 1.0f, 1920.0 / std::sqrt(2.0) },
-        { 0.0f, 1.0f, 1920.0 },
-        { 0.0f, 0.1f, 1920.0 },
-        { 1.0f, 1.0f, 960.0 },
-        { 1.0f, 0.0f, 1920.0 * std::exp2(2.0 * (0.5 - 1.0 / 127.0)) }, // velocity floor 1/127
+        { 0.5f, 0.5f, 1920.0 }, { 0.5f, 1.0f, 1920.0 / std::sqrt(2.0) },
+        { 0.0f, 1.0f, 1920.0 }, { 0.0f, 0.1f, 1920.0 },
+        { 1.0f, 1.0f, 960.0 },  { 1.0f, 0.0f, 1920.0 * std::exp2(2.0 * (0.5 - 1.0 / 127.0)) }, // velocity floor 1/127
     };
 
     for (const auto& row : rows)

@@ -48,6 +48,7 @@ std::array<int32_t, 8> voice(const VoicingCase& row)
 
 TEST(StrumVoicing, SpreadsHeldNotesOverTheStrings)
 {
+    // clang-format off
     const std::vector<VoicingCase> cases = {
         // Frets 3, 2, 0, 1, 0 on strings 1 to 5: cost 81 + 38 + 0 + 11 + 0 = 130.
         { "open C chord", guitarOpen, 6, { { 48, -1, 1 }, { 52, -1, 2 }, { 55, -1, 3 }, { 60, -1, 4 }, { 64, -1, 5 } },
@@ -72,6 +73,7 @@ TEST(StrumVoicing, SpreadsHeldNotesOverTheStrings)
           { 42, -1, -1, -1, -1, -1, -1, -1 } },
         { "nothing held", guitarOpen, 6, {}, { -1, -1, -1, -1, -1, -1, -1, -1 } },
     };
+    // clang-format on
 
     for (const auto& row : cases)
     {

@@ -12,12 +12,12 @@ class AudioThread
 public:
     explicit AudioThread(std::function<void(int block)> runBlock)
         : thread([this, run = std::move(runBlock)] {
-              for (int block = 0; ! stopping.load(); ++block)
-              {
-                  run(block);
-                  done.fetch_add(1);
-              }
-          })
+            for (int block = 0; !stopping.load(); ++block)
+            {
+                run(block);
+                done.fetch_add(1);
+            }
+        })
     {
     }
 

@@ -22,7 +22,9 @@ void runBlock(TavoProcessor& instrument, juce::AudioBuffer<float>& buffer, juce:
 } // namespace
 
 ProcessorHarness::ProcessorHarness(double sampleRate, int blockSize, bool prepared)
-    : instrument(dynamic_cast<TavoProcessor*>(createPluginFilter())), rate(sampleRate), block(blockSize)
+    : instrument(dynamic_cast<TavoProcessor*>(createPluginFilter()))
+    , rate(sampleRate)
+    , block(blockSize)
 {
     instrument->addListener(&host);
     if (prepared)

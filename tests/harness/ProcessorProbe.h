@@ -20,9 +20,15 @@ struct ProcessorProbe
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.currentOpenNotes(); }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
-    static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor) { return processor.gestures.auditionRequest; }
+    static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor)
+    {
+        return processor.gestures.auditionRequest;
+    }
     static UiEventQueue& uiEvents(TavoProcessor& processor) { return processor.gestures.uiEventQueue; }
-    static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor) { return processor.gestures.heldGestures; }
+    static const std::array<uint64_t, 32>& heldGestures(const TavoProcessor& processor)
+    {
+        return processor.gestures.heldGestures;
+    }
     // Pins the partial bank's kernel, so output compares bit for bit on any processor that has it.
     static void useModalKernel(TavoProcessor& processor, ModalKernelIsa isa) { processor.engine.useModalKernel(isa); }
 

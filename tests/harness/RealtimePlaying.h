@@ -31,7 +31,7 @@ inline constexpr int blockSizes[] = { 128, 1, 77, 128, 33, 128 };
 
 // Renders `script` in blocks of changing size, calling `between` before each block.
 inline std::vector<float> play(Harness& harness, int64_t totalSamples, const Script& script,
-                        const std::function<void(int block)>& between = {})
+                               const std::function<void(int block)>& between = {})
 {
     std::vector<float> out;
     int block = 0;

@@ -15,7 +15,8 @@
 class ScopedFifo
 {
 public:
-    explicit ScopedFifo(juce::File path) : file(std::move(path))
+    explicit ScopedFifo(juce::File path)
+        : file(std::move(path))
     {
         made = mkfifo(file.getFullPathName().toRawUTF8(), 0600) == 0;
     }

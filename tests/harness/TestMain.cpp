@@ -31,7 +31,7 @@ public:
     ~TemporaryHome()
     {
         std::error_code ignored;
-        if (! root.empty())
+        if (!root.empty())
             std::filesystem::remove_all(root, ignored);
     }
 

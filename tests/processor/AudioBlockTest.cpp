@@ -23,7 +23,7 @@ bool allFinite(const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite(buffer.getSample(channel, i)))
+            if (!std::isfinite(buffer.getSample(channel, i)))
                 return false;
     return true;
 }
@@ -65,12 +65,8 @@ TEST(AudioBlock, HandlesEveryBufferShape)
         bool renders;
     };
     const Case cases[] = {
-        { "no samples", 0, 2, false },
-        { "one sample", 1, 2, true },
-        { "oversized block", 4096, 2, true },
-        { "one channel", 128, 1, false },
-        { "no channels", 128, 0, false },
-        { "four channels", 128, 4, true },
+        { "no samples", 0, 2, false },    { "one sample", 1, 2, true },     { "oversized block", 4096, 2, true },
+        { "one channel", 128, 1, false }, { "no channels", 128, 0, false }, { "four channels", 128, 4, true },
     };
     for (const auto& c : cases)
     {
@@ -152,20 +148,11 @@ TEST(AudioBlock, ResetsOnlyForChangesThatInvalidatePlayback)
         int resets;
     };
     const Case cases[] = {
-        { "brightness", 0.3f, 0 },
-        { "outputDb", -3.0f, 0 },
-        { "polyphony", 2.0f, 0 },
-        { "techniqueEnabled", 0.0f, 0 },
-        { "prePickMs", 19.99f, 0 }, // the same 960-sample look-ahead
-        { "prePickMs", 10.0f, 1 },
-        { "strumMode", 1.0f, 1 },
-        { "allocationMode", 2.0f, 1 },
-        { "guitarRange", 1.0f, 1 },
-        { "stringCount", 5.0f, 1 },
-        { "fretless", 1.0f, 1 },
-        { "gaugeLow", 0.05f, 1 },
-        { "gaugeHigh", 0.011f, 1 },
-        { "wound5", 1.0f, 1 },
+        { "brightness", 0.3f, 0 },       { "outputDb", -3.0f, 0 },   { "polyphony", 2.0f, 0 },
+        { "techniqueEnabled", 0.0f, 0 }, { "prePickMs", 19.99f, 0 }, // the same 960-sample look-ahead
+        { "prePickMs", 10.0f, 1 },       { "strumMode", 1.0f, 1 },   { "allocationMode", 2.0f, 1 },
+        { "guitarRange", 1.0f, 1 },      { "stringCount", 5.0f, 1 }, { "fretless", 1.0f, 1 },
+        { "gaugeLow", 0.05f, 1 },        { "gaugeHigh", 0.011f, 1 }, { "wound5", 1.0f, 1 },
         { "scaleLength", 30.0f, 1 },
     };
     for (const auto& c : cases)
@@ -232,8 +219,7 @@ TEST(AudioBlock, SurvivesNonFiniteAndOutOfRangeRawValues)
 {
     const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
-    const auto checkBlock = [](ProcessorHarness& harness, int numSamples, bool prepared)
-    {
+    const auto checkBlock = [](ProcessorHarness& harness, int numSamples, bool prepared) {
         const auto block = harness.processBlock(numSamples);
         EXPECT_TRUE(allFinite(block));
         const float gain = ProcessorProbe::outputGain(harness.processor());

@@ -11,7 +11,7 @@ namespace
 {
 using Kind = PerformanceEventKind;
 constexpr double rate = 48000.0;
-constexpr uint64_t lookahead = 960; // the default 20 ms pre-pick lead at 48 kHz
+constexpr uint64_t lookahead = 960;                // the default 20 ms pre-pick lead at 48 kHz
 constexpr uint64_t phraseEnd = 216000 + lookahead; // 4.5 s after the request
 
 uint64_t auditionKey(uint64_t serial) { return serial | SourceKey::originBits; }
@@ -92,7 +92,8 @@ TEST_P(AuditionPhrase, SchedulesTwoDownStrumsOfEMinor)
         {
             SCOPED_TRACE(::testing::Message() << "strum at " << strum.firstSeconds << " s, string " << s);
             const uint64_t key = auditionKey(++serial);
-            const auto offset = static_cast<uint64_t>(std::nearbyint(rate * (strum.firstSeconds + strum.spacingSeconds * s)));
+            const auto offset =
+                static_cast<uint64_t>(std::nearbyint(rate * (strum.firstSeconds + strum.spacingSeconds * s)));
             const auto* pluck = scheduler.findPending(Kind::FretboardPluck, key);
             const auto* release = scheduler.findPending(Kind::FretboardRelease, key);
             ASSERT_NE(pluck, nullptr);
@@ -126,7 +127,7 @@ TEST(AuditionPhrasePlayback, PlaysBothStrumsAndReportsProgressUpToTheEnd)
         host.processBlock(host.blockSize());
         const uint64_t now = ProcessorProbe::sampleClock(processor);
         SCOPED_TRACE(now);
-        if (! processor.published().auditionActive.load())
+        if (!processor.published().auditionActive.load())
         {
             // The block that passes the end stops the audition.
             EXPECT_GE(now, phraseEnd);

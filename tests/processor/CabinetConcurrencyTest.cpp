@@ -77,16 +77,18 @@ TEST(ConcurrencyCabinet, ProcessorLoadsRaceTheAudioThread)
             midi.addEvent(ProcessorHarness::noteOn(1, 40 + block % 24, 100), 0);
         processor.processBlock(buffer, midi);
         for (int i = 0; i < blockSize; ++i)
-            if (! std::isfinite(buffer.getSample(0, i)))
+            if (!std::isfinite(buffer.getSample(0, i)))
                 nonFinite.store(true);
     });
 
     for (int load = 0; load < 40; ++load)
     {
         const auto name = "Cab " + juce::String(load);
-        ASSERT_TRUE(processor.loadCabinetImpulseResponse(state_test::makeWav(0.1f + 0.02f * static_cast<float>(load % 20),
-                                                                             64 + 97 * (load % 7)),
-                                                         name).isEmpty());
+        ASSERT_TRUE(
+            processor
+                .loadCabinetImpulseResponse(
+                    state_test::makeWav(0.1f + 0.02f * static_cast<float>(load % 20), 64 + 97 * (load % 7)), name)
+                .isEmpty());
         EXPECT_EQ(processor.getCabinetName(), name);
         if (load % 10 == 5)
             processor.loadDefaultCabinet();

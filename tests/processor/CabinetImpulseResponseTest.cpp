@@ -19,7 +19,8 @@ using state_test::AiffShape;
 
 const juce::String sizeMessage = "IR must be a WAV or AIFF file of at most 8 MiB.";
 const juce::String decodeMessage = "Cannot decode the WAV or AIFF impulse response.";
-const juce::String shapeMessage = juce::String::fromUTF8("IR must contain 1 or 2 channels, 8\xe2\x80\x93" "192 kHz, and no more than 2 seconds.");
+const juce::String shapeMessage = juce::String::fromUTF8("IR must contain 1 or 2 channels, 8\xe2\x80\x93"
+                                                         "192 kHz, and no more than 2 seconds.");
 const juce::String incompleteMessage = "The impulse response audio is incomplete.";
 const juce::String nonFiniteMessage = "The impulse response contains non-finite samples.";
 
@@ -30,8 +31,8 @@ struct WavShape
     int frames = 64;
     bool isFloat = false;
     float firstSample = 0.5f;
-    int missingFrames = 0;   // frames the header promises but the file lacks
-    size_t padToBytes = 0;   // total file size, reached with a "JUNK" chunk
+    int missingFrames = 0; // frames the header promises but the file lacks
+    size_t padToBytes = 0; // total file size, reached with a "JUNK" chunk
     bool dataChunk = true;
 };
 
@@ -133,6 +134,7 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
     juce::MemoryBlock oneTooMany = wav([](WavShape& s) { s.padToBytes = maxCabinetFileBytes + 1; });
     juce::MemoryBlock text("just some notes, not audio", 26);
 
+    // clang-format off
     const Row rows[] = {
         { "empty block", {}, sizeMessage },
         { "exactly 8 MiB", wav([](WavShape& s) { s.padToBytes = maxCabinetFileBytes; }), {} },
@@ -161,6 +163,7 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
           aiff([](AiffShape& s) { s.commonAfterSound = true; s.frames = 65; }), decodeMessage },
         { "AIFF of 0-bit frames after its sound data", aiff([](AiffShape& s) { s.commonAfterSound = true; s.bitsPerSample = 0; }), decodeMessage },
     };
+    // clang-format on
     ASSERT_EQ(oneTooMany.getSize(), maxCabinetFileBytes + 1);
 
     for (const auto& row : rows)

@@ -53,9 +53,10 @@ TEST(BlockTanhTest, GivesTheLibraryTanhToTheBit)
     for (size_t i = 0; i < input.size(); ++i)
     {
         const float expected = std::tanh(input[i]);
-        if (std::isnan(expected) ? ! std::isnan(output[i]) : bitsOf(expected) != bitsOf(output[i]))
+        if (std::isnan(expected) ? !std::isnan(output[i]) : bitsOf(expected) != bitsOf(output[i]))
             if (++mismatches <= 5)
-                ADD_FAILURE() << std::hexfloat << "tanh(" << input[i] << ") = " << expected << ", blockTanh gave " << output[i];
+                ADD_FAILURE() << std::hexfloat << "tanh(" << input[i] << ") = " << expected << ", blockTanh gave "
+                              << output[i];
     }
     EXPECT_EQ(mismatches, 0);
 }
@@ -85,24 +86,28 @@ TEST(DriveOversamplerTest, MatchesJuceOversamplingToTheBit)
                 for (int i = 0; i < m; ++i)
                     input.setSample(ch, i, noise(random));
 
-            auto up = reference.processSamplesUp(juce::dsp::AudioBlock<const float>(input.getArrayOfReadPointers(), 2, 0, static_cast<size_t>(m)));
+            auto up = reference.processSamplesUp(
+                juce::dsp::AudioBlock<const float>(input.getArrayOfReadPointers(), 2, 0, static_cast<size_t>(m)));
             ASSERT_EQ(static_cast<int>(up.getNumSamples()), DriveOversampler::factor * m);
             const auto ours = oversampler.processSamplesUp(input.getArrayOfReadPointers(), m);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < DriveOversampler::factor * m; ++i)
                 {
                     float* theirs = up.getChannelPointer(static_cast<size_t>(ch));
-                    ASSERT_EQ(bitsOf(ours[static_cast<size_t>(ch)][i]), bitsOf(theirs[i])) << "up, block " << m << ", sample " << i;
+                    ASSERT_EQ(bitsOf(ours[static_cast<size_t>(ch)][i]), bitsOf(theirs[i]))
+                        << "up, block " << m << ", sample " << i;
                     theirs[i] = std::tanh(3.0f * theirs[i]);
                     ours[static_cast<size_t>(ch)][i] = std::tanh(3.0f * ours[static_cast<size_t>(ch)][i]);
                 }
 
-            juce::dsp::AudioBlock<float> expectedBlock(expected.getArrayOfWritePointers(), 2, 0, static_cast<size_t>(m));
+            juce::dsp::AudioBlock<float> expectedBlock(expected.getArrayOfWritePointers(), 2, 0,
+                                                       static_cast<size_t>(m));
             reference.processSamplesDown(expectedBlock);
             oversampler.processSamplesDown(actual.getArrayOfWritePointers(), m);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < m; ++i)
-                    ASSERT_EQ(bitsOf(actual.getSample(ch, i)), bitsOf(expected.getSample(ch, i))) << "down, block " << m << ", sample " << i;
+                    ASSERT_EQ(bitsOf(actual.getSample(ch, i)), bitsOf(expected.getSample(ch, i)))
+                        << "down, block " << m << ", sample " << i;
         }
 }
 } // namespace

@@ -26,7 +26,7 @@ EffectSettings everyStageOn()
     EffectSettings s;
     s.driveEnabled = s.cabEnabled = s.modEnabled = s.delayEnabled = s.reverbEnabled = true;
     s.modType = 2;
-    s.delayMs = 30.0f; // short echoes, so the feedback tail dies within the script
+    s.delayMs = 30.0f;   // short echoes, so the feedback tail dies within the script
     s.reverbSize = 0.0f; // and a short reverb
     s.cabLowCut = 80.0f;
     return s;
@@ -41,7 +41,8 @@ PendingImpulseResponse* decayingResponse(int length)
     std::normal_distribution<float> noise(0.0f, 1.0f);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < length; ++i)
-            record->buffer.setSample(channel, i, noise(random) * std::exp(-6.0f * static_cast<float>(i) / static_cast<float>(length)));
+            record->buffer.setSample(
+                channel, i, noise(random) * std::exp(-6.0f * static_cast<float>(i) / static_cast<float>(length)));
     return record;
 }
 
@@ -60,10 +61,24 @@ const std::vector<Step>& script()
         { 0.3, false, nullptr },
         { 0.25, true, nullptr },
         { 7.0, false, nullptr }, // every tail plays out and the chain comes to rest
-        { 0.1, false, [](EffectSettings& s) { s.modType = 0; s.delayMs = 45.0f; s.cabHighCut = 4000.0f; } },
-        { 0.1, false, [](EffectSettings& s) { s.reverbSize = 0.2f; s.driveType = 2; s.modRate = 3.0f; } },
+        { 0.1, false,
+          [](EffectSettings& s) {
+              s.modType = 0;
+              s.delayMs = 45.0f;
+              s.cabHighCut = 4000.0f;
+          } },
+        { 0.1, false,
+          [](EffectSettings& s) {
+              s.reverbSize = 0.2f;
+              s.driveType = 2;
+              s.modRate = 3.0f;
+          } },
         { 0.2, true, [](EffectSettings& s) { s.delayEnabled = false; } },
-        { 0.15, true, [](EffectSettings& s) { s.delayEnabled = true; s.cabLowCut = 300.0f; } },
+        { 0.15, true,
+          [](EffectSettings& s) {
+              s.delayEnabled = true;
+              s.cabLowCut = 300.0f;
+          } },
         { 1.0, false, nullptr },
     };
     return steps;

@@ -33,11 +33,39 @@ struct Stage
 const std::vector<Stage>& stages()
 {
     static const std::vector<Stage> list {
-        { "drive", [](EffectSettings& s, bool on) { s.driveEnabled = on; s.driveType = 2; }, 0.3 },
-        { "cabinet", [](EffectSettings& s, bool on) { s.cabEnabled = on; s.cabHighCut = 3000.0f; }, 0.3 },
-        { "modulation", [](EffectSettings& s, bool on) { s.modEnabled = on; s.modType = 1; s.modMix = 1.0f; }, 0.3 },
-        { "delay", [](EffectSettings& s, bool on) { s.delayEnabled = on; s.delayMs = 90.0f; s.delayFeedback = 0.2f; }, 1.0 },
-        { "reverb", [](EffectSettings& s, bool on) { s.reverbEnabled = on; s.reverbSize = 0.0f; s.reverbMix = 0.5f; }, 1.5 },
+        { "drive",
+          [](EffectSettings& s, bool on) {
+              s.driveEnabled = on;
+              s.driveType = 2;
+          },
+          0.3 },
+        { "cabinet",
+          [](EffectSettings& s, bool on) {
+              s.cabEnabled = on;
+              s.cabHighCut = 3000.0f;
+          },
+          0.3 },
+        { "modulation",
+          [](EffectSettings& s, bool on) {
+              s.modEnabled = on;
+              s.modType = 1;
+              s.modMix = 1.0f;
+          },
+          0.3 },
+        { "delay",
+          [](EffectSettings& s, bool on) {
+              s.delayEnabled = on;
+              s.delayMs = 90.0f;
+              s.delayFeedback = 0.2f;
+          },
+          1.0 },
+        { "reverb",
+          [](EffectSettings& s, bool on) {
+              s.reverbEnabled = on;
+              s.reverbSize = 0.0f;
+              s.reverbMix = 0.5f;
+          },
+          1.5 },
     };
     return list;
 }
@@ -121,8 +149,10 @@ TEST(EffectChainSwitching, SwitchedOffStagesRestAndChangeNothing)
 {
     const auto allOff = [](EffectSettings& s, bool) { s = EffectSettings {}; };
     std::vector<int> resting;
-    const auto off = play(true, allOff, [](int64_t) { return false; }, 0.5, &resting);
-    const auto running = play(false, allOff, [](int64_t) { return false; }, 0.5);
+    const auto off = play(
+        true, allOff, [](int64_t) { return false; }, 0.5, &resting);
+    const auto running = play(
+        false, allOff, [](int64_t) { return false; }, 0.5);
     ASSERT_EQ(off.size(), running.size());
     EXPECT_EQ(0, std::memcmp(off.data(), running.data(), off.size() * sizeof(float)));
     EXPECT_EQ(*std::min_element(resting.begin(), resting.end()), 5) << "every stage rests from the start";

@@ -28,7 +28,8 @@ struct Stereo
 
 // Runs `input` through the chain in blocks of `block` samples (the left channel is fed to both
 // channels unless `right` is given) and returns both output channels.
-Stereo run(EffectChain& chain, const std::vector<float>& left, int block = blockSize, const std::vector<float>* right = nullptr)
+Stereo run(EffectChain& chain, const std::vector<float>& left, int block = blockSize,
+           const std::vector<float>* right = nullptr)
 {
     Stereo out { std::vector<float>(left.size()), std::vector<float>(left.size()) };
     juce::AudioBuffer<float> buffer(2, block);
@@ -38,7 +39,9 @@ Stereo run(EffectChain& chain, const std::vector<float>& left, int block = block
         for (int i = 0; i < n; ++i)
         {
             buffer.setSample(0, i, left[start + static_cast<size_t>(i)]);
-            buffer.setSample(1, i, right != nullptr ? (*right)[start + static_cast<size_t>(i)] : left[start + static_cast<size_t>(i)]);
+            buffer.setSample(1, i,
+                             right != nullptr ? (*right)[start + static_cast<size_t>(i)]
+                                              : left[start + static_cast<size_t>(i)]);
         }
         chain.process(buffer, n);
         for (int i = 0; i < n; ++i)
@@ -78,7 +81,8 @@ double amplitudeAt(const std::vector<float>& signal, double hz, size_t begin, si
     return 2.0 * std::sqrt(re * re + im * im) / static_cast<double>(end - begin);
 }
 
-std::unique_ptr<EffectChain> preparedChain(const EffectSettings& settings, double sampleRate = rate, int block = blockSize)
+std::unique_ptr<EffectChain> preparedChain(const EffectSettings& settings, double sampleRate = rate,
+                                           int block = blockSize)
 {
     auto chain = std::make_unique<EffectChain>();
     chain->updateParameters(settings);
@@ -87,7 +91,10 @@ std::unique_ptr<EffectChain> preparedChain(const EffectSettings& settings, doubl
 }
 
 // An impulse response that is a single unit sample `delay` samples late.
-PendingImpulseResponse* delayedImpulseResponse(int delay) { return impulse_response_echo::delayedImpulseResponse(delay, rate); }
+PendingImpulseResponse* delayedImpulseResponse(int delay)
+{
+    return impulse_response_echo::delayedImpulseResponse(delay, rate);
+}
 } // namespace
 
 TEST(EffectChain, UnpreparedChainOutputsSilence)
@@ -173,7 +180,8 @@ TEST(EffectChain, DriveAddsHarmonicsAndStaysAlignedWithTheDryPath)
     const auto loud = sine(hz, 0.5f, length);
     const auto driven = run(*preparedChain(drive), loud);
     const auto clean = run(*preparedChain(EffectSettings {}), loud);
-    const double drivenThird = amplitudeAt(driven.left, 3 * hz, 4800, length) / amplitudeAt(driven.left, hz, 4800, length);
+    const double drivenThird =
+        amplitudeAt(driven.left, 3 * hz, 4800, length) / amplitudeAt(driven.left, hz, 4800, length);
     const double cleanThird = amplitudeAt(clean.left, 3 * hz, 4800, length) / amplitudeAt(clean.left, hz, 4800, length);
     EXPECT_GT(drivenThird, 0.1);
     EXPECT_LT(cleanThird, 1e-4);
@@ -223,7 +231,8 @@ TEST(EffectChain, DelayRepeatsAtItsTimeAndKeepsRunningWhileSwitchedOff)
     auto chain = preparedChain(delay);
 
     const auto first = run(*chain, impulse(2048));
-    const auto peak = std::max_element(first.left.begin(), first.left.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+    const auto peak = std::max_element(first.left.begin(), first.left.end(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); });
     EXPECT_EQ(peak - first.left.begin(), chainDelay + 480);
     EXPECT_FLOAT_EQ(*peak, 1.0f);
     EXPECT_GT(std::abs(first.left[chainDelay + 960]), 0.3f); // the first repeat of the feedback
@@ -273,6 +282,7 @@ TEST(EffectChain, DisabledStagesRampToBypass)
         const char* name;
         void (*enable)(EffectSettings&, bool);
     };
+    // clang-format off
     const Row rows[] = {
         { "drive", [](EffectSettings& s, bool on) { s.driveEnabled = on; } },
         { "modulation", [](EffectSettings& s, bool on) { s.modEnabled = on; s.modType = 3; s.modDepth = 1.0f; s.modMix = 1.0f; } },
@@ -280,6 +290,7 @@ TEST(EffectChain, DisabledStagesRampToBypass)
         { "reverb", [](EffectSettings& s, bool on) { s.reverbEnabled = on; s.reverbMix = 1.0f; } },
         { "cabinet", [](EffectSettings& s, bool on) { s.cabEnabled = on; s.cabHighCut = 1000.0f; } },
     };
+    // clang-format on
     const auto input = sine(3000.0, 0.3f, 4800);
     const auto dryReference = run(*preparedChain(EffectSettings {}), sine(3000.0, 0.3f, 4800 + 4800));
 
@@ -301,7 +312,8 @@ TEST(EffectChain, DisabledStagesRampToBypass)
         // Right after the switch the stage is still (nearly fully) in.
         double earlyDifference = 0.0;
         for (size_t i = chainDelay; i < chainDelay + 32; ++i)
-            earlyDifference = std::max(earlyDifference, std::abs(static_cast<double>(out.left[i]) - dryReference.left[i + 4800]));
+            earlyDifference =
+                std::max(earlyDifference, std::abs(static_cast<double>(out.left[i]) - dryReference.left[i + 4800]));
         EXPECT_GT(earlyDifference, 0.01);
 
         // No step larger than the signal itself could make while gliding out.
@@ -309,7 +321,7 @@ TEST(EffectChain, DisabledStagesRampToBypass)
             ASSERT_LT(std::abs(out.left[i] - out.left[i - 1]), 0.5f) << "sample " << i;
 
         for (size_t i = 960 + 2 * chainDelay; i < out.left.size(); ++i)
-                ASSERT_NEAR(out.left[i], dryReference.left[i + 4800], 1e-6f) << "sample " << i;
+            ASSERT_NEAR(out.left[i], dryReference.left[i + 4800], 1e-6f) << "sample " << i;
     }
 }
 
@@ -346,7 +358,8 @@ TEST(EffectChain, OutOfRangeAndNonFiniteSettingsAreClamped)
 
 TEST(EffectChain, PrepareSizesForAnyRateAndBlock)
 {
-    for (const double sampleRate : { 8000.0, 32000.0, 44100.0, 384000.0, 1000.0, std::numeric_limits<double>::quiet_NaN() })
+    for (const double sampleRate :
+         { 8000.0, 32000.0, 44100.0, 384000.0, 1000.0, std::numeric_limits<double>::quiet_NaN() })
     {
         SCOPED_TRACE(sampleRate);
         EffectChain chain;

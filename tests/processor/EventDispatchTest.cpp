@@ -303,12 +303,14 @@ TEST_F(DispatchFixture, FretboardPluckSoundsTheFretAndIgnoresBadGestures)
         bool fretless;
         float fret;
         double pitch; // -1: nothing starts
+        // clang-format off
     } rows[] = {
         { "fretted rounds", false, 2.6f, 48.0 }, { "fretless keeps the fraction", true, 2.6f, 45.0 + double { 2.6f } },
         { "below the nut is open", false, -1.0f, 45.0 }, { "beyond 24 is 24", false, 40.0f, 69.0 },
         { "NaN fret", false, notANumber, -1.0 },
         { "infinite fret", false, std::numeric_limits<float>::infinity(), -1.0 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -333,7 +335,7 @@ TEST_F(DispatchFixture, FretboardPluckSoundsTheFretAndIgnoresBadGestures)
     }
 
     engine->resetVoices();
-    handle(gesture(Kind::FretboardPluck, 0, 1, 3.0f));            // no key
+    handle(gesture(Kind::FretboardPluck, 0, 1, 3.0f));              // no key
     handle(gesture(Kind::FretboardPluck, gestureBit | 2, 6, 3.0f)); // no seventh string
     handle(gesture(Kind::FretboardPluck, gestureBit | 3, 1, 3.0f, 0.0f));
     EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
@@ -437,8 +439,10 @@ TEST_F(DispatchFixture, StrummingTheSameChordAgainStrikesTheRingingStrings)
     ASSERT_EQ(low.ordinary.modeCount, fresh.ordinary.modeCount);
     for (int32_t i = 0; i < low.ordinary.modeCount; ++i)
     {
-        ASSERT_NEAR(low.ordinary.modes.x[i], fresh.ordinary.modes.x[i] + before.ordinary.modes.x[i], 1e-15) << "partial " << i;
-        ASSERT_NEAR(low.ordinary.modes.twinY[i], fresh.ordinary.modes.twinY[i] + before.ordinary.modes.twinY[i], 1e-15) << "partial " << i;
+        ASSERT_NEAR(low.ordinary.modes.x[i], fresh.ordinary.modes.x[i] + before.ordinary.modes.x[i], 1e-15)
+            << "partial " << i;
+        ASSERT_NEAR(low.ordinary.modes.twinY[i], fresh.ordinary.modes.twinY[i] + before.ordinary.modes.twinY[i], 1e-15)
+            << "partial " << i;
     }
     EXPECT_EQ(low.outputFollower, 0.2);
     EXPECT_EQ(low.bridgeOut, 0.05);
@@ -463,7 +467,9 @@ TEST_F(DispatchFixture, StrumReleaseRespectsThePedalAndFadesTheScrape)
     contact.note = 55;
     contact.leadSamples = 480;
     handle(contact);
-    ASSERT_GT(EngineProbe::bursts(*engine)[0].remaining + EngineProbe::bursts(*engine)[1].remaining + EngineProbe::bursts(*engine)[2].remaining, 0);
+    ASSERT_GT(EngineProbe::bursts(*engine)[0].remaining + EngineProbe::bursts(*engine)[1].remaining
+                  + EngineProbe::bursts(*engine)[2].remaining,
+              0);
 
     handle(controller(Kind::Sustain, 1, 1.0f));
     handle(gesture(Kind::StrumRelease, 9, 2, 0.0f));

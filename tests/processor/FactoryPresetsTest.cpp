@@ -15,15 +15,28 @@ namespace
 {
 using Values = std::vector<std::pair<std::string, float>>;
 
-const Values bassRange = { { "guitarRange", 2 }, { "stringCount", 4 }, { "scaleLength", 34 }, { "gaugeLow", 0.105f },
-                           { "gaugeHigh", 0.045f }, { "guitarModel", 3 }, { "wound0", 1 }, { "wound1", 1 }, { "wound2", 1 },
-                           { "wound3", 1 }, { "wound4", 1 }, { "wound5", 1 }, { "wound6", 1 }, { "wound7", 1 } };
-const Values baritoneRange = { { "guitarRange", 1 }, { "stringCount", 6 }, { "scaleLength", 27 }, { "gaugeLow", 0.068f },
-                               { "gaugeHigh", 0.014f }, { "guitarModel", 0 } };
-const Values slapWrites = { { "guitarModel", 4 }, { "stiffness", 0.1f }, { "pickup", 0.08105604f }, { "pickupNeck", 0.17369153f },
-                            { "pickupBlend", 0 }, { "brightness", 0.45f }, { "decay", 20 }, { "pluckMin", 0.13895322f },
-                            { "pluckMax", 0.13895322f }, { "variation", 0 }, { "outputDb", -6 }, { "pickNoise", 0 },
-                            { "fretNoise", 0 }, { "muteNoise", 0.1f }, { "articulationEnabled", 1 }, { "slapVelocity", 90 },
+const Values bassRange = { { "guitarRange", 2 },    { "stringCount", 4 }, { "scaleLength", 34 }, { "gaugeLow", 0.105f },
+                           { "gaugeHigh", 0.045f }, { "guitarModel", 3 }, { "wound0", 1 },       { "wound1", 1 },
+                           { "wound2", 1 },         { "wound3", 1 },      { "wound4", 1 },       { "wound5", 1 },
+                           { "wound6", 1 },         { "wound7", 1 } };
+const Values baritoneRange = { { "guitarRange", 1 },   { "stringCount", 6 },    { "scaleLength", 27 },
+                               { "gaugeLow", 0.068f }, { "gaugeHigh", 0.014f }, { "guitarModel", 0 } };
+const Values slapWrites = { { "guitarModel", 4 },
+                            { "stiffness", 0.1f },
+                            { "pickup", 0.08105604f },
+                            { "pickupNeck", 0.17369153f },
+                            { "pickupBlend", 0 },
+                            { "brightness", 0.45f },
+                            { "decay", 20 },
+                            { "pluckMin", 0.13895322f },
+                            { "pluckMax", 0.13895322f },
+                            { "variation", 0 },
+                            { "outputDb", -6 },
+                            { "pickNoise", 0 },
+                            { "fretNoise", 0 },
+                            { "muteNoise", 0.1f },
+                            { "articulationEnabled", 1 },
+                            { "slapVelocity", 90 },
                             { "popVelocity", 115 } };
 
 struct PresetRow
@@ -35,6 +48,7 @@ struct PresetRow
 };
 
 // The factory presets as the instrument's documentation lists them.
+// clang-format off
 const std::vector<PresetRow> presetRows = {
     { "S / Clean Steel", nullptr, {}, {} },
     { "S / Soft Fingers", nullptr, { { "brightness", 0.44f }, { "pickup", 0.19f }, { "pluckMin", 0.22f }, { "pluckMax", 0.3f }, { "pickNoise", 0.1f } }, {} },
@@ -56,6 +70,7 @@ const std::vector<PresetRow> presetRows = {
     { "LP / Warm Rhythm", nullptr, { { "guitarModel", 2 }, { "strumMode", 1 }, { "strumTime", 65 }, { "strumDynamics", 0.45f }, { "brightness", 0.58f }, { "decay", 6.5f }, { "pickNoise", 0.28f }, { "release", 0.08f }, { "pluckMin", 0.14f }, { "pluckMax", 0.2f }, { "scaleLength", 24.75f }, { "pickupBlend", 0.28f } }, {} },
     { "Baritone / Wide Strums", &baritoneRange, { { "guitarModel", 0 }, { "strumMode", 1 }, { "strumTime", 90 }, { "strumDynamics", 0.75f }, { "brightness", 0.72f }, { "decay", 8 }, { "pickNoise", 0.28f }, { "release", 0.08f }, { "pluckMin", 0.14f }, { "pluckMax", 0.2f } }, {} },
 };
+// clang-format on
 
 // What the instrument should hold after a preset: defaults, range, writes, profile, then the rest.
 std::map<std::string, float> expectedValues(const TavoProcessor& processor, const PresetRow& row)
@@ -220,6 +235,7 @@ TEST(FactoryPresets, AHostChoiceOfAnyProgramAppliesIt)
         std::function<void(TavoProcessor&)> prepare;
     };
     const Route routes[] = { { "VST3", chooseProgramAsVst3Host }, { "LV2", chooseProgramAsLv2Host } };
+    // clang-format off
     const Start starts[] = {
         { "first program after a restored custom sound", 0,
           [](TavoProcessor& p) {
@@ -235,6 +251,7 @@ TEST(FactoryPresets, AHostChoiceOfAnyProgramAppliesIt)
           } },
         { "edited first program", 0, [](TavoProcessor& p) { p.setParameterById("decay", 9.5f); } },
     };
+    // clang-format on
 
     for (const auto& route : routes)
         for (const auto& start : starts)

@@ -43,10 +43,8 @@ TEST(GuitarRangeAndModel, RangeSetsStringsScaleGaugesAndProfile)
         int wound;
     };
     const Row rows[] = {
-        { 2, 2, 4, 34.0f, 0.105f, 0.045f, 3, 8 },
-        { 1, 1, 6, 27.0f, 0.068f, 0.014f, 0, 3 },
-        { 0, 0, 6, 25.5f, 0.046f, 0.01f, 0, 3 },
-        { -1, 0, 6, 25.5f, 0.046f, 0.01f, 0, 3 },
+        { 2, 2, 4, 34.0f, 0.105f, 0.045f, 3, 8 }, { 1, 1, 6, 27.0f, 0.068f, 0.014f, 0, 3 },
+        { 0, 0, 6, 25.5f, 0.046f, 0.01f, 0, 3 },  { -1, 0, 6, 25.5f, 0.046f, 0.01f, 0, 3 },
         { 7, 2, 4, 34.0f, 0.105f, 0.045f, 3, 8 },
     };
     for (const auto& row : rows)
@@ -87,6 +85,7 @@ TEST(GuitarRangeAndModel, ModelSetsItsProfileOnTheMatchingRange)
         int neckType;
         float stiffness, pickup, pickupNeck, pickupBlend;
     };
+    // clang-format off
     const Row rows[] = {
         { "LP on a standard guitar", 0, 2, 2, 0, 24.75f, 3, 2, 0.11f, 0.105f, 0.225f, 0.35f },
         { "LP on a baritone keeps the baritone", 1, 2, 2, 1, 27.0f, 3, 2, 0.11f, 0.105f, 0.225f, 0.35f },
@@ -97,6 +96,7 @@ TEST(GuitarRangeAndModel, ModelSetsItsProfileOnTheMatchingRange)
         { "MM turns its neck pickup off", 0, 5, 5, 2, 34.0f, 4, 6, 0.09f, 0.105f, 0.105f, 0.0f },
         { "profile 9 is MM", 0, 9, 5, 2, 34.0f, 4, 6, 0.09f, 0.105f, 0.105f, 0.0f },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);

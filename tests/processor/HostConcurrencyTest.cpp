@@ -35,7 +35,7 @@ bool isFinite(const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite(buffer.getSample(channel, i)))
+            if (!std::isfinite(buffer.getSample(channel, i)))
                 return false;
     return true;
 }
@@ -55,8 +55,10 @@ TEST(ConcurrencyHost, RestoresProgramChangesAndAutomationRaceTheAudioThread)
     {
         processor.applyFactoryPreset(preset);
         host.set("outputDb", -6.0f - static_cast<float>(preset));
-        ASSERT_TRUE(processor.loadCabinetImpulseResponse(state_test::makeWav(0.2f + 0.01f * static_cast<float>(preset)),
-                                                         "Cab " + juce::String(preset)).isEmpty());
+        ASSERT_TRUE(processor
+                        .loadCabinetImpulseResponse(state_test::makeWav(0.2f + 0.01f * static_cast<float>(preset)),
+                                                    "Cab " + juce::String(preset))
+                        .isEmpty());
         states.push_back(state_test::saveState(processor));
     }
     processor.setCurrentProgram(0);
@@ -69,11 +71,12 @@ TEST(ConcurrencyHost, RestoresProgramChangesAndAutomationRaceTheAudioThread)
         // A host's automation lane, written on the audio thread just before the block.
         if (block % 3 == 0)
         {
-            auto* parameter = processor.valueTreeState.getParameter(parameterIds[static_cast<size_t>(block / 3) % parameterIds.size()]);
+            auto* parameter = processor.valueTreeState.getParameter(
+                parameterIds[static_cast<size_t>(block / 3) % parameterIds.size()]);
             parameter->setValueNotifyingHost(static_cast<float>((block * 37) % 101) / 100.0f);
         }
         processor.processBlock(buffer, midi);
-        if (! isFinite(buffer))
+        if (!isFinite(buffer))
             nonFinite.store(true);
     });
 
@@ -81,10 +84,18 @@ TEST(ConcurrencyHost, RestoresProgramChangesAndAutomationRaceTheAudioThread)
     {
         switch (step % 4)
         {
-            case 0: state_test::restore(processor, states[static_cast<size_t>(step / 4) % states.size()]); break;
-            case 1: processor.setCurrentProgram((step * 5) % factoryPresetCount); break;
-            case 2: (void) state_test::saveState(processor); break;
-            default: (void) processor.getCurrentProgram(); break;
+            case 0:
+                state_test::restore(processor, states[static_cast<size_t>(step / 4) % states.size()]);
+                break;
+            case 1:
+                processor.setCurrentProgram((step * 5) % factoryPresetCount);
+                break;
+            case 2:
+                (void)state_test::saveState(processor);
+                break;
+            default:
+                (void)processor.getCurrentProgram();
+                break;
         }
         // Latency reports and the editor-facing notifications run on the message loop.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
@@ -130,7 +141,7 @@ TEST(ProcessorLifecycle, LatencyIsReportedFromTheMessageThreadOnly)
         processor.addListener(&listener);
         auto* prePick = processor.valueTreeState.getParameter("prePickMs");
         const float noLead = prePick->convertTo0to1(0.0f);
-        if (! automatedOnAudioThread)
+        if (!automatedOnAudioThread)
         {
             prePick->setValueNotifyingHost(noLead);
             EXPECT_EQ(processor.getLatencySamples(), 128) << "reported before the block that uses it";

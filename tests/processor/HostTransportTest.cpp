@@ -41,6 +41,7 @@ struct Scenario
 
 TEST(HostTransport, ResetsOnStopAndJumpOnly)
 {
+    // clang-format off
     const Scenario scenarios[] = {
         { "continuous play", { play(0), play(512), play(1024), play(1536) } },
         { "jump while playing", { play(0), play(512), play(8000, true), play(8512), play(9024) } },
@@ -57,6 +58,7 @@ TEST(HostTransport, ResetsOnStopAndJumpOnly)
         { "block length sets the next position",
           { { true, true, 0, 100, false }, { true, true, 100, 28, false }, play(128), play(641, true) } },
     };
+    // clang-format on
     for (const auto& scenario : scenarios)
     {
         SCOPED_TRACE(scenario.name);

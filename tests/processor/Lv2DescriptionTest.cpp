@@ -77,7 +77,8 @@ TEST(Lv2Description, ChoiceLabelsAndDefaultsMatchTheirValues)
         ASSERT_EQ(static_cast<int>(described.points.size()), items);
         for (int k = 0; k < items; ++k)
         {
-            const auto expectedLabel = choice != nullptr ? choice->choices[k] : parameter->getText(static_cast<float>(k), 64);
+            const auto expectedLabel =
+                choice != nullptr ? choice->choices[k] : parameter->getText(static_cast<float>(k), 64);
             EXPECT_EQ(described.points[static_cast<size_t>(k)].label, expectedLabel.toStdString()) << "item " << k;
             EXPECT_EQ(described.points[static_cast<size_t>(k)].value, range.start + k) << "item " << k;
         }

@@ -168,11 +168,11 @@ TEST_F(RouterFixture, KeySwitchPicksTheStringOfTheNextNoteOnly)
 {
     useManualAllocation();
     juce::MidiBuffer midi;
-    noteOn(midi, 1, 2, 100, 0);   // key switch of string slot 2
-    noteOn(midi, 1, 64, 100, 1);  // on string 2
-    noteOn(midi, 1, 65, 100, 2);  // string chosen by the engine again
-    noteOff(midi, 1, 2, 3);       // swallowed
-    noteOn(midi, 1, 7, 100, 4);   // string slot 7 does not exist: an ordinary, unplayable note
+    noteOn(midi, 1, 2, 100, 0);  // key switch of string slot 2
+    noteOn(midi, 1, 64, 100, 1); // on string 2
+    noteOn(midi, 1, 65, 100, 2); // string chosen by the engine again
+    noteOff(midi, 1, 2, 3);      // swallowed
+    noteOn(midi, 1, 7, 100, 4);  // string slot 7 does not exist: an ordinary, unplayable note
     ASSERT_TRUE(route(midi));
 
     const auto events = drain();
@@ -199,12 +199,14 @@ TEST_F(RouterFixture, KeySwitchRules)
         int expectedString; // -2: the note is dropped
     };
     const uint64_t string0OnNote50 = (TavoProcessor::defaultKeySwitches & ~uint64_t { 63 }) | 50;
+    // clang-format off
     const std::vector<Row> rows = {
         { "manual: string 1", StringAllocationMode::ManualNextNote, TavoProcessor::defaultKeySwitches, 1, 50, 1 },
         { "manual: edited key switch", StringAllocationMode::ManualNextNote, string0OnNote50, 50, 45, 0 },
         { "manual: out of the picked string's reach", StringAllocationMode::ManualNextNote, TavoProcessor::defaultKeySwitches, 0, 70, -2 },
         { "auto: key switches are plain notes", StringAllocationMode::AutoStrings, string0OnNote50, 50, 45, -1 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -304,7 +306,8 @@ TEST_F(RouterFixture, SustainAndPitchWheelValues)
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(::testing::Message() << "message " << std::hex << row.bytes[0] << " " << row.bytes[1] << " " << row.bytes[2]);
+        SCOPED_TRACE(::testing::Message()
+                     << "message " << std::hex << row.bytes[0] << " " << row.bytes[1] << " " << row.bytes[2]);
         scheduler->reset();
         SchedulerProbe::sampleClock(*scheduler) = 100;
         juce::MidiBuffer midi;
@@ -455,7 +458,7 @@ TEST_F(RouterFixture, EventsKeepTheBufferOrder)
 
     const auto events = drain();
     const std::vector<std::pair<Kind, int>> expected = {
-        { Kind::NoteOn, 55 }, { Kind::NoteOn, 60 }, { Kind::Sustain, 60 },
+        { Kind::NoteOn, 55 }, { Kind::NoteOn, 60 },  { Kind::Sustain, 60 },
         { Kind::NoteOn, 50 }, { Kind::NoteOff, 60 }, { Kind::NoteOn, 57 },
     };
     ASSERT_EQ(events.size(), expected.size());

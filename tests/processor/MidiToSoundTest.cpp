@@ -36,16 +36,16 @@ void quietContacts(Harness& harness)
 Script phrase()
 {
     return {
-        { 0, Harness::noteOn(1, 40, 100) },     { 0, Harness::noteOn(1, 45, 90) },
-        { 17, Harness::noteOn(1, 52, 80) },     { 3001, controller(1, 64, 127) },
-        { 4000, Harness::noteOn(1, 64, 120) },  { 4000, Harness::noteOn(2, 57, 127) },
-        { 6000, Harness::noteOff(1, 40) },      { 7000, Harness::noteOff(1, 64) },
-        { 8191, pitchWheel(1, 0x3000) },        { 9000, Harness::noteOn(1, 59, 70) },
-        { 9100, Harness::noteOn(1, 62, 70) },   { 10000, pitchWheel(2, 0x1000) },
-        { 12000, controller(1, 64, 0) },        { 13000, Harness::noteOn(1, 47, 64) },
-        { 14000, controller(1, 121, 0) },       { 15555, Harness::noteOff(1, 45) },
-        { 16000, controller(2, 123, 0) },       { 17000, Harness::noteOn(2, 50, 110) },
-        { 19000, controller(2, 120, 0) },       { 20000, Harness::noteOn(1, 43, 100) },
+        { 0, Harness::noteOn(1, 40, 100) },    { 0, Harness::noteOn(1, 45, 90) },
+        { 17, Harness::noteOn(1, 52, 80) },    { 3001, controller(1, 64, 127) },
+        { 4000, Harness::noteOn(1, 64, 120) }, { 4000, Harness::noteOn(2, 57, 127) },
+        { 6000, Harness::noteOff(1, 40) },     { 7000, Harness::noteOff(1, 64) },
+        { 8191, pitchWheel(1, 0x3000) },       { 9000, Harness::noteOn(1, 59, 70) },
+        { 9100, Harness::noteOn(1, 62, 70) },  { 10000, pitchWheel(2, 0x1000) },
+        { 12000, controller(1, 64, 0) },       { 13000, Harness::noteOn(1, 47, 64) },
+        { 14000, controller(1, 121, 0) },      { 15555, Harness::noteOff(1, 45) },
+        { 16000, controller(2, 123, 0) },      { 17000, Harness::noteOn(2, 50, 110) },
+        { 19000, controller(2, 120, 0) },      { 20000, Harness::noteOn(1, 43, 100) },
     };
 }
 
@@ -163,10 +163,11 @@ TEST(MidiToSound, OpenStringsOfEveryRangeSoundAtTheirPitch)
             quietContacts(harness);
             harness.set("guitarRange", static_cast<float>(row.range));
             harness.set("stringCount", static_cast<float>(row.strings));
-            const auto out = harness.render(static_cast<int64_t>(1.8 * rate), 128, { { 0, Harness::noteOn(1, note, 64) } });
+            const auto out =
+                harness.render(static_cast<int64_t>(1.8 * rate), 128, { { 0, Harness::noteOn(1, note, 64) } });
             const double expectedHz = 440.0 * std::exp2((note - 69) / 12.0);
-            const double cents = measuredPitchCents(out, static_cast<size_t>(0.8 * rate), static_cast<size_t>(rate),
-                                                    expectedHz);
+            const double cents =
+                measuredPitchCents(out, static_cast<size_t>(0.8 * rate), static_cast<size_t>(rate), expectedHz);
             EXPECT_LT(std::abs(cents), 5.0) << cents << " cents";
         }
     }
@@ -201,11 +202,13 @@ TEST(MidiToSound, NoteStartsExactlyOneLookaheadAfterItsMidiTime)
 
 TEST(MidiToSound, NoteReleasedUnderThePedalSoundsLikeOneReleasedAtTheLift)
 {
-    const Script pedalled = { { 0, Harness::noteOn(1, 52, 100) },  { 100, controller(1, 64, 100) },
+    const Script pedalled = { { 0, Harness::noteOn(1, 52, 100) },   { 100, controller(1, 64, 100) },
                               { 2000, Harness::noteOn(1, 57, 90) }, { 5000, Harness::noteOff(1, 52) },
                               { 6000, Harness::noteOff(1, 57) },    { 15000, controller(1, 64, 10) } };
-    const Script plain = { { 0, Harness::noteOn(1, 52, 100) },    { 2000, Harness::noteOn(1, 57, 90) },
-                           { 15000, Harness::noteOff(1, 52) },    { 15000, Harness::noteOff(1, 57) } };
+    const Script plain = { { 0, Harness::noteOn(1, 52, 100) },
+                           { 2000, Harness::noteOn(1, 57, 90) },
+                           { 15000, Harness::noteOff(1, 52) },
+                           { 15000, Harness::noteOff(1, 57) } };
     Harness a;
     Harness b;
     const auto withPedal = a.render(30000, 128, pedalled);

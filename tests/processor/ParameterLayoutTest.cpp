@@ -37,8 +37,13 @@ ParameterRow floatRow(const char* id, const char* name, float minimum, float max
 }
 ParameterRow intRow(const char* id, const char* name, int minimum, int maximum, int defaultValue)
 {
-    return { id, Kind::integer, name, static_cast<float>(minimum), static_cast<float>(maximum),
-             static_cast<float>(defaultValue), 1.0f };
+    return { id,
+             Kind::integer,
+             name,
+             static_cast<float>(minimum),
+             static_cast<float>(maximum),
+             static_cast<float>(defaultValue),
+             1.0f };
 }
 ParameterRow boolRow(const char* id, const char* name, bool defaultValue)
 {
@@ -53,7 +58,7 @@ ParameterRow choiceRow(const char* id, const char* name, std::vector<const char*
 std::vector<ParameterRow> expectedParameters()
 {
     const std::vector<const char*> pickupTypes { "S / Single coil", "T / Single coil", "Humbucker", "P / Split coil",
-                                                 "J / Single coil", "MM / Humbucker", "Off" };
+                                                 "J / Single coil", "MM / Humbucker",  "Off" };
     std::vector<ParameterRow> rows {
         floatRow("decay", "Decay T60", 0.15f, 20.0f, 4.8f, 0.4f),
         floatRow("release", "Release damping", 0.03f, 5.0f, 0.04f, 0.45f),
@@ -73,7 +78,8 @@ std::vector<ParameterRow> expectedParameters()
                     "MM / Humbucker Bass" },
                   0),
         choiceRow("gaugeSet", "String gauge", { "09 - 42", "10 - 46", "11 - 49", "12 - 54" }, 1),
-        choiceRow("allocationMode", "String allocation", { "Auto / strings", "Manual / Next note", "Free / voices" }, 0),
+        choiceRow("allocationMode", "String allocation", { "Auto / strings", "Manual / Next note", "Free / voices" },
+                  0),
         boolRow("legato", "Legato", true),
         floatRow("prePickMs", "Pre-pick lead (ms)", 0.0f, 80.0f, 20.0f),
         floatRow("pickNoise", "Pick contact", 0.0f, 1.0f, 0.36f),
@@ -197,9 +203,15 @@ TEST(ParameterLayout, HostSeesEveryParameterAsPromised)
 
         switch (row.kind)
         {
-            case Kind::floating: EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(parameter), nullptr); break;
-            case Kind::integer: EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(parameter), nullptr); break;
-            case Kind::toggle: EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(parameter), nullptr); break;
+            case Kind::floating:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(parameter), nullptr);
+                break;
+            case Kind::integer:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(parameter), nullptr);
+                break;
+            case Kind::toggle:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(parameter), nullptr);
+                break;
             case Kind::choice:
             {
                 auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter);
@@ -299,7 +311,7 @@ TEST(ParameterLayout, TableLayoutAndSettingsAgreeForEveryParameter)
         const bool special = (i >= woundFirst && i < woundFirst + 8) || i == TVG_PARAMETER_INDEX("polyphony");
         const bool routed = spec.route == ParameterRoute::engine || spec.route == ParameterRoute::effects;
         const auto atDefault = fieldOf(i, engineDefaults, effectDefaults);
-        EXPECT_EQ(atDefault.count, routed && ! special ? 1 : 0) << "fields fed";
+        EXPECT_EQ(atDefault.count, routed && !special ? 1 : 0) << "fields fed";
         if (atDefault.count == 1)
         {
             EXPECT_FLOAT_EQ(static_cast<float>(atDefault.value), spec.defaultValue) << "settings default";

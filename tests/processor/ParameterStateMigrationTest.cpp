@@ -42,7 +42,7 @@ juce::ValueTree makeState(const TavoProcessor& processor, int version, int leadi
 void setParam(juce::ValueTree& tree, const char* id, const juce::var& value)
 {
     auto child = paramChild(tree, id);
-    if (! child.isValid())
+    if (!child.isValid())
     {
         child = juce::ValueTree("PARAM");
         child.setProperty("id", id, nullptr);
@@ -70,6 +70,7 @@ struct ProfileRow
     std::vector<std::pair<const char*, float>> advanced; // only fields that leave their default
 };
 
+// clang-format off
 const std::vector<ProfileRow> profileRows = {
     { 0, false, true, {} },
     { 1, false, false, { { "ordinaryContactStiffness", 12000 }, { "ordinaryContactResistance", 0.16f }, { "ordinaryContactCycles", 1000 }, { "ordinaryContactSeconds", 0.35f } } },
@@ -80,6 +81,7 @@ const std::vector<ProfileRow> profileRows = {
     { 3, true, false, { { "ordinaryContactStiffness", 12000 }, { "ordinaryContactResistance", 0.16f }, { "ordinaryContactCycles", 1000 }, { "ordinaryContactSeconds", 0.18f }, { "materialLossAnchor", 17 }, { "bendingLossWound", 0.004f }, { "bendingGaugeScale", 0 }, { "terminationHz1", 124 }, { "terminationQ1", 6 }, { "terminationMobility1", 0.0032f }, { "terminationMobility2", 0.0024f }, { "terminationNutOnly", 1 } } },
     { 4, true, false, { { "ordinaryContactStiffness", 12000 }, { "ordinaryContactResistance", 0.16f }, { "ordinaryContactCycles", 1000 }, { "ordinaryContactSeconds", 0.18f }, { "directLossBlend", 1 }, { "directLossSqrt", 0.05f }, { "directLossSquare", 0.55f }, { "bendingLossPlain", 0 }, { "bendingLossWound", 0 }, { "bendingGaugeScale", 0 }, { "terminationHz1", 294 }, { "terminationQ1", 5 }, { "terminationMobility1", 0.012f } } },
 };
+// clang-format on
 
 float expectedAdvanced(const ProfileRow& row, const AdvancedParameterSpec& spec)
 {
@@ -116,14 +118,17 @@ TEST(ParameterStateMigration, EachVersionRequiresItsLeadingParametersAndKeySwitc
         int requiredParameters;
         bool keySwitchesFilled;
     };
-    const Row rows[] = { { missing, 0, true }, { 0, 0, true }, { 4, 0, true }, { 5, 0, true }, { 6, 36, true },
-                         { 7, 64, false }, { 8, 65, false }, { 9, 88, false }, { 10, 89, false }, { 11, 90, false } };
+    const Row rows[] = {
+        { missing, 0, true }, { 0, 0, true },   { 4, 0, true },   { 5, 0, true },    { 6, 36, true },
+        { 7, 64, false },     { 8, 65, false }, { 9, 88, false }, { 10, 89, false }, { 11, 90, false }
+    };
     for (const auto& row : rows)
     {
         SCOPED_TRACE("version " + std::to_string(row.version));
         const bool current = row.version == currentStateVersion;
 
-        const auto complete = buildParameterState(processor, makeState(processor, row.version, row.requiredParameters, true), current);
+        const auto complete =
+            buildParameterState(processor, makeState(processor, row.version, row.requiredParameters, true), current);
         ASSERT_TRUE(complete.isValid());
         EXPECT_EQ(complete.getNumChildren(), parameterCount);
         EXPECT_EQ(static_cast<int>(complete.getProperty("version")), 11);
@@ -132,11 +137,14 @@ TEST(ParameterStateMigration, EachVersionRequiresItsLeadingParametersAndKeySwitc
 
         if (row.requiredParameters > 0)
         {
-            EXPECT_FALSE(buildParameterState(processor, makeState(processor, row.version, row.requiredParameters - 1, true), current).isValid())
+            EXPECT_FALSE(buildParameterState(
+                             processor, makeState(processor, row.version, row.requiredParameters - 1, true), current)
+                             .isValid())
                 << "the last required id is missing";
         }
 
-        const auto withoutKeys = buildParameterState(processor, makeState(processor, row.version, row.requiredParameters, false), current);
+        const auto withoutKeys =
+            buildParameterState(processor, makeState(processor, row.version, row.requiredParameters, false), current);
         EXPECT_EQ(withoutKeys.isValid(), row.keySwitchesFilled);
     }
 }
@@ -178,6 +186,7 @@ TEST(ParameterStateMigration, OldVersionsFillMissingValuesFromTheirContext)
         const char* id;
         double expected;
     };
+    // clang-format off
     const Row rows[] = {
         { "version 0 starts on the bridge pickup", 0, {}, "pickupBlend", 0.0 },
         { "version 0 without a range child fills the standard scale", 0, {}, "scaleLength", 25.5 },
@@ -189,10 +198,15 @@ TEST(ParameterStateMigration, OldVersionsFillMissingValuesFromTheirContext)
         { "version 10 fills strum dynamics with its default", 10, {}, "strumDynamics", 0.5 },
         { "version 5 fills the gauge set's strings", 5, { { "gaugeSet", 0 } }, "gaugeHigh", static_cast<double>(0.009f) },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        const int leading = row.version <= 5 ? 0 : row.version == 6 ? 36 : row.version == 7 ? 64 : row.version == 8 ? 65 : 89;
+        const int leading = row.version <= 5   ? 0
+                            : row.version == 6 ? 36
+                            : row.version == 7 ? 64
+                            : row.version == 8 ? 65
+                                               : 89;
         auto tree = makeState(processor, row.version, leading, row.version > 6);
         if (row.version == 10)
             removeParam(tree, "strumDynamics");
@@ -252,6 +266,7 @@ TEST(ParameterStateMigration, ChecksEveryPresentValue)
         bool accepted;
     };
     const auto nan = std::numeric_limits<double>::quiet_NaN();
+    // clang-format off
     const Row rows[] = {
         { "float a hair below its range is clamped", [](auto& t) { setParam(t, "brightness", -0.000005); }, true },
         { "float 0.00002 below its range", [](auto& t) { setParam(t, "brightness", -0.00002); }, false },
@@ -276,6 +291,7 @@ TEST(ParameterStateMigration, ChecksEveryPresentValue)
               t = other;
           }, false },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);

@@ -14,11 +14,8 @@ TEST(PreparePlayback, ReportsLookaheadPlusChainLatency)
         int latency;
     };
     const Row rows[] = {
-        { 44100.0, 20.0f, 882 + 128 },
-        { 48000.0, 20.0f, 960 + 128 },
-        { 96000.0, 0.0f, 128 },
-        { 8000.0, 80.0f, 640 + 128 },
-        { 1000.0, 20.0f, 160 + 128 }, // a rate below 8 kHz is prepared as 8 kHz
+        { 44100.0, 20.0f, 882 + 128 }, { 48000.0, 20.0f, 960 + 128 }, { 96000.0, 0.0f, 128 },
+        { 8000.0, 80.0f, 640 + 128 },  { 1000.0, 20.0f, 160 + 128 }, // a rate below 8 kHz is prepared as 8 kHz
     };
     for (const auto& row : rows)
     {

@@ -20,7 +20,8 @@ juce::ValueTree baselineOf(ProcessorHarness& harness)
     for (const char* id : parameterIds)
         child.setProperty(id, static_cast<double>(harness.get(id)), nullptr);
     for (int slot = 0; slot < 8; ++slot)
-        child.setProperty("keySwitch" + juce::String(slot), harness.processor().published().keySwitchNote(slot), nullptr);
+        child.setProperty("keySwitch" + juce::String(slot), harness.processor().published().keySwitchNote(slot),
+                          nullptr);
     child.setProperty("cabinetHash", builtInIdentity(), nullptr);
     return child;
 }
@@ -37,7 +38,8 @@ TEST(PresetBaseline, NewInstanceIsNotEditedAndAnyChangeIsSeen)
     processor.capturePresetBaseline();
     EXPECT_FALSE(processor.isPresetEdited());
 
-    ProcessorProbe::published(processor).packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches ^ 1u); // slot 0: note 1
+    ProcessorProbe::published(processor).packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches
+                                                                    ^ 1u); // slot 0: note 1
     EXPECT_TRUE(processor.isPresetEdited());
     ProcessorProbe::published(processor).packedKeySwitches.exchange(TavoProcessor::defaultKeySwitches);
     EXPECT_FALSE(processor.isPresetEdited());
@@ -81,6 +83,7 @@ TEST(PresetBaseline, RestoreTakesTheSavedPictureOrAbandonsItWhole)
         void (*edit)(juce::ValueTree&);
         bool edited;
     };
+    // clang-format off
     const Row rows[] = {
         // The saved baseline differs from the restored values: the preset shows as edited.
         { "valid", 11, [](juce::ValueTree&) {}, true },
@@ -93,6 +96,7 @@ TEST(PresetBaseline, RestoreTakesTheSavedPictureOrAbandonsItWhole)
         { "v11 without strumDynamics", 11, [](juce::ValueTree& b) { b.removeProperty("strumDynamics", nullptr); }, false },
         { "v10 without strumDynamics", 10, [](juce::ValueTree& b) { b.removeProperty("strumDynamics", nullptr); b.setProperty("driveDb", 24.0, nullptr); }, true },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);

@@ -96,15 +96,9 @@ TEST(ProcessorLifecycle, LatencyFollowsLookAheadAndRate)
         int latency;
     };
     const Case cases[] = {
-        { 44100.0, 20.0f, 1010 },
-        { 48000.0, 20.0f, 1088 },
-        { 44100.0, 0.0f, 128 },
-        { 48000.0, 80.0f, 3968 },
-        { 44100.0, 0.01f, 129 },
-        { 96000.0, 12.345f, 1314 },
-        { 1000.0, 20.0f, 288 },
-        { 1.0e9, 1.0f, 512 },
-        { std::numeric_limits<double>::quiet_NaN(), 20.0f, 1010 },
+        { 44100.0, 20.0f, 1010 }, { 48000.0, 20.0f, 1088 }, { 44100.0, 0.0f, 128 },
+        { 48000.0, 80.0f, 3968 }, { 44100.0, 0.01f, 129 },  { 96000.0, 12.345f, 1314 },
+        { 1000.0, 20.0f, 288 },   { 1.0e9, 1.0f, 512 },     { std::numeric_limits<double>::quiet_NaN(), 20.0f, 1010 },
     };
     for (const auto& c : cases)
     {

@@ -89,12 +89,14 @@ TEST(ResetFade, ResetsNeverClick)
     {
         const char* name;
         Change change;
+        // clang-format off
     } changes[] = {
         { "program change", [](ProcessorHarness& h, PlayHead&) { h.processor().setCurrentProgram(3); } },
         { "fewer strings", [](ProcessorHarness& h, PlayHead&) { h.set("stringCount", 4.0f); } },
         { "allocation mode", [](ProcessorHarness& h, PlayHead&) { h.set("allocationMode", 2.0f); } },
         { "transport stop", [](ProcessorHarness&, PlayHead& p) { p.position->setIsPlaying(false); } },
     };
+    // clang-format on
     for (const auto& change : changes)
     {
         SCOPED_TRACE(change.name);

@@ -67,7 +67,8 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         EXPECT_EQ(b.getCabinetName(), a.getCabinetName());
         EXPECT_EQ(b.getCurrentProgram(), edited ? -1 : 3) << "an edited preset is no program a host could choose";
         EXPECT_EQ(b.isPresetEdited(), edited);
-        EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a))) << "cabinet bytes, hash, preset name and baseline all survive";
+        EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a)))
+            << "cabinet bytes, hash, preset name and baseline all survive";
         EXPECT_TRUE(ProcessorProbe::resetRequested(b).load());
         EXPECT_EQ(ProcessorProbe::auditionRequest(b).load(), -1) << "a restore stops the editor's sounds";
     }
@@ -104,6 +105,7 @@ TEST(SavedState, RefusedStatesChangeNothing)
         std::function<void(juce::ValueTree&)> change;
         const char* message;
     };
+    // clang-format off
     const TreeRow treeRows[] = {
         { "version 12", [](auto& t) { t.setProperty("version", 12, nullptr); }, "Unsupported state version." },
         { "version -1", [](auto& t) { t.setProperty("version", -1, nullptr); }, "Unsupported state version." },
@@ -131,6 +133,7 @@ TEST(SavedState, RefusedStatesChangeNothing)
           },
           "Cannot decode the WAV or AIFF impulse response." },
     };
+    // clang-format on
 
     ProcessorHarness harness(48000.0, 128, false);
     auto& processor = harness.processor();
@@ -171,7 +174,8 @@ TEST(SavedState, RefusedStatesChangeNothing)
     const std::string validText(static_cast<const char*>(valid.getData()), valid.getSize());
     const auto tagEnd = validText.find("<TAVO_STATE") + 11;
     const juce::MemoryBlock cutAfterTag(valid.getData(), tagEnd + 1);
-    const auto parsedCut = juce::AudioProcessor::getXmlFromBinary(cutAfterTag.getData(), static_cast<int>(cutAfterTag.getSize()));
+    const auto parsedCut =
+        juce::AudioProcessor::getXmlFromBinary(cutAfterTag.getData(), static_cast<int>(cutAfterTag.getSize()));
     ASSERT_NE(parsedCut, nullptr);
     EXPECT_EQ(parsedCut->getTagName(), "TAVO_STATE");
 
@@ -246,9 +250,9 @@ TEST(SavedState, PresetIdentityAndVersionTextAreRead)
         tree.setProperty("version", "11", nullptr); // every restored attribute arrives as text
         tree.removeProperty("presetIndex", nullptr);
         tree.removeProperty("presetName", nullptr);
-        if (! row.presetIndex.isVoid())
+        if (!row.presetIndex.isVoid())
             tree.setProperty("presetIndex", row.presetIndex, nullptr);
-        if (! row.presetName.isVoid())
+        if (!row.presetName.isVoid())
             tree.setProperty("presetName", row.presetName, nullptr);
 
         ProcessorHarness harness(48000.0, 128, false);

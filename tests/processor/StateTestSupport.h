@@ -74,12 +74,12 @@ inline juce::MemoryBlock makeWav(float firstSample, int frames = 64, double samp
 // 48 kHz unless the shape says otherwise.
 struct AiffShape
 {
-    bool soundData = true;          // an SSND chunk at all
-    bool commonAfterSound = false;  // COMM after SSND, whose frame count then goes unchecked by JUCE
-    int32_t soundOffset = 0;        // SSND's offset to the first frame
+    bool soundData = true;         // an SSND chunk at all
+    bool commonAfterSound = false; // COMM after SSND, whose frame count then goes unchecked by JUCE
+    int32_t soundOffset = 0;       // SSND's offset to the first frame
     uint16_t bitsPerSample = 16;
-    uint32_t frames = 64;           // COMM's frame count
-    uint32_t framesHeld = 64;       // the frames SSND holds
+    uint32_t frames = 64;     // COMM's frame count
+    uint32_t framesHeld = 64; // the frames SSND holds
 };
 
 inline juce::MemoryBlock makeAiff(const AiffShape& shape)

@@ -90,7 +90,7 @@ TEST(UiEventQueue, PluckArgumentsAreCheckedAndClampedBeforeTheyAreWritten)
         host.set("stringCount", row.stringCount);
         EXPECT_EQ(processor.pushFretboardEvent(row.id, row.string, row.fret, row.velocity), row.accepted);
         const auto written = takeWaiting(processor);
-        if (! row.accepted)
+        if (!row.accepted)
         {
             EXPECT_TRUE(written.empty());
             continue;
@@ -150,6 +150,7 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
         std::function<void(ProcessorHarness&)> play;
         std::vector<int> soundingStrings;
     };
+    // clang-format off
     const Row rows[] = {
         { "stop before the block: later gestures still play",
           [](ProcessorHarness& host) {
@@ -173,6 +174,7 @@ TEST(UiEventQueue, GesturesOfAStaleGenerationNeverSound)
           },
           {} },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {

@@ -64,9 +64,9 @@ TEST(ConcurrencyUiSounds, EditorGesturesRaceTheAudioThreadWithoutLosingAnyReleas
                 ++plucks;
             }
         }
-        else if (action < 75 && ! held.empty())
+        else if (action < 75 && !held.empty())
             releaseOne(random() % held.size());
-        else if (action < 88 && ! held.empty())
+        else if (action < 88 && !held.empty())
             processor.pushDragEvent(held.back(), static_cast<float>(random() % 13));
         else if (action < 94 && step < lastAuditionStep)
         {
@@ -77,17 +77,17 @@ TEST(ConcurrencyUiSounds, EditorGesturesRaceTheAudioThreadWithoutLosingAnyReleas
             processor.stopUiSounds();
 
         // What the editor's timer polls.
-        (void) processor.published().auditionActive.load();
-        (void) processor.published().auditionProgress.load();
-        (void) processor.published().activeVoiceCount.load();
-        (void) processor.published().voiceDisplay[static_cast<size_t>(step % 128)].held.load();
+        (void)processor.published().auditionActive.load();
+        (void)processor.published().auditionProgress.load();
+        (void)processor.published().activeVoiceCount.load();
+        (void)processor.published().voiceDisplay[static_cast<size_t>(step % 128)].held.load();
 
         if (step % 4 == 0)
             awaitBlocks(1);
         if (step == lastAuditionStep)
             processor.stopUiSounds();
     }
-    while (! held.empty())
+    while (!held.empty())
         releaseOne(held.size() - 1);
 
     awaitBlocks(lookahead / blockSize + 4);

@@ -18,10 +18,7 @@ juce::String resourceText(const char* fileName)
     return data != nullptr ? juce::String::fromUTF8(data, size) : juce::String();
 }
 
-juce::var aboutLayout()
-{
-    return juce::JSON::parse(resourceText("KragAboutLayout.json"));
-}
+juce::var aboutLayout() { return juce::JSON::parse(resourceText("KragAboutLayout.json")); }
 
 juce::Rectangle<float> elementBox(const juce::var& element)
 {
@@ -55,14 +52,18 @@ TEST(AboutArtwork, AllowListHoldsPlainAddressesOnReservedDomains)
         const juce::String address(entry);
         SCOPED_TRACE(address);
         EXPECT_TRUE(address.containsOnly("abcdefghijklmnopqrstuvwxyz0123456789:/.-")) << "nothing the shell reads";
-        const auto host = address.fromFirstOccurrenceOf("https://", false, false).upToFirstOccurrenceOf("/", false, false);
+        const auto host =
+            address.fromFirstOccurrenceOf("https://", false, false).upToFirstOccurrenceOf("/", false, false);
         EXPECT_TRUE(address.startsWith("https://") && (host.endsWith(".example.com") || host.endsWith(".example.org")));
         EXPECT_TRUE(seen.insert(address).second) << "listed twice";
         EXPECT_TRUE(tg::ui::isAllowedAboutLink(address));
     }
 
-    const char* const refused[] = { "https://KORVEX-tonemarch.example.com/", "https://korvex-tonemarch.example.com",
-                                    "https://video.example.org/channel/mira-holt/", "zep:demo", "",
+    const char* const refused[] = { "https://KORVEX-tonemarch.example.com/",
+                                    "https://korvex-tonemarch.example.com",
+                                    "https://video.example.org/channel/mira-holt/",
+                                    "zep:demo",
+                                    "",
                                     "https://korvex-tonemarch.example.com/;reboot" };
     for (const char* address : refused)
         EXPECT_FALSE(tg::ui::isAllowedAboutLink(address)) << address;
@@ -78,8 +79,9 @@ TEST(AboutArtwork, LayoutHoldsItsElementsAndOnlyAllowedLinks)
     juce::StringArray ids;
     for (const auto& element : *elements)
         ids.add(element["id"].toString());
-    EXPECT_EQ(ids.joinIntoString(" "), "title companyLogo divider version buildLabel buildValue platform useHeading use "
-                                        "noticeHeading illustrations aboutSecret studioLogo");
+    EXPECT_EQ(ids.joinIntoString(" "),
+              "title companyLogo divider version buildLabel buildValue platform useHeading use "
+              "noticeHeading illustrations aboutSecret studioLogo");
 
     for (const auto& element : *elements)
     {
@@ -154,8 +156,9 @@ TEST(AboutArtwork, LogosAndWordmarkMatchTheirReferences)
         ASSERT_FALSE(logo->paths.empty());
         ASSERT_FALSE(logo->bounds.isEmpty());
     }
-    const auto fitted = [](const tg::ui::VectorLogo& logo, const juce::Rectangle<float>& box)
-    { return logo.bounds.transformedBy(fitLogo(logo.bounds, box)); };
+    const auto fitted = [](const tg::ui::VectorLogo& logo, const juce::Rectangle<float>& box) {
+        return logo.bounds.transformedBy(fitLogo(logo.bounds, box));
+    };
     EXPECT_NEAR(fitted(company, companyBox).getWidth(), companyBox.getWidth(), 2.0f);
     EXPECT_NEAR(fitted(studio, studioBox).getWidth(), studioBox.getWidth(), 2.0f);
 

@@ -94,6 +94,7 @@ TEST(AboutPanel, ElementTextsFollowTheirPrecedence)
         UiLanguage language;
         const char* id;
         juce::String expected;
+        // clang-format off
     } rows[] = {
         { UiLanguage::English, "version", "Version  " + versionUtf8 },
         { UiLanguage::SimplifiedChinese, "version", juce::String::fromUTF8("\xe7\x89\x88\xe6\x9c\xac  ") + versionUtf8 },
@@ -112,6 +113,7 @@ TEST(AboutPanel, ElementTextsFollowTheirPrecedence)
         { UiLanguage::English, "aboutSecret", "For Ada and Tomas, who listened first." },
         { UiLanguage::Japanese, "aboutSecret", "For Ada and Tomas, who listened first." },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.id) + " " + juce::String(static_cast<int>(row.language)));
@@ -121,8 +123,10 @@ TEST(AboutPanel, ElementTextsFollowTheirPrecedence)
 
     // Without "zhText", Chinese falls through to the translations, the key and the literal text.
     const auto keyOnly = about_test::parseElement(R"({"id": "x", "key": "Version", "text": "literal"})");
-    EXPECT_EQ(page.impl().elementText(keyOnly, UiLanguage::SimplifiedChinese), juce::String::fromUTF8("\xe7\x89\x88\xe6\x9c\xac"));
-    EXPECT_EQ(page.impl().elementText(about_test::parseElement(R"({"text": "literal"})"), UiLanguage::Japanese), "literal");
+    EXPECT_EQ(page.impl().elementText(keyOnly, UiLanguage::SimplifiedChinese),
+              juce::String::fromUTF8("\xe7\x89\x88\xe6\x9c\xac"));
+    EXPECT_EQ(page.impl().elementText(about_test::parseElement(R"({"text": "literal"})"), UiLanguage::Japanese),
+              "literal");
     EXPECT_EQ(page.impl().elementText(about_test::parseElement(R"({"zhText": "", "key": "Version"})"),
                                       UiLanguage::SimplifiedChinese),
               "");
@@ -150,7 +154,9 @@ TEST(AboutPanel, SeventhVersionClickRevealsTheDedication)
 {
     AboutPage page;
     const auto dedicationArea = juce::Rectangle<int>(64, 280, 292, 18);
-    const auto ink = [&] { return render_probe::countInk(render_probe::snapshot(page.panel), juce::Colour(0xff242831), dedicationArea); };
+    const auto ink = [&] {
+        return render_probe::countInk(render_probe::snapshot(page.panel), juce::Colour(0xff242831), dedicationArea);
+    };
     EXPECT_EQ(ink(), 0);
 
     for (int round = 0; round < 2; ++round)
@@ -217,7 +223,9 @@ TEST(AboutPanel, EscapeAndCloseAreaClose)
         float moveX;
         float moveY;
         bool closes;
-    } presses[] = { { 0, 0, true }, { 5, 0, true }, { 3, 4, true }, { 6, 0, false }, { 0, 6, false }, { 40, 0, false } };
+    } presses[] = {
+        { 0, 0, true }, { 5, 0, true }, { 3, 4, true }, { 6, 0, false }, { 0, 6, false }, { 40, 0, false }
+    };
     for (const auto& row : presses)
     {
         SCOPED_TRACE(juce::String(row.moveX) + ", " + juce::String(row.moveY));
@@ -231,7 +239,8 @@ TEST(AboutPanel, EscapeAndCloseAreaClose)
     AboutPage page;
     const juce::Point<float> start(120, 20);
     about_test::press(page.panel, start, start, [&] {
-        page.panel.mouseExit(about_test::mouseEvent(page.panel, { 120, -5 }, start, juce::ModifierKeys::leftButtonModifier));
+        page.panel.mouseExit(
+            about_test::mouseEvent(page.panel, { 120, -5 }, start, juce::ModifierKeys::leftButtonModifier));
     });
     EXPECT_EQ(page.closes, 0) << "left the page during the press";
     about_test::press(page.panel, { 300, 20 }, { 120, 20 });
@@ -392,7 +401,8 @@ TEST(AboutPanel, SnapshotsInThreeLanguagesMatchTheirReferences)
         const auto link = about.impl().paragraphs.at(0).linkAreas.at(0).area.expanded(8.0f);
         about.panel.setSize(3000, 1980);
         const auto large = render_probe::snapshot(about.panel);
-        EXPECT_TRUE(reference_image::matchesReference(large.getClippedImage((link * 3.0f).getSmallestIntegerContainer()),
-                                                      juce::String(names[i]).replace(".png", "-link.png")));
+        EXPECT_TRUE(
+            reference_image::matchesReference(large.getClippedImage((link * 3.0f).getSmallestIntegerContainer()),
+                                              juce::String(names[i]).replace(".png", "-link.png")));
     }
 }

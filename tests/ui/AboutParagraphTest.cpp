@@ -28,12 +28,14 @@ struct LanguageCase
     const char* supportPhrase; // UTF-8
 };
 
+// clang-format off
 const LanguageCase languages[] = {
     { UiLanguage::English, "official support page" },
     { UiLanguage::SimplifiedChinese, "\xe5\xae\x98\xe6\x96\xb9\xe7\xbd\x91\xe7\xab\x99\xe6\x94\xaf\xe6\x8c\x81" },
     { UiLanguage::Japanese,
       "\xe5\x85\xac\xe5\xbc\x8f\xe3\x82\xb5\xe3\x83\x9d\xe3\x83\xbc\xe3\x83\x88\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8" },
 };
+// clang-format on
 
 AboutElement build(const juce::var& element, const tg::ui::Style& style)
 {
@@ -91,8 +93,8 @@ TEST(AboutParagraph, SupportLinkSitsOnItsPhraseInEachLanguage)
         ASSERT_EQ(paragraph.linkAreas.size(), 1u);
         const auto area = paragraph.linkAreas.front().area;
         EXPECT_TRUE(paragraph.bounds.contains(area));
-        const auto phraseWidth = tg::ui::measureTextWidth(
-            tg::ui::makeUiFont(style, tg::ui::UiFontRole::Latin, paragraph.fontSize), phrase);
+        const auto phraseWidth =
+            tg::ui::measureTextWidth(tg::ui::makeUiFont(style, tg::ui::UiFontRole::Latin, paragraph.fontSize), phrase);
         EXPECT_NEAR(area.getWidth(), phraseWidth, 1.0f);
         // The line's full height: the Chinese and Japanese face stands a little taller at one point size.
         EXPECT_GE(area.getHeight(), paragraph.fontSize - 0.01f);

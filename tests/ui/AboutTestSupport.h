@@ -20,10 +20,7 @@ inline juce::var layoutElement(const juce::var& layout, const juce::String& id)
 }
 
 // A layout element made from JSON text, as the layout file would hold it.
-inline juce::var parseElement(const juce::String& json)
-{
-    return juce::JSON::parse(json);
-}
+inline juce::var parseElement(const juce::String& json) { return juce::JSON::parse(json); }
 
 // A depth-first search, since findChildWithID only looks at direct children.
 inline juce::Component* findById(juce::Component& parent, const juce::String& id)
@@ -80,10 +77,7 @@ inline void press(juce::Component& component, juce::Point<float> from, juce::Poi
     component.mouseUp(mouseEvent(component, to, from, {}));
 }
 
-inline void clickAt(juce::Component& component, juce::Point<float> at)
-{
-    press(component, at, at);
-}
+inline void clickAt(juce::Component& component, juce::Point<float> at) { press(component, at, at); }
 
 // Records what would have been opened in a browser, for the life of one test.
 class RecordedLaunches

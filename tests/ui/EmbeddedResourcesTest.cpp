@@ -14,11 +14,8 @@ TEST(EmbeddedResources, FindsByFileNameTailIgnoringCase)
         bool found;
     };
     const Row rows[] = {
-        { "TestCabinetIR.wav", true },
-        { "testcabinetir.WAV", true },
-        { "IR.wav", true },
-        { "TestCabinetIR.aiff", false },
-        { "xTestCabinetIR.wav", false },
+        { "TestCabinetIR.wav", true },   { "testcabinetir.WAV", true },   { "IR.wav", true },
+        { "TestCabinetIR.aiff", false }, { "xTestCabinetIR.wav", false },
     };
     for (const auto& row : rows)
     {
@@ -42,9 +39,10 @@ TEST(EmbeddedResources, FindsByFileNameTailIgnoringCase)
 // empty name (which every file name ends with) finds the first entry of that order.
 TEST(EmbeddedResources, TableKeepsItsFixedOrder)
 {
-    const char* const order[] = { "ArimoRegular.ttf", "NotoSansMedium.ttf", "NotoSansLight.ttf", "NotoSansSCMedium.ttf",
-                                  "KorvexLogo.zepui", "TorvaleLabsLogo.zepui", "TorvaleGuitarWordmark.svg",
-                                  "KragAboutLayout.json", "KragUiTranslations.json", "TestCabinetIR.wav" };
+    const char* const order[] = { "ArimoRegular.ttf",          "NotoSansMedium.ttf",   "NotoSansLight.ttf",
+                                  "NotoSansSCMedium.ttf",      "KorvexLogo.zepui",     "TorvaleLabsLogo.zepui",
+                                  "TorvaleGuitarWordmark.svg", "KragAboutLayout.json", "KragUiTranslations.json",
+                                  "TestCabinetIR.wav" };
     int previous = -1;
     const char* firstPresent = nullptr;
     for (const char* fileName : order)
@@ -88,6 +86,7 @@ TEST(EmbeddedResources, FindsTheAboutPageFilesByTheirNames)
         const char* expected;
         int expectedSize;
     };
+    // clang-format off
     const Row rows[] = {
         { "KorvexLogo.zepui", TAVOFonts::KorvexLogo_zepui, TAVOFonts::KorvexLogo_zepuiSize },
         { "torvalelabslogo.ZEPUI", TAVOFonts::TorvaleLabsLogo_zepui, TAVOFonts::TorvaleLabsLogo_zepuiSize },
@@ -97,6 +96,7 @@ TEST(EmbeddedResources, FindsTheAboutPageFilesByTheirNames)
         { "KragAboutLayout.json", TAVOFonts::KragAboutLayout_json, TAVOFonts::KragAboutLayout_jsonSize },
         { "AboutLayout.jsonx", nullptr, 0 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.asked);

@@ -51,17 +51,20 @@ TEST(FactoryCatalogue, TextsInEachLanguage)
         const char* name;
         const char* descriptionStart;
     };
+    // clang-format off
     const Row rows[] = {
         { UiLanguage::English, "Bass", "MM / Five String", "A five-string MM-style bass with a low B string." },
         { UiLanguage::SimplifiedChinese, "低音", "MM / 五弦贝斯", "带有低 B 弦的五弦 MM 风格贝斯。" },
         { UiLanguage::Japanese, "ベース", "MM / 5 弦ベース", "低い B 弦を持つ 5 弦の MM スタイル。" },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(static_cast<int>(row.language));
         EXPECT_EQ(tg::ui::localizedName(bass, row.language), juce::String::fromUTF8(row.category));
         EXPECT_EQ(tg::ui::localizedName(fiveString, row.language), juce::String::fromUTF8(row.name));
-        EXPECT_TRUE(tg::ui::localizedDescription(fiveString, row.language).startsWith(juce::String::fromUTF8(row.descriptionStart)));
+        EXPECT_TRUE(tg::ui::localizedDescription(fiveString, row.language)
+                        .startsWith(juce::String::fromUTF8(row.descriptionStart)));
     }
     EXPECT_EQ(catalogue[4].presets[0].nameJa, juce::String::fromUTF8("S / オープン・ストラム"));
     EXPECT_EQ(catalogue[6].presets[0].nameZh, juce::String::fromUTF8("上低音 / 清音"));

@@ -22,17 +22,16 @@ TEST(LanguageSelector, ButtonsSplitTheWidthInIntegerThirds)
 {
     tg::ui::Style style;
     LanguageSelector selector(style);
-    const juce::String captions[] = { "EN", juce::String::fromUTF8("\xe4\xb8\xad"), juce::String::fromUTF8("\xe6\x97\xa5") };
+    const juce::String captions[] = { "EN", juce::String::fromUTF8("\xe4\xb8\xad"),
+                                      juce::String::fromUTF8("\xe6\x97\xa5") };
     const struct
     {
         int width;
         int xs[3];
         int widths[3];
     } rows[] = {
-        { 116, { 0, 38, 77 }, { 38, 39, 39 } },
-        { 174, { 0, 58, 116 }, { 58, 58, 58 } },
-        { 100, { 0, 33, 66 }, { 33, 33, 34 } },
-        { 2, { 0, 0, 1 }, { 0, 1, 1 } },
+        { 116, { 0, 38, 77 }, { 38, 39, 39 } }, { 174, { 0, 58, 116 }, { 58, 58, 58 } },
+        { 100, { 0, 33, 66 }, { 33, 33, 34 } }, { 2, { 0, 0, 1 }, { 0, 1, 1 } },
         { 0, { 0, 0, 0 }, { 0, 0, 0 } },
     };
     for (const auto& row : rows)

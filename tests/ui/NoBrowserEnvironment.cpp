@@ -8,7 +8,10 @@ namespace
 class NoBrowserEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { tg::ui::setAboutLinkLauncher([](const juce::String&) {}); }
+    void SetUp() override
+    {
+        tg::ui::setAboutLinkLauncher([](const juce::String&) {});
+    }
 };
 
 [[maybe_unused]] const auto* const noBrowser = ::testing::AddGlobalTestEnvironment(new NoBrowserEnvironment);

@@ -32,13 +32,29 @@ struct BrowserFixture
     juce::MouseEvent event(float x, float y, int clicks = 1)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &browser, &browser, now, { x, y }, now, clicks, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 { x, y },
+                 {},
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 &browser,
+                 &browser,
+                 now,
+                 { x, y },
+                 now,
+                 clicks,
+                 false };
     }
 
     void click(float x, float y, int clicks = 1) { browser.mouseUp(event(x, y, clicks)); }
 
-    bool key(int code, juce::ModifierKeys modifiers = {}) { return browser.keyPressed(juce::KeyPress(code, modifiers, 0)); }
+    bool key(int code, juce::ModifierKeys modifiers = {})
+    {
+        return browser.keyPressed(juce::KeyPress(code, modifiers, 0));
+    }
 
     void wheel(float x, float y, float deltaY)
     {
@@ -81,6 +97,7 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
         BrowserZone zone;
         int row;
     };
+    // clang-format off
     const ZoneRow zones[] = {
         { 800, 100, BrowserZone::Save, 0 },   { 829.9f, 129.9f, BrowserZone::Save, 0 },
         { 830, 110, BrowserZone::None, -1 },  { 842, 100, BrowserZone::Open, 0 },
@@ -91,6 +108,7 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
         { 300, 150, BrowserZone::PresetRow, 1 }, { 522, 99 + 51 * 7 + 1, BrowserZone::PresetRow, 7 },
         { 300, 506.9f, BrowserZone::None, -1 }, // the gap between rows 7 and 8
     };
+    // clang-format on
     for (const auto& z : zones)
     {
         SCOPED_TRACE(juce::String(z.x) + ", " + juce::String(z.y));
@@ -129,7 +147,10 @@ TEST(PresetBrowser, MouseKeysAndWheel)
 {
     BrowserFixture f;
     auto& b = f.browser;
-    const auto at = [&b](float value) { b.scrollPosition = b.scrollTarget = value; b.stopTimer(); };
+    const auto at = [&b](float value) {
+        b.scrollPosition = b.scrollTarget = value;
+        b.stopTimer();
+    };
 
     // A category click highlights it and brings its header to the top; the selection stays.
     f.click(150, 98 + 62 * 5 + 20);
@@ -182,7 +203,7 @@ TEST(PresetBrowser, MouseKeysAndWheel)
     EXPECT_TRUE(f.key(juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier));
     f.click(815, 115);
     f.click(857, 115);
-    f.click(300, 530); // inside the box, on no zone
+    f.click(300, 530);                 // inside the box, on no zone
     f.click(300, rowCentreY(0, 0.0f)); // a header row
     EXPECT_EQ(f.takeCalls(), "audition 2, audition 2, save, open");
     EXPECT_TRUE(b.isVisible());

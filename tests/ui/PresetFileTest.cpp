@@ -49,10 +49,7 @@ juce::var savedPreset(TavoProcessor& processor, const ScopedFolder& folder)
     return juce::JSON::parse(readText(file));
 }
 
-juce::String presetName(TavoProcessor& processor)
-{
-    return stateTree(processor).getProperty("presetName").toString();
-}
+juce::String presetName(TavoProcessor& processor) { return stateTree(processor).getProperty("presetName").toString(); }
 
 // A version-`version` file made from a saved one: its first N parameters and 6 or 8 key switches.
 juce::var presetOfVersion(const juce::var& saved, int version)
@@ -139,7 +136,9 @@ TEST(PresetFile, EveryVersionOpensWithItsFills)
     ProcessorHarness source(48000.0, 128, false);
     source.set("guitarModel", 2.0f);
     // Slots 6 and 7 on notes 20 and 21, so the two that version 1 lacks show their fill.
-    ProcessorProbe::published(source.processor()).packedKeySwitches.store((TavoProcessor::defaultKeySwitches & ((1ull << 36) - 1)) | (20ull << 36) | (21ull << 42));
+    ProcessorProbe::published(source.processor())
+        .packedKeySwitches.store((TavoProcessor::defaultKeySwitches & ((1ull << 36) - 1)) | (20ull << 36)
+                                 | (21ull << 42));
     ASSERT_EQ(source.processor().loadCabinetImpulseResponse(makeWav(0.25f), "Room cab"), "");
     const auto saved = savedPreset(source.processor(), folder);
 
@@ -235,7 +234,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
     };
     AiffShape noSound;
     noSound.soundData = false;
-    const std::string overCap = savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) + 1 - savedText.size(), ' ');
+    const std::string overCap =
+        savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) + 1 - savedText.size(), ' ');
 
     struct Row
     {
@@ -244,6 +244,7 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         Edit edit;
         std::string message;
     };
+    // clang-format off
     const Row rows[] = {
         { "empty file", std::string(), {}, notValid },
         { "one byte over the size limit", overCap, {}, notValid },
@@ -293,6 +294,7 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
         { "a cabinet of an AIFF without sound data", std::nullopt, set("cabinetData", makeAiff(noSound).toBase64Encoding()),
           "Cannot decode the WAV or AIFF impulse response." },
     };
+    // clang-format on
 
     ProcessorHarness harness(48000.0, 128, false);
     auto& processor = harness.processor();
@@ -335,7 +337,8 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
 
     // A file of exactly the limit still opens.
     const auto atCap = folder.file("Padded.tvg");
-    const auto padded = savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) - savedText.size(), ' ');
+    const auto padded =
+        savedText + std::string(static_cast<size_t>(tg::ui::maxPresetFileBytes) - savedText.size(), ' ');
     ASSERT_TRUE(atCap.replaceWithData(padded.data(), padded.size()));
     EXPECT_EQ(tg::ui::readPresetFile(processor, atCap), "");
 }
@@ -373,7 +376,8 @@ TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
 
     EXPECT_EQ(message, "Could not save the preset file. Check the location and write permission.");
     EXPECT_EQ(readText(target), oldBytes);
-    EXPECT_EQ(folder.root.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
+    EXPECT_EQ(
+        folder.root.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
     EXPECT_EQ(folder.root.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0)
         << "no temporary file left behind";
     EXPECT_TRUE(saveState(processor) == before);
@@ -414,12 +418,9 @@ TEST(PresetFile, ChosenSavePathTakesTheExtensionAndNeverReplacesAnotherFile)
     };
     const Row rows[] = {
         // The file system tells case apart: "Song.TVG" is not "Song.tvg", so it is not replaced.
-        { "Song.TVG", exists, nullptr },
-        { "Song", exists, nullptr },
-        { "Song.txt", exists, nullptr },
-        { "Other.TVG", "", "Other.tvg" },
-        { "Notes.txt", "", "Notes.tvg" },
-        { "Song.tvg", "", "Song.tvg" }, // the dialog asked about this very file
+        { "Song.TVG", exists, nullptr },  { "Song", exists, nullptr },
+        { "Song.txt", exists, nullptr },  { "Other.TVG", "", "Other.tvg" },
+        { "Notes.txt", "", "Notes.tvg" }, { "Song.tvg", "", "Song.tvg" }, // the dialog asked about this very file
     };
     for (const auto& row : rows)
     {

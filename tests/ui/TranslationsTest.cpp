@@ -23,10 +23,7 @@ struct Row
     const char* japanese;
 };
 
-juce::String utf8(const char* text)
-{
-    return juce::String::fromUTF8(text);
-}
+juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
 } // namespace
 
 // Every entry must reach the screen in both languages: an empty or missing column would silently

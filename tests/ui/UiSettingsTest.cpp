@@ -80,10 +80,7 @@ SaveResult save(UiLanguage language)
     return result;
 }
 
-std::string deepBrackets()
-{
-    return std::string(100000, '[');
-}
+std::string deepBrackets() { return std::string(100000, '['); }
 } // namespace
 
 TEST(UiSettings, FileLivesUnderTheConfigFolder)
@@ -114,6 +111,7 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
     for (int i = 0; i < 5000; ++i)
         manyMembers += ", \"k" + std::to_string(i) + "\": 0";
     manyMembers += "}";
+    // clang-format off
     const Row rows[] = {
         { "missing file", std::nullopt, UiLanguage::English },
         { "Chinese", "{\"language\": \"zh-CN\"}", UiLanguage::SimplifiedChinese },
@@ -135,6 +133,7 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         { "5,000 members", manyMembers, UiLanguage::English },
         { "larger than 16 MiB", tooLarge, UiLanguage::English },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -155,6 +154,7 @@ TEST(UiSettings, SaveWritesTheLanguageAndKeepsOtherKeysInOrder)
         std::string after;
     };
     const std::string onlyJapanese = "{\r\n  \"language\": \"ja\"\r\n}";
+    // clang-format off
     const Row rows[] = {
         { "new file", std::nullopt, UiLanguage::SimplifiedChinese, "{\r\n  \"language\": \"zh-CN\"\r\n}" },
         { "language keeps its place", "{\"theme\": \"dark\", \"language\": \"en\", \"scale\": 2}", UiLanguage::Japanese,
@@ -165,6 +165,7 @@ TEST(UiSettings, SaveWritesTheLanguageAndKeepsOtherKeysInOrder)
         { "not JSON replaced", "language=ja", UiLanguage::Japanese, onlyJapanese },
         { "nested brackets replaced", deepBrackets(), UiLanguage::Japanese, onlyJapanese },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -195,6 +196,7 @@ TEST(UiSettings, OtherKeysOfAnyShapeSurviveALanguageChange)
         std::vector<std::string> after; // the lines of the rewritten file
     };
     const std::string history(3 * 1024 * 1024, 'h');
+    // clang-format off
     const Row rows[] = {
         { "nested object and array", R"({"window": {"width": 900, "tabs": [1, 2]}, "language": "ja"})", UiLanguage::Japanese,
           { "{", R"(  "window": {)", R"(    "width": 900,)", R"(    "tabs": [)", "      1,", "      2", "    ]", "  },",
@@ -210,6 +212,7 @@ TEST(UiSettings, OtherKeysOfAnyShapeSurviveALanguageChange)
         { "3 MiB", R"({"history": ")" + history + R"(", "language": "ja"})", UiLanguage::Japanese,
           { "{", R"(  "history": ")" + history + R"(",)", R"(  "language": "zh-CN")", "}" } },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -285,7 +288,8 @@ class FailingWrite
 {
 public:
     FailingWrite(WriteFailure failure, const ScopedSettingsHome& home, const std::string& oldBytes)
-        : kind(failure), folder(home.settingsFolder())
+        : kind(failure)
+        , folder(home.settingsFolder())
     {
         folder.createDirectory();
         switch (kind)
@@ -369,8 +373,8 @@ private:
 std::vector<juce::String> childNames(const juce::File& folder)
 {
     std::vector<juce::String> names;
-    for (const auto& child : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
-                                                   juce::File::FollowSymlinks::no))
+    for (const auto& child :
+         folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
         names.push_back(child.getFileName());
     std::sort(names.begin(), names.end());
     return names;
@@ -415,7 +419,8 @@ TEST(UiSettings, FailedWriteLeavesTheOldFileByteForByte)
 
         // The helper itself reports the failure of a larger write, a write the old code took as done.
         const std::string large(6000, 'y');
-        EXPECT_FALSE(failing.during([&] { return tg::ui::writeFileSafely(home.settingsFile(), large.data(), large.size()); }));
+        EXPECT_FALSE(
+            failing.during([&] { return tg::ui::writeFileSafely(home.settingsFile(), large.data(), large.size()); }));
         EXPECT_EQ(home.read(), oldBytes);
     }
     if (ran == 0)

@@ -15,14 +15,22 @@ std::vector<std::string> describe(const juce::Path& path)
     for (juce::Path::Iterator it(path); it.next();)
         switch (it.elementType)
         {
-            case juce::Path::Iterator::startNewSubPath: parts.push_back("M " + n(it.x1) + " " + n(it.y1)); break;
-            case juce::Path::Iterator::lineTo: parts.push_back("L " + n(it.x1) + " " + n(it.y1)); break;
-            case juce::Path::Iterator::quadraticTo: parts.push_back("Q"); break;
+            case juce::Path::Iterator::startNewSubPath:
+                parts.push_back("M " + n(it.x1) + " " + n(it.y1));
+                break;
+            case juce::Path::Iterator::lineTo:
+                parts.push_back("L " + n(it.x1) + " " + n(it.y1));
+                break;
+            case juce::Path::Iterator::quadraticTo:
+                parts.push_back("Q");
+                break;
             case juce::Path::Iterator::cubicTo:
                 parts.push_back("C " + n(it.x1) + " " + n(it.y1) + " " + n(it.x2) + " " + n(it.y2) + " " + n(it.x3)
                                 + " " + n(it.y3));
                 break;
-            case juce::Path::Iterator::closePath: parts.push_back("Z"); break;
+            case juce::Path::Iterator::closePath:
+                parts.push_back("Z");
+                break;
         }
     return parts;
 }
@@ -62,7 +70,8 @@ TEST(VectorLogo, BuildsPathsFromVisibleElements)
     EXPECT_EQ(describe(logo.paths[0]), (std::vector<std::string> { "M 0.00 0.00", "C 5.00 -20.00 10.00 0.00 10.00 0.00",
                                                                    "C 10.00 0.00 10.00 10.00 10.00 10.00",
                                                                    "C 10.00 10.00 -5.00 0.00 0.00 0.00", "Z" }));
-    EXPECT_EQ(describe(logo.paths[1]), (std::vector<std::string> { "M 20.00 0.00", "L 30.00 5.00", "M 40.00 40.00", "L 40.00 40.00", "Z" }));
+    EXPECT_EQ(describe(logo.paths[1]),
+              (std::vector<std::string> { "M 20.00 0.00", "L 30.00 5.00", "M 40.00 40.00", "L 40.00 40.00", "Z" }));
     EXPECT_TRUE(logo.paths[2].isEmpty());
     EXPECT_TRUE(logo.paths[3].isEmpty());
 
@@ -85,6 +94,7 @@ TEST(VectorLogo, SegmentIsCubicWhenEitherHandleIsPresent)
         const char* current;
         std::string expected;
     };
+    // clang-format off
     const Row rows[] = {
         { "both handles", R"({"x":0,"y":0,"outX":1,"outY":2})", R"({"x":9,"y":9,"inX":7,"inY":8})",
           "C 1.00 2.00 7.00 8.00 9.00 9.00" },
@@ -92,6 +102,7 @@ TEST(VectorLogo, SegmentIsCubicWhenEitherHandleIsPresent)
         { "incoming only", R"({"x":0,"y":0})", R"({"x":9,"y":9,"inX":7})", "C 0.00 0.00 7.00 9.00 9.00 9.00" },
         { "no handles", R"({"x":0,"y":0,"inX":3,"inY":3})", R"({"x":9,"y":9,"outX":3,"outY":3})", "L 9.00 9.00" },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -107,7 +118,8 @@ TEST(VectorLogo, SegmentIsCubicWhenEitherHandleIsPresent)
 TEST(VectorLogo, MissingOrBrokenFilesGiveAnEmptyLogo)
 {
     tg::ui::VectorLogo logo;
-    for (const std::string text : { "", "not json", "[1, 2]", "{\"elements\": 3}", "{\"elements\": [{\"visible\": false}]}" })
+    for (const std::string text :
+         { "", "not json", "[1, 2]", "{\"elements\": 3}", "{\"elements\": [{\"visible\": false}]}" })
     {
         SCOPED_TRACE(text);
         read(logo, fixture);

@@ -6,15 +6,9 @@
 
 namespace tg::ui
 {
-juce::String aboutVersionText()
-{
-    return JucePlugin_VersionString;
-}
+juce::String aboutVersionText() { return JucePlugin_VersionString; }
 
-juce::String aboutBuildText()
-{
-    return TVG_BUILD_STAMP;
-}
+juce::String aboutBuildText() { return TVG_BUILD_STAMP; }
 
 juce::String aboutPlatformText(juce::AudioProcessor::WrapperType wrapperType)
 {

@@ -13,7 +13,8 @@ constexpr float halfArm = 7.0f;
 constexpr float strokeThickness = 1.6f;
 } // namespace
 
-AboutCloseButton::AboutCloseButton() : juce::Button("Close About")
+AboutCloseButton::AboutCloseButton()
+    : juce::Button("Close About")
 {
     setComponentID("tg-close-about");
     setMouseCursor(juce::MouseCursor::PointingHandCursor);

@@ -72,11 +72,11 @@ void drawLogo(juce::Graphics& g, const VectorLogo& logo, juce::Rectangle<float> 
 } // namespace
 
 AboutPanel::Impl::Impl(AboutPanel& ownerToUse, Style& styleToUse)
-    : owner(ownerToUse),
-      style(styleToUse),
-      layout(juce::JSON::parse(resourceText("KragAboutLayout.json"))),
-      wordmark(loadWordmark()),
-      languageSelector(styleToUse)
+    : owner(ownerToUse)
+    , style(styleToUse)
+    , layout(juce::JSON::parse(resourceText("KragAboutLayout.json")))
+    , wordmark(loadWordmark())
+    , languageSelector(styleToUse)
 {
     loadVectorLogo(companyLogo, "KorvexLogo.zepui");
     loadVectorLogo(studioLogo, "TorvaleLabsLogo.zepui");
@@ -172,7 +172,8 @@ juce::Point<float> AboutPanel::Impl::toDesign(juce::Point<float> pixels) const
              pixels.y * designHeight / static_cast<float>(std::max(owner.getHeight(), 1)) };
 }
 
-AboutPanel::AboutPanel(Style& style) : impl(std::make_unique<Impl>(*this, style))
+AboutPanel::AboutPanel(Style& style)
+    : impl(std::make_unique<Impl>(*this, style))
 {
     setName("About Torvale Guitar");
     setComponentID("tg-about-panel");
@@ -230,13 +231,10 @@ void AboutPanel::mouseMove(const juce::MouseEvent& e)
         repaint();
     }
     setMouseCursor(impl->closeHover || impl->hoverLink.isNotEmpty() ? juce::MouseCursor::PointingHandCursor
-                                                                     : juce::MouseCursor::NormalCursor);
+                                                                    : juce::MouseCursor::NormalCursor);
 }
 
-void AboutPanel::mouseEnter(const juce::MouseEvent& e)
-{
-    mouseMove(e);
-}
+void AboutPanel::mouseEnter(const juce::MouseEvent& e) { mouseMove(e); }
 
 void AboutPanel::mouseExit(const juce::MouseEvent&)
 {

@@ -115,11 +115,11 @@ juce::Range<int> toParagraphRange(juce::Range<int> wrappedRange, const std::vect
 {
     int first = -1;
     int last = -1;
-    for (int i = std::max(0, wrappedRange.getStart()); i < std::min(wrappedRange.getEnd(), (int) indices.size()); ++i)
-        if (indices[(size_t) i] >= 0)
+    for (int i = std::max(0, wrappedRange.getStart()); i < std::min(wrappedRange.getEnd(), (int)indices.size()); ++i)
+        if (indices[(size_t)i] >= 0)
         {
-            first = first < 0 ? indices[(size_t) i] : first;
-            last = indices[(size_t) i];
+            first = first < 0 ? indices[(size_t)i] : first;
+            last = indices[(size_t)i];
         }
     if (first < 0)
         return juce::Range<int>::emptyRange(lineStart);

@@ -6,10 +6,7 @@ namespace tg::ui
 {
 namespace
 {
-float number(const juce::var& node, const char* key)
-{
-    return static_cast<float>(static_cast<double>(node[key]));
-}
+float number(const juce::var& node, const char* key) { return static_cast<float>(static_cast<double>(node[key])); }
 
 // A handle coordinate falls back to the node's own point when the node has no such handle.
 float handle(const juce::var& node, const char* key, const char* pointKey)

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #if TVG_HAS_RESOURCES
-    #include "TAVOFonts.h"
+#include "TAVOFonts.h"
 #endif
 
 const char* findResourceByFilename(const char* filename, int& size)

@@ -19,7 +19,10 @@ constexpr int maxIntegerDigits = 18;
 class ScopedDescriptor
 {
 public:
-    explicit ScopedDescriptor(int descriptor) : fd(descriptor) {}
+    explicit ScopedDescriptor(int descriptor)
+        : fd(descriptor)
+    {
+    }
     ~ScopedDescriptor()
     {
         if (fd >= 0)
@@ -39,11 +42,15 @@ bool readRegularFileWithin(const juce::File& file, juce::int64 maxBytes, juce::M
 {
     const auto& fullPath = file.getFullPathName();
     const auto* path = fullPath.toRawUTF8();
-    struct stat named {};
+    struct stat named
+    {
+    };
     if (stat(path, &named) != 0 || !S_ISREG(named.st_mode) || named.st_size < 1 || named.st_size > maxBytes)
         return false;
     const ScopedDescriptor opened(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat same {};
+    struct stat same
+    {
+    };
     if (opened.fd < 0 || fstat(opened.fd, &same) != 0 || !S_ISREG(same.st_mode) || same.st_dev != named.st_dev
         || same.st_ino != named.st_ino)
         return false;
@@ -74,10 +81,7 @@ bool readRegularFileWithin(const juce::File& file, juce::int64 maxBytes, juce::M
     return true;
 }
 
-bool isDigit(juce::juce_wchar c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
 // An integer of more than maxIntegerDigits digits, its sign included.
 struct LongInteger
@@ -158,7 +162,10 @@ bool scanJson(const juce::String& text, bool keepLongIntegers, std::vector<LongI
 class NumberAsWritten : public juce::DynamicObject
 {
 public:
-    explicit NumberAsWritten(juce::String numberText) : text(std::move(numberText)) {}
+    explicit NumberAsWritten(juce::String numberText)
+        : text(std::move(numberText))
+    {
+    }
 
     void writeAsJSON(juce::OutputStream& out, int, bool, int) override { out << text; }
     juce::DynamicObject::Ptr clone() override { return new NumberAsWritten(text); }

@@ -10,7 +10,8 @@ bool writeFileSafely(const juce::File& target, const void* data, size_t size)
     // The temporary file's name is short and not made from the target's: any name the file system
     // accepts for the target must save, and JUCE's own temporary name adds 14 bytes to it.
     const auto hiddenName = ".tvg-" + juce::String::toHexString(juce::Random().nextInt64());
-    juce::TemporaryFile temporary(target, target.getParentDirectory().getNonexistentChildFile(hiddenName, ".tmp", false));
+    juce::TemporaryFile temporary(target,
+                                  target.getParentDirectory().getNonexistentChildFile(hiddenName, ".tmp", false));
     {
         juce::FileOutputStream stream(temporary.getFile());
         if (stream.failedToOpen())

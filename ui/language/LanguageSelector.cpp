@@ -17,7 +17,8 @@ const char* const captions[] = { "EN", "\xe4\xb8\xad", "\xe6\x97\xa5" }; // EN, 
 } // namespace
 
 LanguageSelector::Choice::Choice(const juce::String& caption, const Style& styleToUse)
-    : juce::Button(caption), style(styleToUse)
+    : juce::Button(caption)
+    , style(styleToUse)
 {
 }
 
@@ -28,8 +29,9 @@ void LanguageSelector::Choice::paintButton(juce::Graphics& g, bool shouldDrawBut
     const auto s = h / designHeight;
     const bool lit = getToggleState();
 
-    g.setColour(lit ? PanelPalette::panelButtonDown
-                    : shouldDrawButtonAsHighlighted ? PanelPalette::panelButtonHover : PanelPalette::aboutLanguageFace);
+    g.setColour(lit                             ? PanelPalette::panelButtonDown
+                : shouldDrawButtonAsHighlighted ? PanelPalette::panelButtonHover
+                                                : PanelPalette::aboutLanguageFace);
     g.fillRoundedRectangle(s, s, std::max(w - 2.0f * s, 0.0f), std::max(h - 2.0f * s, 0.0f), cornerSize * s);
 
     g.setColour(lit ? PanelPalette::panelAccent : PanelPalette::aboutLanguageText);

@@ -36,9 +36,12 @@ juce::String uiLanguageCode(UiLanguage language)
 {
     switch (language)
     {
-        case UiLanguage::SimplifiedChinese: return "zh-CN";
-        case UiLanguage::Japanese: return "ja";
-        case UiLanguage::English: break;
+        case UiLanguage::SimplifiedChinese:
+            return "zh-CN";
+        case UiLanguage::Japanese:
+            return "ja";
+        case UiLanguage::English:
+            break;
     }
     return "en";
 }
@@ -53,8 +56,7 @@ UiLanguage readUiLanguage()
     return UiLanguage::English;
 }
 
-void saveUiLanguage(UiLanguage language, UiLanguage& languageInForce,
-                    const std::function<void(UiLanguage)>& relabel)
+void saveUiLanguage(UiLanguage language, UiLanguage& languageInForce, const std::function<void(UiLanguage)>& relabel)
 {
     languageInForce = language;
 

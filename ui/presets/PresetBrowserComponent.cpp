@@ -58,10 +58,7 @@ bool holds(juce::Rectangle<float> r, juce::Point<float> p)
     return p.x >= r.getX() && p.x < r.getRight() && p.y >= r.getY() && p.y < r.getBottom();
 }
 
-juce::Font latinFont(const Style& style, float height)
-{
-    return makeUiFont(style, UiFontRole::Latin, height);
-}
+juce::Font latinFont(const Style& style, float height) { return makeUiFont(style, UiFontRole::Latin, height); }
 
 juce::Path saveIcon()
 {
@@ -119,10 +116,7 @@ PresetBrowserComponent::PresetBrowserComponent(const Style& styleToUse)
     setVisible(false);
 }
 
-PresetBrowserComponent::~PresetBrowserComponent()
-{
-    stopTimer();
-}
+PresetBrowserComponent::~PresetBrowserComponent() { stopTimer(); }
 
 void PresetBrowserComponent::setCategories(std::vector<FactoryCategory> newCategories)
 {
@@ -392,8 +386,8 @@ bool PresetBrowserComponent::keyPressed(const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
     const auto modifiers = key.getModifiers();
-    const bool plain = !(modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()
-                         || modifiers.isCommandDown());
+    const bool plain =
+        !(modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown());
 
     if (code == juce::KeyPress::spaceKey)
     {
@@ -557,7 +551,7 @@ void PresetBrowserComponent::paintList(juce::Graphics& g)
 void PresetBrowserComponent::paintIcons(juce::Graphics& g)
 {
     const std::pair<juce::Rectangle<float>, BrowserZone> icons[] = { { saveZone, BrowserZone::Save },
-                                                                      { openZone, BrowserZone::Open } };
+                                                                     { openZone, BrowserZone::Open } };
     for (const auto& [area, zone] : icons)
     {
         const bool hovered = hoverZone == zone;
@@ -651,8 +645,9 @@ void PresetBrowserComponent::paintButtons(juce::Graphics& g)
     // Audition: play triangle, or the stop square inside its progress ring while it plays.
     const bool available = auditionAvailable();
     const auto c = available ? panelAccent : browserMutedText.withAlpha(static_cast<juce::uint8>(0x40));
-    g.setColour(available ? panelAccent.withAlpha(static_cast<juce::uint8>(hoverZone == BrowserZone::Audition ? 0x29 : 0x05))
-                          : browserMutedText.withAlpha(static_cast<juce::uint8>(0x05)));
+    g.setColour(available
+                    ? panelAccent.withAlpha(static_cast<juce::uint8>(hoverZone == BrowserZone::Audition ? 0x29 : 0x05))
+                    : browserMutedText.withAlpha(static_cast<juce::uint8>(0x05)));
     g.fillRect(auditionZone);
     g.setColour(c);
     g.drawRect(auditionZone, 1.0f);

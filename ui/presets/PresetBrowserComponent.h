@@ -44,9 +44,7 @@ struct BrowserHit
 // nothing of the processor: actions go out through the callbacks, and the panel writes the few
 // values it shows about the processor. Drawn in a 1000 x 660 design space scaled to its size.
 // Message thread only.
-class PresetBrowserComponent : public juce::Component,
-                               public juce::SettableTooltipClient,
-                               public juce::Timer
+class PresetBrowserComponent : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
     explicit PresetBrowserComponent(const Style& style);

@@ -29,10 +29,7 @@ constexpr std::array<int, presetFileVersion> parametersOfFileVersion = { 23, 36,
 constexpr int keySwitchSlots = maxStringSlots;
 constexpr int keySwitchesOfVersion1 = 6;
 
-bool isJsonNumber(const juce::var& value)
-{
-    return value.isInt() || value.isInt64() || value.isDouble();
-}
+bool isJsonNumber(const juce::var& value) { return value.isInt() || value.isInt64() || value.isDouble(); }
 } // namespace
 
 int parameterCountForStateVersion(int stateVersion)
@@ -47,7 +44,8 @@ juce::String writePresetFile(InstrumentServices& processor, const juce::File& fi
 {
     juce::MemoryBlock stateBytes;
     processor.getCurrentStateInformation(stateBytes);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(stateBytes.getData(), static_cast<int>(stateBytes.getSize()));
     if (xml == nullptr)
         return cannotCaptureMessage;
     const auto tree = juce::ValueTree::fromXml(*xml);
@@ -106,9 +104,12 @@ juce::String readPresetFile(InstrumentServices& processor, const juce::File& fil
     juce::var parsed;
     switch (readJsonFile(file, LongIntegers::refuse, parsed))
     {
-        case JsonFileRead::unreadable: return notValidMessage;
-        case JsonFileRead::unparsable: return damagedMessage;
-        case JsonFileRead::parsed: break;
+        case JsonFileRead::unreadable:
+            return notValidMessage;
+        case JsonFileRead::unparsable:
+            return damagedMessage;
+        case JsonFileRead::parsed:
+            break;
     }
     const auto* preset = parsed.getDynamicObject();
     if (preset == nullptr)
