@@ -70,9 +70,7 @@ __attribute__((always_inline)) inline void expm1Lanes(const Floats& x, Floats& r
     result = TVG_PICK(magnitude < 0x33000000u, x, y);
 }
 
-// AVX2 (not FMA, so every product is rounded as the library's is) keeps the integer half in one
-// register too; without it the lanes run in two halves, to the same bits.
-__attribute__((target_clones("avx2", "default"))) void tanhLanes(const float* input, float* output, int count)
+__attribute__((always_inline)) inline void tanhLanesBody(const float* input, float* output, int count)
 {
     for (int i = 0; i < count; i += 8)
     {
@@ -96,7 +94,26 @@ __attribute__((target_clones("avx2", "default"))) void tanhLanes(const float* in
     }
 }
 
+// AVX2 (not FMA, so every product is rounded as the library's is) keeps the integer half in one
+// register too; without it the lanes run in two halves, to the same bits.
+__attribute__((target("avx2"))) void tanhLanesAvx2(const float* input, float* output, int count)
+{
+    tanhLanesBody(input, output, count);
+}
+
+void tanhLanesPlain(const float* input, float* output, int count) { tanhLanesBody(input, output, count); }
+
 #undef TVG_PICK
+
+// Picked once while the program loads, after the sanitizers' runtimes have started: an ifunc
+// resolver (target_clones) runs before them and crashes an instrumented build.
+using TanhLanes = void (*)(const float*, float*, int);
+TanhLanes pickTanhLanes()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &tanhLanesAvx2 : &tanhLanesPlain;
+}
+const TanhLanes tanhLanes = pickTanhLanes();
 } // namespace
 
 void blockTanh(const float* input, float* output, int count) { tanhLanes(input, output, count); }

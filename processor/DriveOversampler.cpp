@@ -14,8 +14,8 @@ constexpr int lanes = 8;
 // width changes nothing but the speed. No fused multiply-add is allowed in (no FMA target), which
 // keeps every product rounded as JUCE's is. Four blocks of lanes at a time cover the additions'
 // latency.
-__attribute__((target_clones("avx", "default"))) void halfBandSums(const float* h, int span, const float* taps,
-                                                                   int terms, float* out, int n)
+__attribute__((always_inline)) inline void halfBandSumsBody(const float* h, int span, const float* taps, int terms,
+                                                            float* out, int n)
 {
     constexpr int width = 4 * lanes;
     int i = 0;
@@ -41,6 +41,27 @@ __attribute__((target_clones("avx", "default"))) void halfBandSums(const float* 
         out[i] = a;
     }
 }
+
+__attribute__((target("avx"))) void halfBandSumsAvx(const float* h, int span, const float* taps, int terms, float* out,
+                                                    int n)
+{
+    halfBandSumsBody(h, span, taps, terms, out, n);
+}
+
+void halfBandSumsPlain(const float* h, int span, const float* taps, int terms, float* out, int n)
+{
+    halfBandSumsBody(h, span, taps, terms, out, n);
+}
+
+// Picked once while the program loads, after the sanitizers' runtimes have started: an ifunc
+// resolver (target_clones) runs before them and crashes an instrumented build.
+using HalfBandSums = void (*)(const float*, int, const float*, int, float*, int);
+HalfBandSums pickHalfBandSums()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? &halfBandSumsAvx : &halfBandSumsPlain;
+}
+const HalfBandSums halfBandSums = pickHalfBandSums();
 
 // JUCE's state shifts down by one input per sample; the history does it once per block.
 void keepTail(std::vector<float>& history, int keep, int n)
