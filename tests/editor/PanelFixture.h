@@ -124,6 +124,9 @@ struct PanelFixture
     // commits it.
     void typeIntoValue(juce::Label& value, const juce::String& text)
     {
+        // The panel shows a value set just before through the host on its next refresh tick; a
+        // tick that retexts the value between the two clicks would split the double-click.
+        tick();
         window.doubleClick(window.centreOf(value));
         ASSERT_TRUE(value.isBeingEdited()) << value.getName();
         window.key(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 'a'));
