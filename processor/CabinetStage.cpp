@@ -13,7 +13,6 @@ constexpr int coefficientInterval = 16;
 constexpr double minimumCutoffHz = 5.0;
 constexpr double maximumCutoffShare = 0.45;
 constexpr double butterworthQ = 0.7071067811865476;
-constexpr double mixRampSeconds = 0.02;
 constexpr double cutoffRampSeconds = 0.05;
 
 // JUCE's convolution partitions the response into a head of this many samples and a tail, each
@@ -36,7 +35,7 @@ void CabinetStage::prepare(double newSampleRate, int newMaximumBlockSize, Pendin
 {
     sampleRate = newSampleRate;
     maximumBlockSize = newMaximumBlockSize;
-    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
+    prepareStage(sampleRate, maximumBlockSize);
     if (handedOver != nullptr)
         loadImpulseResponse(*handedOver);
     convolution.prepare({ sampleRate, static_cast<juce::uint32>(maximumBlockSize), 2 });

@@ -9,14 +9,13 @@ namespace
 {
 constexpr double lineSeconds = 2.0;
 constexpr double dampingCornerHz = 6000.0;
-constexpr double mixRampSeconds = 0.02;
 constexpr double timeRampSeconds = 0.05;
 } // namespace
 
 void DelayStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
+    prepareStage(sampleRate, maximumBlockSize);
     for (auto& line : lines)
         line.resize(delayLineLength(lineSeconds, sampleRate));
     feedback.reset(static_cast<int>(std::floor(mixRampSeconds * sampleRate)));

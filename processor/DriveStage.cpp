@@ -13,13 +13,12 @@ constexpr float fuzzBias = 0.32f;
 constexpr float fuzzDrive = 2.2f;
 constexpr float fuzzLevel = 0.8f;
 constexpr double dcBlockerCornerHz = 15.0;
-constexpr double rampSeconds = 0.02;
 } // namespace
 
 void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    prepareStage(sampleRate, maximumBlockSize, rampSeconds);
+    prepareStage(sampleRate, maximumBlockSize);
 
     oversampling.prepare(maximumBlockSize);
     // Rows padded to whole groups of eight for blockTanh; the padding stays zero.
@@ -30,7 +29,7 @@ void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
     wetCompensationSamples = std::max(0, alignmentDelaySamples - oversamplingLatency);
 
     // The mix ramps at the host rate; gain and weights advance once per oversampled sample.
-    const int oversampledRamp = static_cast<int>(std::floor(oversamplingFactor * sampleRate * rampSeconds));
+    const int oversampledRamp = static_cast<int>(std::floor(oversamplingFactor * sampleRate * mixRampSeconds));
     gain.reset(oversampledRamp);
     for (auto& weight : typeWeights)
         weight.reset(oversampledRamp);

@@ -244,7 +244,10 @@ public:
     }
 
 protected:
-    void prepareStage(double sampleRate, int maximumBlockSize, double mixRampSeconds)
+    // Every stage's switch and mix move over this ramp.
+    static constexpr double mixRampSeconds = 0.02;
+
+    void prepareStage(double sampleRate, int maximumBlockSize)
     {
         const int mixRamp = static_cast<int>(std::floor(mixRampSeconds * sampleRate));
         mix.reset(mixRamp);

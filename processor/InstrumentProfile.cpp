@@ -33,9 +33,8 @@ constexpr std::array<RangeSetup, 3> rangeSetups = { {
 } };
 
 // Choosing a profile strings a bass with only its four playing strings wound, and gives the
-// humbucker guitar its shorter scale.
+// humbucker guitar its shorter scale (humbuckerGuitarScaleInches).
 constexpr int profileBassWoundStrings = 4;
-constexpr float humbuckerGuitarScaleInches = 24.75f;
 
 // Where each profile puts its pickups (fractions of the scale) and how stiff its strings are.
 struct ProfileSetup

@@ -19,14 +19,13 @@ constexpr float phaserFeedback = 0.25f;
 constexpr double chorusLineSeconds = 0.06;
 constexpr double flangerLineSeconds = 0.012;
 
-constexpr double mixRampSeconds = 0.02;
 constexpr double sweepRampSeconds = 0.05;
 } // namespace
 
 void ModulationStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
+    prepareStage(sampleRate, maximumBlockSize);
     for (size_t ch = 0; ch < 2; ++ch)
     {
         chorusLines[ch].resize(delayLineLength(chorusLineSeconds, sampleRate));

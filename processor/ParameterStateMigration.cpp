@@ -34,7 +34,6 @@ constexpr std::array<float, lastGaugeSet + 1> gaugeSetLowInches = { 0.042f, 0.04
 constexpr std::array<float, lastGaugeSet + 1> gaugeSetHighInches = { 0.009f, 0.010f, 0.011f, 0.012f };
 
 constexpr float bassScaleInches = 34.0f;
-constexpr float humbuckerGuitarScaleInches = 24.75f;
 constexpr float standardScaleInches = 25.5f;
 
 constexpr int bassRange = 2;

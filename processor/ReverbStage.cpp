@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr double mixRampSeconds = 0.02;
 // juce::Reverb's comb and all-pass lengths at 44.1 kHz, its right-channel spread and its own
 // parameter ramp.
 constexpr int reverbLongestComb = 1617;
@@ -17,7 +16,7 @@ constexpr double reverbRampSeconds = 0.01;
 void ReverbStage::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    prepareStage(sampleRate, maximumBlockSize, mixRampSeconds);
+    prepareStage(sampleRate, maximumBlockSize);
     reverb.setSampleRate(sampleRate);
 
     // Twice the longest loop through the combs and all-passes.
