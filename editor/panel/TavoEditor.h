@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/PanelDesignSize.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -20,8 +22,8 @@ public:
 
     TavoPanel& getPanel() { return *panel; }
 
-    static constexpr int designWidth = 1000;
-    static constexpr int designHeight = 660;
+    static constexpr int designWidth = panelDesignWidth;
+    static constexpr int designHeight = panelDesignHeight;
 
 private:
     std::unique_ptr<TavoPanel> panel;

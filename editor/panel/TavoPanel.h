@@ -4,6 +4,7 @@
 #include "editor/widgets/KragChoice.h"
 #include "editor/widgets/KragKnob.h"
 #include "editor/look/KragLookAndFeel.h"
+#include "editor/look/PanelDesignSize.h"
 #include "editor/widgets/KragReadout.h"
 #include "editor/widgets/ModelArrow.h"
 #include "editor/widgets/NavigationButton.h"
@@ -113,8 +114,8 @@ public:
     // Receives the English text of a file message instead of the warning box (tests).
     std::function<void(const juce::String& title, const juce::String& message)> fileMessageSink;
 
-    static constexpr int designWidth = 1000;
-    static constexpr int designHeight = 660;
+    static constexpr int designWidth = panelDesignWidth;
+    static constexpr int designHeight = panelDesignHeight;
     static constexpr int knobCount = static_cast<int>(KnobIndex::Count);
     static constexpr int stringSlots = maxStringSlots;
     static constexpr int fxSectionCount = 6;

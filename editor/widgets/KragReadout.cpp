@@ -13,9 +13,6 @@ using namespace PanelPalette;
 
 namespace
 {
-constexpr float valueFontHeight = 18.0f;
-constexpr float captionFontHeight = 12.0f;
-
 // The parameter's nearest legal value: its own snapping, else the nearest interval step, then
 // limited to its range (a range that ends at or below its start gives the start). JUCE's snap
 // leaves a snapping function's result unclamped, so the limit is applied again.

@@ -26,6 +26,9 @@ public:
     static constexpr int offValue = 128;
 
 private:
+    static constexpr float valueFontHeight = 18.0f;
+    static constexpr float captionFontHeight = 12.0f;
+
     void handleReadoutParameterChanged(float value);
     void commitReadoutText();
     void showValue(double value);

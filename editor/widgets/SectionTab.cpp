@@ -9,11 +9,6 @@
 
 using namespace PanelPalette;
 
-namespace
-{
-constexpr float designHeight = 37.0f; // the height at which the caption is 13 pixels high
-} // namespace
-
 SectionTab::SectionTab(const juce::String& caption, const tg::ui::Style* styleToUse)
     : juce::Button(caption)
     , style(styleToUse)

@@ -15,6 +15,8 @@ protected:
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
+    static constexpr float designHeight = 37.0f; // the height at which the caption is 13 pixels high
+
     const tg::ui::Style* style;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SectionTab)

@@ -6,9 +6,6 @@ namespace tg::ui
 {
 namespace
 {
-// The cross is drawn for a 66 x 58 button and scales with the smaller ratio.
-constexpr float designWidth = 66.0f;
-constexpr float designHeight = 58.0f;
 constexpr float halfArm = 7.0f;
 constexpr float strokeThickness = 1.6f;
 } // namespace

@@ -14,6 +14,10 @@ public:
     void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    // The cross is drawn for a 66 x 58 button and scales with the smaller ratio.
+    static constexpr float designWidth = 66.0f;
+    static constexpr float designHeight = 58.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutCloseButton)
 };
 } // namespace tg::ui

@@ -15,8 +15,6 @@ namespace tg::ui
 {
 namespace
 {
-constexpr float designWidth = 1000.0f;
-constexpr float designHeight = 660.0f;
 constexpr float headerHeight = 58.0f;
 // The wordmark's corner of the header closes the page like the close button.
 const juce::Rectangle<float> closeArea { 0.0f, 0.0f, 259.0f, headerHeight };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/PanelDesignSize.h"
 #include "ui/language/UiLanguage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,6 +52,9 @@ public:
     std::function<void(UiLanguage)> onLanguageChanged; // after the choice was stored and the page re-labelled
 
 private:
+    static constexpr float designWidth = panelDesignWidth;
+    static constexpr float designHeight = panelDesignHeight;
+
     std::unique_ptr<Impl> impl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutPanel)

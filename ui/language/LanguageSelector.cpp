@@ -8,8 +8,7 @@ namespace tg::ui
 {
 namespace
 {
-// Drawn at 25 pixels high on the 1000 x 660 page; everything scales with the height.
-constexpr float designHeight = 25.0f;
+// Sizes at the button's design height; everything scales with the height.
 constexpr float captionHeight = 13.0f;
 constexpr float cornerSize = 3.0f;
 

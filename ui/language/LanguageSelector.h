@@ -46,6 +46,9 @@ public:
     void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    // Drawn at 25 pixels high on the 1000 x 660 page; everything scales with the height.
+    static constexpr float designHeight = 25.0f;
+
     const Style& style;
 };
 } // namespace tg::ui

@@ -12,9 +12,6 @@ namespace
 {
 using namespace PanelPalette;
 
-constexpr float designWidth = 1000.0f;
-constexpr float designHeight = 660.0f;
-
 // Zones, left, top, right and bottom, in design units.
 const juce::Rectangle<float> saveZone { 800.0f, 100.0f, 30.0f, 30.0f };
 const juce::Rectangle<float> openZone { 842.0f, 100.0f, 30.0f, 30.0f };

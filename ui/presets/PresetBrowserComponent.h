@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/PanelDesignSize.h"
 #include "editor/look/PanelPalette.h"
 #include "editor/look/Style.h"
 #include "ui/presets/FactoryCatalogue.h"
@@ -104,6 +105,9 @@ public:
     int descriptionLayoutBuilds = 0;
 
 private:
+    static constexpr float designWidth = panelDesignWidth;
+    static constexpr float designHeight = panelDesignHeight;
+
     bool auditionAvailable() const;
     void startScrollAnimation();
     void scrollToCategory(int category);
