@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace audition_phrase_test
+{
 namespace
 {
 using Kind = PerformanceEventKind;
@@ -208,3 +210,4 @@ TEST(AuditionPhrasePlayback, AnotherPresetIsLoadedBeforeItsPhrasePlays)
     EXPECT_TRUE(processor.published().auditionActive.load());
     EXPECT_NE(ProcessorProbe::scheduler(processor).findPending(Kind::FretboardPluck, auditionKey(1)), nullptr);
 }
+} // namespace audition_phrase_test

@@ -13,12 +13,15 @@
 // Cabinet impulse responses loaded on the message thread while blocks run: the loader hands each
 // to the audio thread, which passes it to the convolution's own thread to build, and the message
 // thread frees what the audio thread has finished with.
+namespace cabinet_concurrency_test
+{
+using namespace impulse_response_echo;
+
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 } // namespace
-using namespace impulse_response_echo;
 
 // The chain alone, one click per block: the click's echo shows which response plays. Responses
 // follow one another faster than the convolution's thread builds them; the chain ends on the
@@ -98,3 +101,4 @@ TEST(ConcurrencyCabinet, ProcessorLoadsRaceTheAudioThread)
     EXPECT_FALSE(nonFinite.load());
     EXPECT_EQ(processor.getCabinetName(), "Cab 39");
 }
+} // namespace cabinet_concurrency_test

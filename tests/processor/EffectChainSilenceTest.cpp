@@ -16,6 +16,8 @@
 // A chain that skips its silent stages must sound exactly like one that runs them all: the same
 // script of silence, sound, tails, switches and parameter moves goes through both, sample for
 // sample.
+namespace effect_chain_silence_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -209,3 +211,4 @@ TEST(EffectChainSilence, SkippingSilentStagesChangesNothing)
         EXPECT_LE(worst, c.tolerance);
     }
 }
+} // namespace effect_chain_silence_test

@@ -14,6 +14,8 @@
 // A switched-off stage stops computing once its mix is 0 and its own tail has died away, and starts
 // again from rest when switched on. Each case plays the same signal and switches through two chains:
 // one whose switched-off stages rest and one whose stages all keep running, as every stage once did.
+namespace effect_chain_switching_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -213,3 +215,4 @@ TEST(EffectChainSwitching, TogglesAtAnyMomentMakeNoStep)
         EXPECT_LE(largestStep(restarted), 1.02f * largestStep(running));
     }
 }
+} // namespace effect_chain_switching_test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace effect_chain_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -440,3 +442,4 @@ TEST(EffectChain, ImpulseResponseHandOverIsLockFreeAndOnlyTheLastLoadPlays)
     chain->freeRetiredImpulseResponses();
     EXPECT_EQ(chain->retiredImpulseResponses.load(), nullptr);
 }
+} // namespace effect_chain_test

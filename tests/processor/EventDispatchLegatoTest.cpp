@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace event_dispatch_legato_test
+{
 namespace
 {
 using Kind = PerformanceEventKind;
@@ -152,3 +154,4 @@ TEST_F(LegatoDispatch, AStruckAgainSlapStringKeepsRinging)
     EXPECT_GT(voice.slap.levelFollower, 0.0);
     EXPECT_EQ(voice.slap.levelFollower, old.slap.levelFollower);
 }
+} // namespace event_dispatch_legato_test

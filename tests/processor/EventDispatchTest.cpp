@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace event_dispatch_test
+{
 namespace
 {
 using Kind = PerformanceEventKind;
@@ -486,3 +488,4 @@ TEST_F(DispatchFixture, StrumReleaseRespectsThePedalAndFadesTheScrape)
     handle(controller(Kind::Sustain, 1, 0.0f));
     EXPECT_TRUE(EngineProbe::voices(*engine)[0].releasing);
 }
+} // namespace event_dispatch_test

@@ -18,6 +18,8 @@
 // them again (the failure prints the new values). With TVG_GOLDEN_DUMP naming a folder, every
 // performance's samples are also written there, one raw float file each, so two builds can be
 // compared before a change of sound is recorded (tools/golden_compare.py).
+namespace golden_output_test
+{
 namespace
 {
 using Harness = ProcessorHarness;
@@ -294,3 +296,4 @@ void expectRecordedOutput(ModalKernelIsa kernel)
 TEST(GoldenOutput, GenericKernel) { expectRecordedOutput(ModalKernelIsa::Generic); }
 TEST(GoldenOutput, Avx2Kernel) { expectRecordedOutput(ModalKernelIsa::Avx2Fma); }
 TEST(GoldenOutput, Avx512Kernel) { expectRecordedOutput(ModalKernelIsa::Avx512); }
+} // namespace golden_output_test

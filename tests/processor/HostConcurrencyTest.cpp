@@ -14,6 +14,8 @@
 // What a host does on its message thread (restores, program changes, saves) and on its audio
 // thread (blocks, automation) at the same time. Under ThreadSanitizer these show the hand-overs
 // between the two have no data race; everywhere they show the instrument comes out whole.
+namespace host_concurrency_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -162,3 +164,4 @@ TEST(ProcessorLifecycle, LatencyIsReportedFromTheMessageThreadOnly)
         processor.removeListener(&listener);
     }
 }
+} // namespace host_concurrency_test

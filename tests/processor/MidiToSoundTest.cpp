@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace midi_to_sound_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -326,3 +328,4 @@ TEST(MidiToSound, ProcessBlockAllocatesNothingWhileNotesStartStealAndEnd)
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_GT(processor.published().peakLevel.load(), 0.0f);
 }
+} // namespace midi_to_sound_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace parameter_layout_test
+{
 namespace
 {
 enum class Kind
@@ -350,3 +352,4 @@ TEST(ParameterLayout, TableLayoutAndSettingsAgreeForEveryParameter)
         processor.setParameterById(spec.id, spec.defaultValue);
     }
 }
+} // namespace parameter_layout_test

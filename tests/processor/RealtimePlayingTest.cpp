@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace realtime_playing_test
+{
 // MIDI, programs and parameters from the host while notes sound (see harness/RealtimePlaying.h).
 using namespace realtime_playing;
 
@@ -170,3 +172,4 @@ TEST(RealtimePlaying, ParameterChangesBetweenBlocks)
     });
     expectFiniteAndSounding(out);
 }
+} // namespace realtime_playing_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace reset_fade_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -126,3 +128,4 @@ TEST(ResetFade, ResetsNeverClick)
                                afterSilence.begin() + 12800 + fadeSamples));
     }
 }
+} // namespace reset_fade_test

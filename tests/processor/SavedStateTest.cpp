@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace saved_state_test
+{
 using namespace state_test;
 
 namespace
@@ -425,3 +427,4 @@ TEST(SavedState, HostVisibleValuesEqualTheRestoredOnes)
         EXPECT_EQ(parameter->getValue(), parameter->convertTo0to1(source.processor().getParameterValue(id)));
     }
 }
+} // namespace saved_state_test

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace ui_event_queue_test
+{
 namespace
 {
 using Kind = PerformanceEventKind;
@@ -219,3 +221,4 @@ TEST(UiEventQueue, PluckHoldsItsStringUntilItsReleaseArrives)
     EXPECT_EQ(heldVoiceCount(processor), 0);
     EXPECT_TRUE(gestureTableEmpty(processor));
 }
+} // namespace ui_event_queue_test

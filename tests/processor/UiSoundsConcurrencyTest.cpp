@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace ui_sounds_concurrency_test
+{
 namespace
 {
 constexpr int blockSize = 64;
@@ -100,3 +102,4 @@ TEST(ConcurrencyUiSounds, EditorGesturesRaceTheAudioThreadWithoutLosingAnyReleas
     for (const uint64_t key : ProcessorProbe::heldGestures(processor))
         EXPECT_EQ(key, 0u);
 }
+} // namespace ui_sounds_concurrency_test
