@@ -123,11 +123,7 @@ target_link_libraries(TorvaleGuitar PUBLIC tvg_clang_quiet)
 
 set_target_properties(TorvaleGuitar PROPERTIES POSITION_INDEPENDENT_CODE ON)
 tvg_precompile_juce(TorvaleGuitar)
-tvg_unity_build(TorvaleGuitar ALONE
-    ${PROJECT_SOURCE_DIR}/processor/DelayStage.cpp
-    ${PROJECT_SOURCE_DIR}/processor/ModulationStage.cpp
-    ${PROJECT_SOURCE_DIR}/processor/ReverbStage.cpp
-    ${PROJECT_SOURCE_DIR}/processor/ParameterStateMigration.cpp)
+tvg_unity_build(TorvaleGuitar)
 
 # Tests, benchmarks and the editor library compile against the same JUCE headers and
 # configuration as the shared code. This goes through a separate target because the format
@@ -154,11 +150,7 @@ target_link_libraries(tvg_editor PUBLIC tvg_processor)
 if(TVG_PRECOMPILE_JUCE)
     target_precompile_headers(tvg_editor REUSE_FROM TorvaleGuitar)
 endif()
-tvg_unity_build(tvg_editor ALONE
-    ${PROJECT_SOURCE_DIR}/editor/widgets/KragReadout.cpp
-    ${PROJECT_SOURCE_DIR}/ui/about/AboutPanel.cpp
-    ${PROJECT_SOURCE_DIR}/ui/language/LanguageSelector.cpp
-    ${PROJECT_SOURCE_DIR}/ui/presets/PresetBrowserComponent.cpp)
+tvg_unity_build(tvg_editor)
 set_target_properties(tvg_editor PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON
