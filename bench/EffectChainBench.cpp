@@ -42,7 +42,7 @@ void BM_EffectChainAllStages(benchmark::State& state)
     EffectSettings settings;
     settings.driveEnabled = settings.modEnabled = settings.delayEnabled = settings.reverbEnabled = settings.cabEnabled =
         true;
-    settings.modType = 2; // every modulation type runs anyway; the phaser is the costliest to hear
+    settings.modType = 2; // the phaser: the costliest of the four
     chain.updateParameters(settings);
     chain.prepare(benchSampleRate, benchBlockSize);
 

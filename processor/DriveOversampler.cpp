@@ -1,6 +1,8 @@
 #include "processor/DriveOversampler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace
@@ -102,6 +104,12 @@ void DriveOversampler::Stage::reset()
             std::fill(history.begin(), history.end(), 0.0f);
 }
 
+void DriveOversampler::Stage::copyFirstChannelToSecond()
+{
+    for (auto* histories : { &upHistory, &downEven, &downOdd })
+        std::copy((*histories)[0].begin(), (*histories)[0].end(), (*histories)[1].begin());
+}
+
 float DriveOversampler::Stage::latency() const { return static_cast<float>(upOrder + downOrder) * 0.5f; }
 
 void DriveOversampler::Stage::up(int channel, const float* input, float* output, int n)
@@ -166,27 +174,49 @@ void DriveOversampler::reset()
 {
     for (auto& stage : stages)
         stage.reset();
+    // Both channels' filters are empty, so they hold the same past.
+    sameInputSamples = std::numeric_limits<int32_t>::max();
+    secondChannelBehind = false;
 }
 
 float DriveOversampler::getLatencyInSamples() const { return stages[0].latency() / 2.0f + stages[1].latency() / 4.0f; }
 
+// The histories of both stages, up and down, counted at the host rate, are within twice the latency.
+int DriveOversampler::memorySamples() const
+{
+    return 2 * static_cast<int>(std::ceil(getLatencyInSamples())) + 16;
+}
+
 std::array<float*, 2> DriveOversampler::processSamplesUp(const float* const* input, int m)
 {
-    for (int ch = 0; ch < 2; ++ch)
+    const bool sameInput = std::memcmp(input[0], input[1], sizeof(float) * static_cast<size_t>(m)) == 0;
+    const bool samePast = sameInputSamples >= memorySamples();
+    sameInputSamples = sameInput ? static_cast<int32_t>(std::min<int64_t>(int64_t { sameInputSamples } + m,
+                                                                          std::numeric_limits<int32_t>::max()))
+                                 : 0;
+    oneChannel = sameInput && samePast;
+    if (!oneChannel && secondChannelBehind)
+        for (auto& stage : stages)
+            stage.copyFirstChannelToSecond();
+    secondChannelBehind = oneChannel;
+
+    for (int ch = 0; ch < channelsRun(); ++ch)
     {
         const auto c = static_cast<size_t>(ch);
         stages[0].up(ch, input[ch], doubled[c].data(), m);
         stages[1].up(ch, doubled[c].data(), quadrupled[c].data(), 2 * m);
     }
-    return { quadrupled[0].data(), quadrupled[1].data() };
+    return { quadrupled[0].data(), quadrupled[oneChannel ? 0 : 1].data() };
 }
 
 void DriveOversampler::processSamplesDown(float* const* output, int m)
 {
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < channelsRun(); ++ch)
     {
         const auto c = static_cast<size_t>(ch);
         stages[1].down(ch, quadrupled[c].data(), doubled[c].data(), 2 * m);
         stages[0].down(ch, doubled[c].data(), output[ch], m);
     }
+    if (oneChannel)
+        std::memcpy(output[1], output[0], sizeof(float) * static_cast<size_t>(m));
 }

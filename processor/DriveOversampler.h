@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // Four times oversampling for the drive: two cascaded half-band equiripple FIR stages, the same
@@ -22,9 +23,15 @@ public:
     // Latency at the host rate, as juce::dsp::Oversampling reports it.
     float getLatencyInSamples() const;
 
+    // Samples of input after which the filters hold nothing of what came before.
+    int memorySamples() const;
+
     // `m` samples of each of two channels in; 4m samples per channel out, valid until the next
-    // call, shaped in place before processSamplesDown.
+    // call, shaped in place before processSamplesDown. Only the first `channelsRun()` of them
+    // need shaping: when both channels carry the same signal and the filters hold the same past,
+    // one channel is computed and stands for both.
     std::array<float*, 2> processSamplesUp(const float* const* input, int m);
+    int channelsRun() const { return oneChannel ? 1 : 2; }
     // The 4m shaped samples back down into `output` (two channels, m samples).
     void processSamplesDown(float* const* output, int m);
 
@@ -35,6 +42,7 @@ private:
         void design(float transitionUp, float stopbandUp, float transitionDown, float stopbandDown);
         void prepare(int maximumInput);
         void reset();
+        void copyFirstChannelToSecond();
         float latency() const;
         // `n` samples of `input` to 2n samples of `output`, per channel.
         void up(int channel, const float* input, float* output, int n);
@@ -52,4 +60,9 @@ private:
     std::array<Stage, 2> stages;
     // Per channel: the first stage's 2m samples and the second's 4m.
     std::array<std::vector<float>, 2> doubled, quadrupled;
+    // How long both inputs have been the same, whether this block runs one channel, and whether
+    // the second channel's filters were left behind (they would hold the first's).
+    int32_t sameInputSamples = 0;
+    bool oneChannel = false;
+    bool secondChannelBehind = false;
 };

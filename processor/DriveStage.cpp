@@ -36,9 +36,8 @@ void DriveStage::prepare(double newSampleRate, int maximumBlockSize)
 
     dcBlockerCoefficient = static_cast<float>(std::exp(-twoPi * dcBlockerCornerHz / sampleRate));
 
-    // The oversampler's filters are FIR: twice their latency of zero input leaves them empty.
-    const int oversamplerMemory = 2 * static_cast<int>(std::ceil(oversampling.getLatencyInSamples())) + 16;
-    memorySamples = std::max(ringLength, oversamplerMemory);
+    // The oversampler's filters are FIR: their memory's length of zero input leaves them empty.
+    memorySamples = std::max(ringLength, oversampling.memorySamples());
 }
 
 void DriveStage::setParameters(const EffectSettings& s)
@@ -74,6 +73,8 @@ void DriveStage::process(float* const* signal, int m)
 {
     const float* const* shaped = fed(signal, m);
     const auto up = oversampling.processSamplesUp(shaped, m);
+    // The engine plays one signal on both channels: the oversampler then runs one.
+    const int channels = oversampling.channelsRun();
     const int upCount = DriveOversampler::factor * m;
     const float fuzzOffset = std::tanh(fuzzBias);
 
@@ -97,8 +98,9 @@ void DriveStage::process(float* const* signal, int m)
         fuzz |= w2[i] != 0.0f;
     }
 
-    for (auto* samples : up)
+    for (int ch = 0; ch < channels; ++ch)
     {
+        float* samples = up[static_cast<size_t>(ch)];
         for (int i = 0; i < upCount; ++i)
             scaled[i] = g[i] * samples[i];
         if (overdrive)

@@ -76,6 +76,25 @@ int32_t ModulationStage::tailSamples() const
     return chorusLines[0].length() + flangerPasses * flangerLines[0].length();
 }
 
+void ModulationStage::updateAwakeEffects()
+{
+    const auto needed = [this](int type) {
+        const auto& weight = typeWeights[static_cast<size_t>(type)];
+        return weight.isSmoothing() || weight.getTargetValue() != 0.0f;
+    };
+    chorusAwake = needed(0);
+    flangerAwake = needed(1);
+    // The phaser's memory lasts a few milliseconds: it sleeps empty and wakes from rest.
+    const bool phaserNeeded = needed(2);
+    if (phaserAwake && !phaserNeeded)
+    {
+        for (auto& states : phaserStates)
+            states.fill(0.0f);
+        phaserLastOutput.fill(0.0f);
+    }
+    phaserAwake = phaserNeeded;
+}
+
 void ModulationStage::process(float* const* signal, int m)
 {
     const auto rateHz = static_cast<float>(sampleRate);
@@ -85,6 +104,7 @@ void ModulationStage::process(float* const* signal, int m)
     // What the lines and the phaser are fed: the signal, or while waking from rest its fade-in.
     const float* const* feed = fed(signal, m);
 
+    updateAwakeEffects();
     for (int i = 0; i < m; ++i)
     {
         const float mm = mix.getNextValue();
@@ -107,36 +127,52 @@ void ModulationStage::process(float* const* signal, int m)
             auto& chorusLine = chorusLines[ch];
             auto& flangerLine = flangerLines[ch];
 
-            const float chorusDelay =
-                std::clamp(static_cast<float>((chorusBaseSeconds + chorusSweepSeconds * dp * l) * rateHz), 1.0f,
-                           chorusLine.maxDelay());
-            const float flangerDelay =
-                std::clamp(static_cast<float>((flangerBaseSeconds + flangerSweepSeconds * dp * l) * rateHz), 1.0f,
-                           flangerLine.maxDelay());
-
-            const float chorus = chorusLine.read(chorusDelay);
+            // A sleeping effect's weight is exactly 0, and so is what it adds. The lines are
+            // still written, so an effect woken by a type change has its signal's past at once
+            // (the flanger's without its feedback, which builds up again within the crossfade).
+            float chorus = 0.0f;
+            if (chorusAwake)
+            {
+                const float chorusDelay =
+                    std::clamp(static_cast<float>((chorusBaseSeconds + chorusSweepSeconds * dp * l) * rateHz), 1.0f,
+                               chorusLine.maxDelay());
+                chorus = chorusLine.read(chorusDelay);
+            }
             chorusLine.write(in);
-            const float flanger = flangerLine.read(flangerDelay);
-            const float flangerInput = in + flangerFeedback * dp * flanger;
+
+            float flanger = 0.0f;
+            float flangerInput = in;
+            if (flangerAwake)
+            {
+                const float flangerDelay =
+                    std::clamp(static_cast<float>((flangerBaseSeconds + flangerSweepSeconds * dp * l) * rateHz), 1.0f,
+                               flangerLine.maxDelay());
+                flanger = flangerLine.read(flangerDelay);
+                flangerInput = in + flangerFeedback * dp * flanger;
+            }
             flangerLine.write(flangerInput);
             flangerWritten |= flangerInput != 0.0f;
 
-            // The sweep moves every sample; float is as precise as the coefficient it feeds.
-            const float centreHz =
-                std::min(static_cast<float>(phaserBaseHz)
-                             * std::exp(static_cast<float>(logPhaserSweepRatio) * (0.5f + 0.5f * dp * l)),
-                         maximumCentreHz);
-            const float t = std::tan(radiansPerHz * centreHz);
-            const float allPass = (1.0f - t) / (1.0f + t);
-            float u = in + phaserFeedback * dp * phaserLastOutput[ch];
-            for (auto& state : phaserStates[ch])
+            float phaser = 0.0f;
+            if (phaserAwake)
             {
-                const float y = state - allPass * u;
-                state = flushTinyFloat(allPass * y + u);
-                u = y;
+                // The sweep moves every sample; float is as precise as the coefficient it feeds.
+                const float centreHz =
+                    std::min(static_cast<float>(phaserBaseHz)
+                                 * std::exp(static_cast<float>(logPhaserSweepRatio) * (0.5f + 0.5f * dp * l)),
+                             maximumCentreHz);
+                const float t = std::tan(radiansPerHz * centreHz);
+                const float allPass = (1.0f - t) / (1.0f + t);
+                float u = in + phaserFeedback * dp * phaserLastOutput[ch];
+                for (auto& state : phaserStates[ch])
+                {
+                    const float y = state - allPass * u;
+                    state = flushTinyFloat(allPass * y + u);
+                    u = y;
+                }
+                phaser = u;
+                phaserLastOutput[ch] = phaser;
             }
-            const float phaser = u;
-            phaserLastOutput[ch] = phaser;
 
             const float tremolo = in * (1.0f - dp * (0.5f + 0.5f * l));
 

@@ -7,7 +7,7 @@
 
 // Modulation runs chorus, flanger, phaser and tremolo side by side, each from the same stereo LFO
 // (the right channel a quarter cycle ahead), and blends them by smoothed weights, so a type change
-// crossfades.
+// crossfades. An effect whose weight has settled at 0 is not computed.
 class ModulationStage : public EffectStage<ModulationStage>
 {
 public:
@@ -24,6 +24,8 @@ private:
     // A resting or silent block: the LFO, the smoothed values and the lines' write slots move on.
     void skipTime(int m);
     void clearMemory();
+    // Before a block: the effects whose weight is rising or above 0 are computed.
+    void updateAwakeEffects();
     int32_t tailSamples() const;
 
     double sampleRate = 48000.0;
@@ -38,4 +40,6 @@ private:
     std::array<float, 2> phaserLastOutput {};
 
     ZeroRun flangerWrites;
+    // Computed this block; the tremolo is one multiplication and always runs.
+    bool chorusAwake = true, flangerAwake = true, phaserAwake = true;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,7 +63,9 @@ TEST(BlockTanhTest, GivesTheLibraryTanhToTheBit)
 }
 
 // Up, a shaping step, and down, through both oversamplers over blocks of changing size: the same
-// samples and the same latency as JUCE's oversampler with the same two stages.
+// samples and the same latency as JUCE's oversampler with the same two stages. Runs of blocks with
+// the same signal on both channels, long and short, let ours compute one channel for both: the
+// stereo blocks after them must still match.
 TEST(DriveOversamplerTest, MatchesJuceOversamplingToTheBit)
 {
     constexpr int maximumBlock = 512;
@@ -79,25 +82,35 @@ TEST(DriveOversamplerTest, MatchesJuceOversamplingToTheBit)
     std::normal_distribution<float> noise(0.0f, 0.4f);
     juce::AudioBuffer<float> input(2, maximumBlock), expected(2, maximumBlock), actual(2, maximumBlock);
     const int blocks[] = { 128, 1, 77, 512, 33, 128, 7, 64 };
+    int blockIndex = 0, oneChannelBlocks = 0;
     for (int pass = 0; pass < 3; ++pass)
         for (int m : blocks)
         {
+            const bool twin = blockIndex++ % 3 != 2;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < m; ++i)
-                    input.setSample(ch, i, noise(random));
+                    input.setSample(ch, i, ch == 1 && twin ? input.getSample(0, i) : noise(random));
 
             auto up = reference.processSamplesUp(
                 juce::dsp::AudioBlock<const float>(input.getArrayOfReadPointers(), 2, 0, static_cast<size_t>(m)));
             ASSERT_EQ(static_cast<int>(up.getNumSamples()), DriveOversampler::factor * m);
             const auto ours = oversampler.processSamplesUp(input.getArrayOfReadPointers(), m);
+            const int channels = oversampler.channelsRun();
+            oneChannelBlocks += channels == 1 ? 1 : 0;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* mine = ours[static_cast<size_t>(std::min(ch, channels - 1))];
+                const float* theirs = up.getChannelPointer(static_cast<size_t>(ch));
+                for (int i = 0; i < DriveOversampler::factor * m; ++i)
+                    ASSERT_EQ(bitsOf(mine[i]), bitsOf(theirs[i])) << "up, block " << m << ", sample " << i;
+            }
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < DriveOversampler::factor * m; ++i)
                 {
                     float* theirs = up.getChannelPointer(static_cast<size_t>(ch));
-                    ASSERT_EQ(bitsOf(ours[static_cast<size_t>(ch)][i]), bitsOf(theirs[i]))
-                        << "up, block " << m << ", sample " << i;
                     theirs[i] = std::tanh(3.0f * theirs[i]);
-                    ours[static_cast<size_t>(ch)][i] = std::tanh(3.0f * ours[static_cast<size_t>(ch)][i]);
+                    if (ch < channels)
+                        ours[static_cast<size_t>(ch)][i] = std::tanh(3.0f * ours[static_cast<size_t>(ch)][i]);
                 }
 
             juce::dsp::AudioBlock<float> expectedBlock(expected.getArrayOfWritePointers(), 2, 0,
@@ -109,5 +122,6 @@ TEST(DriveOversamplerTest, MatchesJuceOversamplingToTheBit)
                     ASSERT_EQ(bitsOf(actual.getSample(ch, i)), bitsOf(expected.getSample(ch, i)))
                         << "down, block " << m << ", sample " << i;
         }
+    EXPECT_GT(oneChannelBlocks, 0) << "no block ran one channel";
 }
 } // namespace

@@ -215,4 +215,65 @@ TEST(EffectChainSwitching, TogglesAtAnyMomentMakeNoStep)
         EXPECT_LE(largestStep(restarted), 1.02f * largestStep(running));
     }
 }
+
+// A modulation type left at weight 0 is not computed; a change of type wakes the new one inside
+// the crossfade. Fully wet, every change at a random moment keeps the level up (no gap while the
+// new type's delay line would fill) and makes no step larger than the steady types make.
+TEST(EffectChainSwitching, ModulationTypeChangesCrossfadeWithoutGapOrStep)
+{
+    const auto playTypes = [](const std::function<int(int64_t)>& typeAt, double seconds) {
+        EffectChain chain;
+        EffectSettings settings;
+        settings.modEnabled = true;
+        settings.modMix = 1.0f;
+        settings.modDepth = 1.0f;
+        settings.modType = typeAt(0);
+        chain.updateParameters(settings);
+        chain.prepare(rate, block);
+        juce::AudioBuffer<float> buffer(2, block);
+        std::vector<float> out;
+        for (int64_t b = 0; b < static_cast<int64_t>(seconds * rate / block); ++b)
+        {
+            for (int i = 0; i < block; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample(channel, i, signalAt(b * block + i));
+            settings.modType = typeAt(b * block);
+            chain.updateParameters(settings);
+            chain.process(buffer, block);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+        }
+        return out;
+    };
+    const auto rms = [](const std::vector<float>& s, size_t from, size_t count) {
+        double sum = 0.0;
+        for (size_t i = from; i < from + count; ++i)
+            sum += static_cast<double>(s[i]) * s[i];
+        return std::sqrt(sum / static_cast<double>(count));
+    };
+
+    float steadyStep = 0.0f;
+    double quietestSteady = 1.0;
+    const auto window = static_cast<size_t>(0.005 * rate);
+    for (int type = 0; type < 4; ++type)
+    {
+        const auto steady = playTypes([type](int64_t) { return type; }, 1.0);
+        steadyStep = std::max(steadyStep, largestStep(steady, static_cast<size_t>(0.1 * rate)));
+        for (size_t at = static_cast<size_t>(0.1 * rate); at + window <= steady.size(); at += window)
+            quietestSteady = std::min(quietestSteady, rms(steady, at, window));
+    }
+
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int64_t> gap(block, static_cast<int64_t>(0.3 * rate));
+    std::vector<int64_t> changes;
+    for (int64_t at = static_cast<int64_t>(0.1 * rate); at < static_cast<int64_t>(6.0 * rate); at += gap(random))
+        changes.push_back(at);
+    const auto typeAt = [&changes](int64_t sample) {
+        const auto passed = std::upper_bound(changes.begin(), changes.end(), sample) - changes.begin();
+        return static_cast<int>((passed * 3) % 4); // every type follows every other in turn
+    };
+    const auto switching = playTypes(typeAt, 6.0);
+    EXPECT_LE(largestStep(switching, static_cast<size_t>(0.1 * rate)), 1.02f * steadyStep);
+    for (size_t at = static_cast<size_t>(0.1 * rate); at + window <= switching.size(); at += window)
+        ASSERT_GE(rms(switching, at, window), 0.7 * quietestSteady) << "a gap at " << at / rate << " s";
+}
 } // namespace effect_chain_switching_test
