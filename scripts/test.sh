@@ -22,6 +22,13 @@ tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_
 # A newcomer's first run of the standalone in a virtual display: pages, language, restart.
 bash tests/e2e/standalone_first_run.sh
 
+# The editor tests need an X display each: one virtual display per test running in parallel,
+# started once for the whole run rather than once per test program.
+display_pool=$(mktemp -d)
+trap 'sh tests/with-display.sh --stop-pool "$display_pool"' EXIT
+sh tests/with-display.sh --start-pool "$display_pool" "$jobs"
+export TVG_DISPLAY_POOL="$display_pool"
+
 # Every block a real-time section: the first lock, allocation or system call on the audio thread
 # fails the run.
 cmake --build build --parallel "$jobs" --target tvg_realtime_tests
