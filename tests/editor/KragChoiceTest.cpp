@@ -1,16 +1,17 @@
 #include "editor/widgets/KragChoice.h"
 #include "editor/look/KragLookAndFeel.h"
-#include "WidgetDriver.h"
+#include "EditorDriver.h"
 
 #include <gtest/gtest.h>
 
-using widget_driver::mouseEvent;
-using widget_driver::pump;
+#include <functional>
+#include <memory>
 
 namespace
 {
 
-// A host standing in for the panel: a choice box in it, drawn by the panel's look-and-feel.
+// A host standing in for the panel, in a window of its own: a choice box in it, drawn by the
+// panel's look-and-feel. Every press, drag and key reaches the box and its menu through the window.
 struct ChoiceFixture
 {
     KragLookAndFeel lookAndFeel;
@@ -18,6 +19,7 @@ struct ChoiceFixture
     KragChoice box;
     std::vector<LocalizedChoice> choices;
     int changes = 0;
+    std::unique_ptr<editor_driver::Window> window;
 
     explicit ChoiceFixture(juce::Rectangle<int> boxBounds = { 20, 20, 150, 30 },
                            juce::StringArray items = { "Standard", "Baritone", "Bass" })
@@ -29,61 +31,55 @@ struct ChoiceFixture
         box.setVisible(true);
         box.setSelectedId(1, juce::dontSendNotification);
         box.onChange = [this] { ++changes; };
+        window = std::make_unique<editor_driver::Window>(host);
     }
-    ~ChoiceFixture() { host.setLookAndFeel(nullptr); }
+    ~ChoiceFixture()
+    {
+        window.reset();
+        host.setLookAndFeel(nullptr);
+    }
 
     ChoiceMenu* menu() const { return box.getMenu(); }
 
-    // A click on the box: the box's own handlers, and the open menu's as a listener of the host.
-    void clickBox()
+    // Runs the message loop until `done` holds (a few seconds at most, for a loaded machine).
+    static bool waitFor(const std::function<bool()>& done)
     {
-        const auto e = mouseEvent(box, { 10.0f, 10.0f }, widget_driver::leftButton, { 10.0f, 10.0f });
-        box.mouseDown(e);
-        if (auto* m = menu())
-            m->mouseDown(e);
-        box.mouseUp(e);
-        if (auto* m = menu())
-            m->mouseUp(e);
+        for (int waited = 0; waited < 3000 && !done(); ++waited)
+            editor_driver::Window::pump(1);
+        return done();
     }
-    // Runs the message loop until a posted popup request has run and the menu has finished
-    // growing, or has closed and been dismissed (the animation takes 150 ms).
+    // Until a posted popup request has run and the menu has finished growing, or has closed and
+    // been dismissed (the animation takes 150 ms).
     void settle()
     {
-        pump(10);
-        for (int waited = 0; waited < 3000; waited += 10)
-        {
-            if (menu() == nullptr ? !box.isPopupActive() : !menu()->isClosing() && menu()->getProgress() >= 1.0f)
-                return;
-            pump(10);
-        }
+        editor_driver::Window::pump(10);
+        waitFor([this] {
+            return menu() == nullptr ? !box.isPopupActive() : !menu()->isClosing() && menu()->getProgress() >= 1.0f;
+        });
     }
+    void clickBox() { window->clickOn(box); }
     void openAndSettle()
     {
         clickBox();
         settle();
     }
+    void key(int code, juce::ModifierKeys mods = {}) { window->key(juce::KeyPress(code, mods, 0)); }
+    // The centre of a row in menu coordinates, and where that is in the window.
     juce::Point<float> rowCentre(int row) const
     {
         return { 40.0f, float(4 + row * menu()->getRowHeight() + menu()->getRowHeight() / 2) };
     }
-    // A press on the menu reaches it twice: as its own event and through the host's listeners.
+    juce::Point<float> onMenu(juce::Point<float> inMenu) { return window->top().getLocalPoint(menu(), inMenu); }
+    // A press on the menu at `at`, moved to `releaseAt` (menu coordinates) and released there.
     void pressMenu(juce::Point<float> at, juce::Point<float> releaseAt,
-                   juce::ModifierKeys mods = widget_driver::leftButton)
+                   juce::ModifierKeys button = editor_driver::leftButton)
     {
-        auto* m = menu();
-        const auto down = mouseEvent(*m, at, mods, at);
-        m->mouseDown(down);
-        m->mouseDown(down);
+        const auto to = onMenu(releaseAt);
+        window->press(onMenu(at), button);
         if (releaseAt != at)
-        {
-            const auto drag = mouseEvent(*m, releaseAt, mods, at);
-            m->mouseDrag(drag);
-            m->mouseDrag(drag);
-        }
-        const auto up = mouseEvent(*m, releaseAt, mods, at);
-        m->mouseUp(up);
-        if (menu() != nullptr)
-            m->mouseUp(up);
+            window->dragTo(to, 3);
+        window->release();
+        window->settle();
     }
 };
 } // namespace
@@ -94,25 +90,23 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
 {
     ChoiceFixture f;
     f.clickBox();
-    pump(5);
-    ASSERT_NE(f.menu(), nullptr);
+    ASSERT_TRUE(ChoiceFixture::waitFor([&f] { return f.menu() != nullptr; }));
     EXPECT_TRUE(f.box.isPopupActive());
     EXPECT_FALSE(f.menu()->opensUpwards());
     EXPECT_EQ(f.menu()->getComponentID(), "tg-choice-menu");
 
-    // A click on a row while the menu is still growing chooses nothing. Progress moves only in
-    // the timer callback, so it stays put between the steps below.
-    while (f.menu()->getProgress() < 0.5f)
-    {
-        juce::Thread::sleep(1);
-        f.menu()->timerCallback();
-    }
+    // A click on a row while the menu is still growing chooses nothing. The menu only grows, so
+    // a progress still short of the threshold after the release was short of it at the release.
+    ASSERT_TRUE(ChoiceFixture::waitFor([&f] { return f.menu()->getProgress() >= 0.4f; }));
     if (f.menu()->getProgress() < ChoiceMenu::chooseFromProgress) // unless the machine stalled
     {
         ASSERT_EQ(f.menu()->rowAt(f.rowCentre(0)), 0);
         f.pressMenu(f.rowCentre(0), f.rowCentre(0));
-        EXPECT_EQ(f.box.getSelectedId(), 1);
-        EXPECT_FALSE(f.menu()->isClosing());
+        if (f.menu()->getProgress() < ChoiceMenu::chooseFromProgress)
+        {
+            EXPECT_EQ(f.box.getSelectedId(), 1);
+            EXPECT_FALSE(f.menu()->isClosing());
+        }
     }
 
     f.settle();
@@ -120,11 +114,13 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
     EXPECT_EQ(f.menu()->getBounds(), juce::Rectangle<int>(20, 54, 150, 3 * 30 + 8));
 
     f.pressMenu(f.rowCentre(1), f.rowCentre(1).translated(0.0f, 6.0f)); // dragged: no choice
-    f.pressMenu(f.rowCentre(2), f.rowCentre(2), juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+    f.pressMenu(f.rowCentre(2), f.rowCentre(2), editor_driver::rightButton);
     EXPECT_EQ(f.box.getSelectedId(), 1);
     EXPECT_EQ(f.changes, 0);
+    ASSERT_NE(f.menu(), nullptr);
+    EXPECT_FALSE(f.menu()->isClosing());
 
-    f.pressMenu(f.rowCentre(1), f.rowCentre(1).translated(3.0f, 3.0f));
+    f.pressMenu(f.rowCentre(1), f.rowCentre(1).translated(2.0f, 2.0f)); // a wobble is still a click
     EXPECT_EQ(f.box.getSelectedId(), 2);
     EXPECT_EQ(f.changes, 1); // at once, not later
     ASSERT_NE(f.menu(), nullptr);
@@ -147,24 +143,27 @@ TEST(KragChoice, KeysMoveChooseAndClose)
 {
     ChoiceFixture f;
     f.openAndSettle();
-    auto* menu = f.menu();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey))); // no hovered row: JUCE's key
-    EXPECT_FALSE(menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_NE(f.menu(), nullptr);
+    EXPECT_TRUE(f.menu()->hasKeyboardFocus(false));
+    f.key(juce::KeyPress::returnKey); // no hovered row: nothing to choose
+    f.key(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(f.menu()->getHoverIndex(), -1);
+    EXPECT_FALSE(f.menu()->isClosing());
+    EXPECT_EQ(f.box.getSelectedId(), 1);
     for (int expected : { 1, 2, 2 })
     {
-        EXPECT_TRUE(menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
-        EXPECT_EQ(menu->getHoverIndex(), expected);
+        f.key(juce::KeyPress::downKey);
+        EXPECT_EQ(f.menu()->getHoverIndex(), expected);
     }
-    EXPECT_TRUE(menu->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
-    EXPECT_TRUE(menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    f.key(juce::KeyPress::upKey);
+    f.key(juce::KeyPress::returnKey);
     EXPECT_EQ(f.box.getSelectedId(), 2);
     f.settle();
     EXPECT_EQ(f.menu(), nullptr);
 
     f.openAndSettle();
     ASSERT_NE(f.menu(), nullptr);
-    EXPECT_TRUE(f.menu()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    f.key(juce::KeyPress::escapeKey);
     f.settle();
     EXPECT_EQ(f.menu(), nullptr);
     EXPECT_FALSE(f.box.isPopupActive());
@@ -181,7 +180,7 @@ TEST(KragChoice, SingleItemKeepsTheHoverOnItsRow)
     ASSERT_NE(f.menu(), nullptr);
     for (const int key : { juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::downKey })
     {
-        f.menu()->keyPressed(juce::KeyPress(key));
+        f.key(key);
         EXPECT_EQ(f.menu()->getHoverIndex(), 0);
     }
 }
@@ -219,24 +218,44 @@ TEST(KragChoice, OpensWhereItFits)
     }
 }
 
-// Hiding the box removes its menu at once; a dismissal posted by that menu finds a newer menu
-// generation and leaves the next menu alone.
+// Hiding the box removes its menu at once, open or closed with its dismissal still on its way; a
+// dismissal posted by a dropped menu leaves the next menu alone.
 TEST(KragChoice, HidingTheBoxDropsItsMenu)
 {
     ChoiceFixture f;
     f.openAndSettle();
     ASSERT_NE(f.menu(), nullptr);
-    f.menu()->requestClose();
-    // The close ends (and posts its dismissal) in the timer callback that finds the animation over;
-    // the message loop stays still, so the dismissal waits.
-    for (int waited = 0; waited < 3000 && f.menu()->isVisible(); ++waited)
-    {
-        juce::Thread::sleep(1);
-        f.menu()->timerCallback();
-    }
-    ASSERT_FALSE(f.menu()->isVisible());
-    f.box.setVisible(false);
+    f.box.setVisible(false); // its page is left while the menu is open
     EXPECT_EQ(f.menu(), nullptr);
+    EXPECT_FALSE(f.box.isPopupActive());
+    EXPECT_EQ(f.host.getNumChildComponents(), 1);
+    f.box.setVisible(true);
+
+    // The close ends in the timer callback that finds the animation over: the menu hides, then
+    // posts its dismissal. An update posted when it hides hides the box before the dismissal runs.
+    f.openAndSettle();
+    ASSERT_NE(f.menu(), nullptr);
+    struct HideOnClose : juce::ComponentListener
+    {
+        explicit HideOnClose(KragChoice& b)
+            : box(&b)
+        {
+        }
+        void componentVisibilityChanged(juce::Component& menu) override
+        {
+            if (!menu.isVisible())
+                juce::MessageManager::callAsync([b = box] {
+                    if (b != nullptr)
+                        b->setVisible(false);
+                });
+        }
+        juce::Component::SafePointer<KragChoice> box;
+    } hideOnClose(f.box);
+    f.menu()->addComponentListener(&hideOnClose);
+    f.key(juce::KeyPress::escapeKey);
+    ASSERT_TRUE(ChoiceFixture::waitFor([&f] { return !f.box.isVisible(); }));
+    EXPECT_EQ(f.menu(), nullptr);
+    f.settle();
     EXPECT_FALSE(f.box.isPopupActive());
     f.box.setVisible(true);
     f.clickBox();
@@ -260,11 +279,10 @@ TEST(KragChoice, HandlerMayHideItsOwnBox)
         const int row = f.box.getSelectedId() == 3 ? 1 : 2;
         if (byKey)
         {
-            auto* menu = f.menu();
-            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            f.key(juce::KeyPress::downKey);
             if (row == 1)
-                menu->keyPressed(juce::KeyPress(juce::KeyPress::upKey));
-            menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+                f.key(juce::KeyPress::upKey);
+            f.key(juce::KeyPress::returnKey);
         }
         else
         {
@@ -284,6 +302,17 @@ TEST(KragChoice, HandlerMayHideItsOwnBox)
 TEST(KragChoice, BoxThatCannotOpenStaysAlive)
 {
     juce::LookAndFeel_V4 foreign;
+    // The press that asks for the popup also disables the box's page, before the request runs.
+    struct DisableOnPress : juce::MouseListener
+    {
+        juce::Component* page = nullptr;
+        void mouseDown(const juce::MouseEvent&) override
+        {
+            if (page != nullptr)
+                page->setEnabled(false);
+        }
+    };
+    DisableOnPress disableOnPress;
     struct Row
     {
         const char* why;
@@ -291,8 +320,14 @@ TEST(KragChoice, BoxThatCannotOpenStaysAlive)
         std::function<void(ChoiceFixture&)> mendIt;
     };
     const Row rows[] = {
-        { "parent disabled", [](ChoiceFixture& f) { f.host.setEnabled(false); },
-          [](ChoiceFixture& f) { f.host.setEnabled(true); } },
+        { "page disabled by the press", [&disableOnPress](ChoiceFixture& f) {
+             disableOnPress.page = &f.host;
+             f.box.addMouseListener(&disableOnPress, true);
+         },
+          [&disableOnPress](ChoiceFixture& f) {
+              f.box.removeMouseListener(&disableOnPress);
+              f.host.setEnabled(true);
+          } },
         { "no items", [](ChoiceFixture& f) { f.box.clear(juce::dontSendNotification); },
           [](ChoiceFixture& f) { f.box.addItem("Standard", 1); } },
         { "foreign look-and-feel", [&foreign](ChoiceFixture& f) { f.box.setLookAndFeel(&foreign); },
@@ -303,10 +338,8 @@ TEST(KragChoice, BoxThatCannotOpenStaysAlive)
         SCOPED_TRACE(row.why);
         ChoiceFixture f;
         row.breakIt(f);
-        // Return asks for the popup whatever the box's state; JUCE marks the menu active first.
-        EXPECT_TRUE(f.box.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
-        EXPECT_TRUE(f.box.isPopupActive());
-        pump(20);
+        f.clickBox();
+        f.settle();
         EXPECT_EQ(f.menu(), nullptr);
         EXPECT_FALSE(f.box.isPopupActive());
 

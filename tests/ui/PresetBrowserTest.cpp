@@ -1,18 +1,20 @@
 #include "editor/look/Style.h"
 #include "ui/presets/FactoryCatalogue.h"
 #include "ui/presets/PresetBrowserComponent.h"
+#include "../editor/EditorDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
-using tg::ui::BrowserZone;
 using tg::ui::PresetBrowserComponent;
 using tg::ui::UiLanguage;
 
 namespace
 {
-// A browser over the full catalogue, shown at the design size, recording every callback.
+// A browser over the full catalogue, shown at the design size in a window of its own, recording
+// every callback. Clicks, keys and the wheel reach it through the window.
 struct BrowserFixture
 {
     BrowserFixture()
@@ -20,47 +22,31 @@ struct BrowserFixture
     {
         browser.setCategories(tg::ui::buildFactoryCatalogue());
         browser.setBounds(0, 0, 1000, 660);
-        browser.setVisible(true);
         browser.onPresetHighlighted = [this](int i) { calls.push_back("highlight " + juce::String(i)); };
         browser.onPresetChosen = [this](int i) { calls.push_back("choose " + juce::String(i)); };
         browser.onCancel = [this] { calls.push_back("cancel"); };
         browser.onAuditionToggled = [this](int i) { calls.push_back("audition " + juce::String(i)); };
         browser.onSavePreset = [this] { calls.push_back("save"); };
         browser.onOpenPreset = [this] { calls.push_back("open"); };
+        window = std::make_unique<editor_driver::Window>(browser);
+        open();
     }
 
-    juce::MouseEvent event(float x, float y, int clicks = 1)
+    // As the editor opens it: shown, with the keyboard focus.
+    void open()
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 { x, y },
-                 {},
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 &browser,
-                 &browser,
-                 now,
-                 { x, y },
-                 now,
-                 clicks,
-                 false };
+        browser.setVisible(true);
+        browser.grabKeyboardFocus();
     }
-
-    void click(float x, float y, int clicks = 1) { browser.mouseUp(event(x, y, clicks)); }
-
-    bool key(int code, juce::ModifierKeys modifiers = {})
+    void click(float x, float y) { window->click({ x, y }); }
+    void doubleClick(float x, float y) { window->doubleClick({ x, y }); }
+    void key(int code, juce::ModifierKeys modifiers = {}) { window->key(juce::KeyPress(code, modifiers, 0)); }
+    void wheel(float x, float y, float deltaY) { window->wheel({ x, y }, deltaY); }
+    // The list at rest at `value`.
+    void at(float value)
     {
-        return browser.keyPressed(juce::KeyPress(code, modifiers, 0));
-    }
-
-    void wheel(float x, float y, float deltaY)
-    {
-        juce::MouseWheelDetails details {};
-        details.deltaY = deltaY;
-        browser.mouseWheelMove(event(x, y), details);
+        browser.scrollPosition = browser.scrollTarget = value;
+        browser.stopTimer();
     }
 
     juce::String takeCalls()
@@ -75,6 +61,7 @@ struct BrowserFixture
     tg::ui::Style style;
     PresetBrowserComponent browser;
     std::vector<juce::String> calls;
+    std::unique_ptr<editor_driver::Window> window;
 };
 
 // The design-space centre of list row n with the list at rest at `scroll`.
@@ -90,98 +77,105 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
     EXPECT_EQ(b.rows[3].preset, 2);
     EXPECT_EQ(b.findPresetRow(5, 3), 19); // "MM / Five String"
     EXPECT_EQ(b.selectedIndex(), 0);
+    EXPECT_EQ(b.highlightedCategory, 0);
 
+    // What a click at each place does, in order, with the list at rest at the top.
     struct ZoneRow
     {
         float x, y;
-        BrowserZone zone;
-        int row;
+        const char* calls;
+        int highlightedCategory;
     };
     // clang-format off
     const ZoneRow zones[] = {
-        { 800, 100, BrowserZone::Save, 0 },   { 829.9f, 129.9f, BrowserZone::Save, 0 },
-        { 830, 110, BrowserZone::None, -1 },  { 842, 100, BrowserZone::Open, 0 },
-        { 714, 498, BrowserZone::Load, 0 },   { 602, 531, BrowserZone::Cancel, 0 },
-        { 570, 510, BrowserZone::None, -1 },  // audition without isPresetAvailable
-        { 106, 98, BrowserZone::CategoryRow, 0 }, { 200, 98 + 62 * 6 + 57, BrowserZone::CategoryRow, 6 },
-        { 200, 98 + 62 * 7, BrowserZone::None, -1 }, { 300, 110, BrowserZone::None, -1 }, // header row
-        { 300, 150, BrowserZone::PresetRow, 1 }, { 522, 99 + 51 * 7 + 1, BrowserZone::PresetRow, 7 },
-        { 300, 506.9f, BrowserZone::None, -1 }, // the gap between rows 7 and 8
+        { 800, 100, "save", 0 },        { 829.9f, 129.9f, "save", 0 },
+        { 830, 110, "", 0 },            { 842, 100, "open", 0 },
+        { 714, 498, "choose 0", 0 },    { 602, 531, "cancel", 0 },
+        { 570, 510, "", 0 },            // audition without isPresetAvailable
+        { 200, 98 + 62 * 6 + 57, "", 6 }, { 106, 98, "", 0 }, // category rows
+        { 200, 98 + 62 * 7, "", 0 },    { 300, 110, "", 0 }, // below the categories; a header row
+        { 522, 99 + 51 * 7 + 1, "highlight 3", 2 }, { 300, 150, "highlight 0", 0 }, // preset rows 7 and 1
+        { 300, 506.9f, "", 0 },         // the gap between rows 7 and 8
     };
     // clang-format on
     for (const auto& z : zones)
     {
         SCOPED_TRACE(juce::String(z.x) + ", " + juce::String(z.y));
-        const auto hit = b.hitTestBrowser({ z.x, z.y });
-        EXPECT_EQ(hit.zone, z.zone);
-        EXPECT_EQ(hit.row, z.row);
+        f.at(0.0f);
+        f.click(z.x, z.y);
+        EXPECT_EQ(f.takeCalls(), z.calls);
+        EXPECT_EQ(b.highlightedCategory, z.highlightedCategory);
+        if (!b.isVisible())
+            f.open();
     }
     b.isPresetAvailable = [](int index) { return index >= 0 && index < 19; };
-    EXPECT_EQ(b.hitTestBrowser({ 570, 510 }).zone, BrowserZone::Audition);
+    f.click(570, 510);
+    EXPECT_EQ(f.takeCalls(), "audition 0");
 
-    // The list moves only as far as needed to show the selection.
-    b.selectPreset(20);
-    EXPECT_EQ(b.scrollTarget, 13.0f);
+    // The list moves only as far as needed to show the selection: the selected row ends up at
+    // the bottom when it was below, at the top when it was above, and stays when it was shown.
+    f.click(150, 98 + 62 * 5 + 20); // "Bass": rows 15 (header) to 23
+    f.wheel(400, 300, 10.0f);
+    EXPECT_EQ(b.scrollTarget, 0.0f);
+    f.key(juce::KeyPress::downKey); // row 16
+    EXPECT_EQ(b.scrollTarget, 9.0f);
     EXPECT_TRUE(b.isTimerRunning());
-    b.selectPreset(3);
-    EXPECT_EQ(b.scrollTarget, 3.0f);
-    b.selectPreset(9);
-    EXPECT_EQ(b.scrollTarget, 3.0f);
-    EXPECT_EQ(f.takeCalls(), "highlight 10, highlight 12, highlight 4");
-    b.selectPreset(9); // same index: no highlight
-    b.selectPreset(4); // a header row
-    EXPECT_EQ(f.takeCalls(), "");
+    f.key(juce::KeyPress::upKey); // wraps to row 23
+    EXPECT_EQ(b.scrollTarget, 16.0f);
+    f.wheel(400, 300, -1.0f);
+    EXPECT_EQ(b.scrollTarget, 23.0f);
+    f.key(juce::KeyPress::downKey); // wraps to row 16
+    EXPECT_EQ(b.scrollTarget, 16.0f);
+    f.key(juce::KeyPress::downKey); // row 17, shown
+    EXPECT_EQ(b.scrollTarget, 16.0f);
+    EXPECT_EQ(f.takeCalls(), "highlight 6, highlight 15, highlight 6, highlight 7");
 
     // The animation eases toward the target and stops there.
-    b.scrollPosition = 0.0f;
-    for (int step = 0; step < 200 && b.isTimerRunning(); ++step)
-    {
-        b.lastScrollTime -= 16.0;
-        b.timerCallback();
-    }
+    for (int waited = 0; waited < 5000 && b.isTimerRunning(); ++waited)
+        editor_driver::Window::pump(1);
     EXPECT_FALSE(b.isTimerRunning());
-    EXPECT_EQ(b.scrollPosition, 3.0f);
+    EXPECT_EQ(b.scrollPosition, 16.0f);
 }
 
 TEST(PresetBrowser, MouseKeysAndWheel)
 {
     BrowserFixture f;
     auto& b = f.browser;
-    const auto at = [&b](float value) {
-        b.scrollPosition = b.scrollTarget = value;
-        b.stopTimer();
-    };
+    const auto categoryAt = [](int category) { return 98.0f + 62.0f * static_cast<float>(category) + 20.0f; };
 
     // A category click highlights it and brings its header to the top; the selection stays.
-    f.click(150, 98 + 62 * 5 + 20);
+    f.click(150, categoryAt(5));
     EXPECT_EQ(b.highlightedCategory, 5);
     EXPECT_EQ(b.scrollTarget, 15.0f);
     EXPECT_EQ(b.selectedIndex(), 0);
-    EXPECT_TRUE(f.key(juce::KeyPress::downKey)); // position 0 of the highlighted category
+    f.key(juce::KeyPress::downKey); // position 0 of the highlighted category
     EXPECT_EQ(b.selectedIndex(), 6);
-    EXPECT_TRUE(f.key(juce::KeyPress::upKey));
+    f.key(juce::KeyPress::upKey);
     EXPECT_EQ(b.selectedIndex(), 15); // wraps to the category's last preset
-    EXPECT_TRUE(f.key(juce::KeyPress::downKey));
+    f.key(juce::KeyPress::downKey);
     EXPECT_EQ(b.selectedIndex(), 6);
     EXPECT_EQ(f.takeCalls(), "highlight 6, highlight 15, highlight 6");
 
-    b.highlightedCategory = 1; // "T / Bridge": one preset
-    EXPECT_TRUE(f.key(juce::KeyPress::downKey));
-    EXPECT_TRUE(f.key(juce::KeyPress::downKey));
+    f.click(150, categoryAt(1)); // "T / Bridge": one preset
+    f.key(juce::KeyPress::downKey);
+    f.key(juce::KeyPress::downKey);
     EXPECT_EQ(b.selectedIndex(), 2);
-    b.highlightedCategory = 0;
-    EXPECT_TRUE(f.key(juce::KeyPress::leftKey));
+    EXPECT_EQ(f.takeCalls(), "highlight 2");
+    f.click(150, categoryAt(0));
+    f.key(juce::KeyPress::leftKey);
     EXPECT_EQ(b.highlightedCategory, 6);
-    EXPECT_TRUE(f.key(juce::KeyPress::rightKey));
+    f.key(juce::KeyPress::rightKey);
     EXPECT_EQ(b.highlightedCategory, 0);
     EXPECT_EQ(b.selectedIndex(), 2);
-    EXPECT_FALSE(f.key(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier));
-    EXPECT_FALSE(f.key(juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier));
-    EXPECT_FALSE(f.key('a'));
-    f.takeCalls();
+    f.key(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier);
+    f.key(juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier);
+    f.key('a');
+    EXPECT_EQ(b.selectedIndex(), 2);
+    EXPECT_EQ(f.takeCalls(), "");
+    EXPECT_TRUE(b.isVisible());
 
     // The wheel scrolls only over the list column, within the rows.
-    at(0.0f);
+    f.at(0.0f);
     f.wheel(150, 300, -1.0f);
     f.wheel(700, 300, -1.0f);
     EXPECT_EQ(b.scrollTarget, 0.0f);
@@ -194,13 +188,13 @@ TEST(PresetBrowser, MouseKeysAndWheel)
     EXPECT_EQ(b.scrollTarget, 0.0f);
 
     // Without isPresetAvailable the audition button is dead, to the mouse and to Space.
-    at(0.0f);
+    f.at(0.0f);
     f.click(575, 515);
-    EXPECT_TRUE(f.key(juce::KeyPress::spaceKey));
+    f.key(juce::KeyPress::spaceKey);
     EXPECT_EQ(f.takeCalls(), "");
     b.isPresetAvailable = [](int index) { return index >= 0; };
     f.click(575, 515);
-    EXPECT_TRUE(f.key(juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier));
+    f.key(juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier);
     f.click(815, 115);
     f.click(857, 115);
     f.click(300, 530);                 // inside the box, on no zone
@@ -209,30 +203,30 @@ TEST(PresetBrowser, MouseKeysAndWheel)
     EXPECT_TRUE(b.isVisible());
 
     // A double-click selects, then chooses and hides; a click outside the box cancels.
-    f.click(300, rowCentreY(1, 0.0f), 2);
+    f.doubleClick(300, rowCentreY(1, 0.0f));
     EXPECT_EQ(f.takeCalls(), "highlight 0, choose 0");
     EXPECT_FALSE(b.isVisible());
-    b.setVisible(true);
+    f.open();
     f.click(100, 300);
     EXPECT_EQ(f.takeCalls(), "cancel");
     EXPECT_FALSE(b.isVisible());
-    b.setVisible(true);
+    f.open();
     f.click(800, 510); // CONFIRM
-    b.setVisible(true);
+    f.open();
     f.click(650, 510); // CANCEL
-    b.setVisible(true);
-    EXPECT_TRUE(f.key(juce::KeyPress::returnKey));
-    b.setVisible(true);
-    EXPECT_TRUE(f.key(juce::KeyPress::escapeKey));
+    f.open();
+    f.key(juce::KeyPress::returnKey);
+    f.open();
+    f.key(juce::KeyPress::escapeKey);
     EXPECT_EQ(f.takeCalls(), "choose 0, cancel, choose 0, cancel");
 
     // A selection that resolves to no preset chooses nothing and auditions -1.
-    b.setVisible(true);
+    f.open();
     b.selectedPreset = 7;
-    EXPECT_TRUE(f.key(juce::KeyPress::returnKey));
+    f.key(juce::KeyPress::returnKey);
     f.click(800, 510);
     b.isPresetAvailable = [](int) { return true; };
-    EXPECT_TRUE(f.key(juce::KeyPress::spaceKey));
+    f.key(juce::KeyPress::spaceKey);
     EXPECT_EQ(f.takeCalls(), "audition -1");
     EXPECT_TRUE(b.isVisible());
 }
