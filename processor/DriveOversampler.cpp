@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
 
 namespace
@@ -175,25 +174,20 @@ void DriveOversampler::reset()
     for (auto& stage : stages)
         stage.reset();
     // Both channels' filters are empty, so they hold the same past.
-    sameInputSamples = std::numeric_limits<int32_t>::max();
+    sameInputSamples = sameInputSaturation;
     secondChannelBehind = false;
 }
 
 float DriveOversampler::getLatencyInSamples() const { return stages[0].latency() / 2.0f + stages[1].latency() / 4.0f; }
 
 // The histories of both stages, up and down, counted at the host rate, are within twice the latency.
-int DriveOversampler::memorySamples() const
-{
-    return 2 * static_cast<int>(std::ceil(getLatencyInSamples())) + 16;
-}
+int DriveOversampler::memorySamples() const { return 2 * static_cast<int>(std::ceil(getLatencyInSamples())) + 16; }
 
 std::array<float*, 2> DriveOversampler::processSamplesUp(const float* const* input, int m)
 {
     const bool sameInput = std::memcmp(input[0], input[1], sizeof(float) * static_cast<size_t>(m)) == 0;
     const bool samePast = sameInputSamples >= memorySamples();
-    sameInputSamples = sameInput ? static_cast<int32_t>(std::min<int64_t>(int64_t { sameInputSamples } + m,
-                                                                          std::numeric_limits<int32_t>::max()))
-                                 : 0;
+    sameInputSamples = sameInput ? std::min(sameInputSamples + m, sameInputSaturation) : 0;
     oneChannel = sameInput && samePast;
     if (!oneChannel && secondChannelBehind)
         for (auto& stage : stages)

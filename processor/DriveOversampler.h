@@ -62,6 +62,7 @@ private:
     std::array<std::vector<float>, 2> doubled, quadrupled;
     // How long both inputs have been the same, whether this block runs one channel, and whether
     // the second channel's filters were left behind (they would hold the first's).
+    static constexpr int32_t sameInputSaturation = 1 << 30;
     int32_t sameInputSamples = 0;
     bool oneChannel = false;
     bool secondChannelBehind = false;

@@ -320,10 +320,11 @@ TEST(KragChoice, BoxThatCannotOpenStaysAlive)
         std::function<void(ChoiceFixture&)> mendIt;
     };
     const Row rows[] = {
-        { "page disabled by the press", [&disableOnPress](ChoiceFixture& f) {
-             disableOnPress.page = &f.host;
-             f.box.addMouseListener(&disableOnPress, true);
-         },
+        { "page disabled by the press",
+          [&disableOnPress](ChoiceFixture& f) {
+              disableOnPress.page = &f.host;
+              f.box.addMouseListener(&disableOnPress, true);
+          },
           [&disableOnPress](ChoiceFixture& f) {
               f.box.removeMouseListener(&disableOnPress);
               f.host.setEnabled(true);
