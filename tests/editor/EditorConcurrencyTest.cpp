@@ -1,3 +1,4 @@
+#include "EditorDriver.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 #include "editor/widgets/StringArtwork.h"
@@ -9,8 +10,9 @@
 #include <memory>
 
 // The editor opened, played, painted and closed on the message thread (this one) while the audio
-// thread runs blocks with notes sounding. Under ThreadSanitizer this shows the editor reads what
-// the audio thread publishes, and sends it gestures, without a data race.
+// thread runs blocks with notes sounding, its drawn neck played through the host's window. Under
+// ThreadSanitizer this shows the editor reads what the audio thread publishes, and sends it
+// gestures, without a data race.
 TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
 {
     constexpr int blockSize = 128;
@@ -31,35 +33,45 @@ TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
-        editor->setVisible(true); // as the host's window shows it
         auto* artwork = dynamic_cast<StringArtwork*>(widget_driver::findById(*editor, "tg-fretboard"));
         ASSERT_NE(artwork, nullptr);
-
-        // A string pressed, dragged and let go where the editor's hit test finds it.
-        const auto onArtwork = [&](float fret, float y) {
-            return juce::Point<float>(StringArtwork::fretX(fret) * static_cast<float>(artwork->getWidth())
-                                          / StringArtwork::designWidth,
-                                      y * static_cast<float>(artwork->getHeight()) / StringArtwork::designHeight);
-        };
-        const float stringY = StringArtwork::stringY(round % 6, 6);
-        const auto pressAt = onArtwork(5.0f + static_cast<float>(round), stringY) - juce::Point<float>(3.0f, 0.0f);
-        auto* target = editor->getComponentAt(editor->getLocalPoint(artwork, pressAt).roundToInt());
-        ASSERT_EQ(target, artwork);
-        target->mouseDown(widget_driver::mouseEvent(*target, pressAt, widget_driver::leftButton, pressAt));
-
-        for (int frame = 0; frame < 4; ++frame)
         {
-            widget_driver::pump(35); // the editor's timer reads what the blocks published
-            const auto image = render_probe::snapshot(*editor);
-            EXPECT_GT(render_probe::countInk(image), 0);
-            if (frame == 1)
+            editor_driver::Window window(*editor); // the host's window shows it
+
+            // A string pressed behind a fret, slid to another and let go, where a player's hand is.
+            const auto onArtwork = [&](float fret, float y) {
+                return window.top().getLocalPoint(
+                    artwork, juce::Point<float>(StringArtwork::fretX(fret) * static_cast<float>(artwork->getWidth())
+                                                    / StringArtwork::designWidth,
+                                                y * static_cast<float>(artwork->getHeight())
+                                                    / StringArtwork::designHeight));
+            };
+            const float fret = 5.0f + static_cast<float>(round);
+            const float stringY = StringArtwork::stringY(round % 6, 6);
+            const auto pressAt = onArtwork(fret, stringY) - juce::Point<float>(3.0f, 0.0f);
+            ASSERT_EQ(window.componentAt(pressAt), artwork);
+            window.press(pressAt);
+            EXPECT_TRUE(artwork->isGestureRunning());
+            EXPECT_NEAR(artwork->getAuditionFret(), fret, 1.0e-3f);
+
+            for (int frame = 0; frame < 4; ++frame)
             {
-                const auto dragTo = onArtwork(8.0f, stringY);
-                target->mouseDrag(widget_driver::mouseEvent(*target, dragTo, widget_driver::leftButton, pressAt, true));
+                window.pump(35); // the editor's timer reads what the blocks published
+                const auto image = render_probe::snapshot(*editor);
+                EXPECT_GT(render_probe::countInk(image), 0);
+                if (frame == 1)
+                {
+                    window.dragTo(onArtwork(8.0f, stringY), 4);
+                    EXPECT_TRUE(artwork->isGestureRunning());
+                    EXPECT_NEAR(artwork->getAuditionFret(), 8.0f, 1.0e-3f);
+                }
+                if (frame == 3)
+                {
+                    window.release();
+                    EXPECT_FALSE(artwork->isGestureRunning());
+                }
+                ASSERT_TRUE(audio.awaitBlocks(2));
             }
-            if (frame == 3)
-                target->mouseUp(widget_driver::mouseEvent(*target, onArtwork(8.0f, stringY), {}, pressAt, true));
-            ASSERT_TRUE(audio.awaitBlocks(2));
         }
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);

@@ -9,11 +9,14 @@
 #include "editor/text/UiFonts.h"
 #include "harness/ProcessorHarness.h"
 #include "ui/language/Translations.h"
+#include "EditorDriver.h"
 #include "ReferenceImage.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace PanelPalette;
 using tg::ui::UiLanguage;
@@ -74,6 +77,7 @@ struct Gallery
     NavigationButton pageOn { "BASIC", lookAndFeel }, pageOff { "FX & CAB", lookAndFeel },
         pageHighlighted { "PERFORMANCE", lookAndFeel };
     ModelArrow back { false }, forward { true }, backHighlighted { false }, forwardHighlighted { true };
+    std::unique_ptr<editor_driver::Window> window; // last, so it closes before the widgets go
 
     explicit Gallery(UiLanguage language)
     {
@@ -86,7 +90,6 @@ struct Gallery
         host.aboutButtons = { &about, &aboutHovered };
         add(about, { 0, 0, 259, 58 });
         add(aboutHovered, { 382, 0, 236, 58 });
-        aboutHovered.mouseEnter(widget_driver::mouseEvent(aboutHovered, { 20.0f, 20.0f }, {}));
 
         add(compactKnob, { 20, 70, 86, 129 });
         add(cardKnob, { 120, 70, 162, 129 });
@@ -131,6 +134,10 @@ struct Gallery
         for (auto* knob : { &compactKnob, &cardKnob, &outputKnob })
             knob->updateValueText();
         offReadout.updateValueText();
+
+        // The pointer rests on the second About button, so the sheet shows its hover highlight.
+        window = std::make_unique<editor_driver::Window>(host);
+        window->move(window->centreOf(aboutHovered));
     }
     ~Gallery() { host.setLookAndFeel(nullptr); }
 
@@ -157,6 +164,8 @@ TEST(WidgetGallery, OneSheetPerLanguageMatchesItsReference)
     {
         SCOPED_TRACE(code);
         Gallery gallery(language);
+        EXPECT_TRUE(gallery.aboutHovered.isHovered());
+        EXPECT_FALSE(gallery.about.isHovered());
         gallery.choice.showPopup();
         ASSERT_NE(gallery.choice.getMenu(), nullptr);
         for (int waited = 0; waited < 3000 && gallery.choice.getMenu()->getProgress() < 1.0f; waited += 10)
