@@ -1,5 +1,6 @@
 #include "AboutTestSupport.h"
 
+#include "editor/EditorDriver.h"
 #include "editor/ReferenceImage.h"
 #include "editor/RenderProbe.h"
 #include "editor/look/Style.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 
 namespace
@@ -18,26 +20,39 @@ namespace
 using tg::ui::AboutPanel;
 using tg::ui::UiLanguage;
 
-// The page at its design size, so pixels are design units.
+// The page held in a window and played through it, opened as the editor opens it (shown, then
+// given the keyboard focus). At the design size, so window pixels are design units, unless
+// `scale` says otherwise.
 struct AboutPage
 {
-    AboutPage()
+    explicit AboutPage(float scale = 1.0f)
     {
-        panel.setBounds(0, 0, 1000, 660);
+        panel.setBounds(0, 0, juce::roundToInt(1000 * scale), juce::roundToInt(660 * scale));
         panel.setBuildTexts(tg::ui::aboutVersionText(), tg::ui::aboutBuildText(),
                             tg::ui::aboutPlatformText(juce::AudioProcessor::wrapperType_Standalone));
         panel.onClose = [this] { ++closes; };
         panel.setVisible(true);
         panel.refreshLanguage();
+        window = std::make_unique<editor_driver::Window>(panel);
+        panel.grabKeyboardFocus();
+    }
+
+    void reopen()
+    {
+        panel.resetForOpening();
+        panel.setVisible(true);
+        panel.grabKeyboardFocus();
     }
 
     AboutPanel::Impl& impl() { return panel.getImpl(); }
     bool secretShown() { return static_cast<bool>(panel.getProperties()["tgAboutSecretVisible"]); }
     juce::Point<float> versionCentre() { return impl().versionElementBounds().getCentre(); }
+    juce::Component& find(const juce::String& id) { return *about_test::findById(panel, id); }
 
     tg::ui::Style style;
     AboutPanel panel { style };
     int closes = 0;
+    std::unique_ptr<editor_driver::Window> window;
 };
 
 const juce::String versionUtf8 = JucePlugin_VersionString;
@@ -163,36 +178,35 @@ TEST(AboutPanel, SeventhVersionClickRevealsTheDedication)
     {
         SCOPED_TRACE(round);
         for (int click = 1; click <= 6; ++click)
-            about_test::clickAt(page.panel, page.versionCentre());
+            EXPECT_EQ(page.window->click(page.versionCentre()), &page.panel);
         EXPECT_FALSE(page.secretShown());
         EXPECT_EQ(page.impl().versionClickCount, 6);
 
-        about_test::clickAt(page.panel, page.versionCentre());
+        page.window->click(page.versionCentre());
         EXPECT_TRUE(page.secretShown());
         EXPECT_GT(ink(), 50);
 
-        about_test::clickAt(page.panel, page.versionCentre());
+        page.window->click(page.versionCentre());
         EXPECT_TRUE(page.secretShown()) << "stays until the page closes";
 
         // A drag, a right click or a release off the text does not count.
         const auto count = page.impl().versionClickCount;
-        about_test::press(page.panel, page.versionCentre(), page.versionCentre() + juce::Point<float>(7, 0));
-        about_test::press(page.panel, page.versionCentre(), page.versionCentre(), {},
-                          juce::ModifierKeys::rightButtonModifier);
-        about_test::press(page.panel, page.versionCentre(), { 500, 640 });
+        page.window->drag(page.versionCentre(), page.versionCentre() + juce::Point<float>(7, 0));
+        page.window->click(page.versionCentre(), editor_driver::rightButton);
+        page.window->drag(page.versionCentre(), { 500, 640 });
         EXPECT_EQ(page.impl().versionClickCount, count);
 
-        ASSERT_TRUE(page.panel.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+        page.window->escape();
         EXPECT_FALSE(page.panel.isVisible());
         EXPECT_FALSE(page.secretShown());
-        page.panel.resetForOpening();
-        page.panel.setVisible(true);
+        page.reopen();
         EXPECT_EQ(page.impl().versionClickCount, 0);
     }
 }
 
 // Escape closes unless a modifier is held; the close area closes on a click, not on a drag of 6
-// units or more, nor when the pointer left the page during the press.
+// units or more, nor when the pointer left the page during the press. JUCE itself reports a move
+// of 4 screen pixels as a drag; at half size 6 units are 3 pixels, so the page's own rule shows.
 TEST(AboutPanel, EscapeAndCloseAreaClose)
 {
     const struct
@@ -209,13 +223,15 @@ TEST(AboutPanel, EscapeAndCloseAreaClose)
     {
         AboutPage page;
         SCOPED_TRACE(row.mods.getRawFlags());
-        EXPECT_EQ(page.panel.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, row.mods, 0)), row.handled);
+        page.window->key(juce::KeyPress(juce::KeyPress::escapeKey, row.mods, 0));
         EXPECT_EQ(page.closes, row.handled ? 1 : 0);
         EXPECT_EQ(page.panel.isVisible(), !row.handled);
     }
     {
         AboutPage page;
-        EXPECT_FALSE(page.panel.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+        page.window->pressReturn();
+        EXPECT_EQ(page.closes, 0);
+        EXPECT_TRUE(page.panel.isVisible());
     }
 
     const struct
@@ -229,24 +245,25 @@ TEST(AboutPanel, EscapeAndCloseAreaClose)
     for (const auto& row : presses)
     {
         SCOPED_TRACE(juce::String(row.moveX) + ", " + juce::String(row.moveY));
-        AboutPage page;
-        const juce::Point<float> start(120, 20);
-        about_test::press(page.panel, start, start + juce::Point<float>(row.moveX, row.moveY));
+        AboutPage page(0.5f);
+        const juce::Point<float> start(60, 10);
+        page.window->drag(start, start + juce::Point<float>(row.moveX, row.moveY) * 0.5f);
         EXPECT_EQ(page.closes, row.closes ? 1 : 0);
         EXPECT_EQ(page.panel.isVisible(), !row.closes);
     }
 
     AboutPage page;
     const juce::Point<float> start(120, 20);
-    about_test::press(page.panel, start, start, [&] {
-        page.panel.mouseExit(
-            about_test::mouseEvent(page.panel, { 120, -5 }, start, juce::ModifierKeys::leftButtonModifier));
-    });
+    page.window->press(start);
+    page.window->move({ 120, -5 });
+    page.window->move(start);
+    page.window->release();
     EXPECT_EQ(page.closes, 0) << "left the page during the press";
-    about_test::press(page.panel, { 300, 20 }, { 120, 20 });
+    page.window->drag({ 300, 20 }, start);
     EXPECT_EQ(page.closes, 0) << "pressed outside the close area";
 
-    about_test::click(*dynamic_cast<juce::Button*>(about_test::findById(page.panel, "tg-close-about")));
+    auto& closeButton = page.find("tg-close-about");
+    EXPECT_EQ(page.window->clickOn(closeButton), &closeButton);
     EXPECT_EQ(page.closes, 1);
     EXPECT_FALSE(page.panel.isVisible());
 }
@@ -268,19 +285,19 @@ TEST(AboutPanel, OnlyCleanClicksOnAllowedLinksOpen)
     const auto onLink = supportArea.getCentre();
     const juce::String supportUrl = "https://korvex-tonemarch.example.com/support/torvale-guitar";
 
-    page.panel.mouseMove(about_test::mouseEvent(page.panel, onLink, onLink, {}));
+    page.window->move(onLink);
     EXPECT_EQ(page.impl().hoverLink, supportUrl);
     EXPECT_EQ(page.panel.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
 
-    about_test::clickAt(page.panel, onLink);
+    page.window->click(onLink);
     EXPECT_EQ(launches.opened, juce::StringArray(supportUrl));
 
-    about_test::press(page.panel, onLink, onLink + juce::Point<float>(0, 6));
-    about_test::press(page.panel, onLink, { 500, 640 });
-    about_test::clickAt(page.panel, { 700, 420 }); // paragraph text, no link
+    page.window->drag(onLink, onLink + juce::Point<float>(0, 6));
+    page.window->drag(onLink, { 500, 640 });
+    page.window->click({ 700, 420 }); // paragraph text, no link
     EXPECT_EQ(launches.opened.size(), 1);
 
-    about_test::clickAt(page.panel, { 200, 560 }); // the maker's logo
+    page.window->click({ 200, 560 }); // the maker's logo
     EXPECT_EQ(launches.opened[1], "https://korvex-tonemarch.example.com/");
 
     // A logo with an address off the list, and one over the version text.
@@ -289,10 +306,10 @@ TEST(AboutPanel, OnlyCleanClicksOnAllowedLinksOpen)
         R"({"kind": "logo", "x": 600, "y": 600, "width": 50, "height": 50, "url": "https://korvex-tonemarch.example.com"})"));
     elements->add(about_test::parseElement(
         R"({"kind": "logo", "x": 64, "y": 145, "width": 280, "height": 25, "url": "https://korvex-tonemarch.example.com/"})"));
-    page.panel.mouseMove(about_test::mouseEvent(page.panel, { 620, 620 }, { 620, 620 }, {}));
+    page.window->move({ 620, 620 });
     EXPECT_EQ(page.panel.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
-    about_test::clickAt(page.panel, { 620, 620 });
-    about_test::clickAt(page.panel, page.versionCentre());
+    page.window->click({ 620, 620 });
+    page.window->click(page.versionCentre());
     EXPECT_EQ(launches.opened.size(), 2);
 
     // A demonstration link is drawn and hovered like a link but never opened.
@@ -302,9 +319,9 @@ TEST(AboutPanel, OnlyCleanClicksOnAllowedLinksOpen)
     page.impl().paragraphLanguage = -1;
     page.panel.refreshLanguage();
     const auto demoArea = page.impl().paragraphs.back().linkAreas.at(0).area;
-    page.panel.mouseMove(about_test::mouseEvent(page.panel, demoArea.getCentre(), demoArea.getCentre(), {}));
+    page.window->move(demoArea.getCentre());
     EXPECT_EQ(page.impl().hoverLink, "zep:demo");
-    about_test::clickAt(page.panel, demoArea.getCentre());
+    page.window->click(demoArea.getCentre());
     EXPECT_EQ(launches.opened.size(), 2);
     EXPECT_FALSE(tg::ui::openAboutLink("zep:demo"));
 }
@@ -320,7 +337,7 @@ TEST(AboutPanel, ChosenLanguageIsSavedAndUsedAtTheNextStart)
         page.panel.onLanguageChanged = [&](UiLanguage language) { reported.add(language); };
         auto* japanese = dynamic_cast<juce::Button*>(about_test::findById(page.panel, "tg-language-2"));
         ASSERT_NE(japanese, nullptr);
-        about_test::click(*japanese);
+        EXPECT_EQ(page.window->clickOn(*japanese), japanese);
 
         EXPECT_EQ(reported, juce::Array<UiLanguage>(UiLanguage::Japanese));
         EXPECT_EQ(page.style.language, UiLanguage::Japanese);
@@ -349,7 +366,9 @@ TEST(AboutPanel, SnapshotsInThreeLanguagesMatchTheirReferences)
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(names[i]);
-        AboutPage about;
+        // English at one and a half times the design size, to see the page scale.
+        const float scale = i == 0 ? 1.5f : 1.0f;
+        AboutPage about(scale);
         about.style.language = static_cast<UiLanguage>(i);
         // A fixed build line: the real one changes with every build tree.
         about.panel.setBuildTexts(tg::ui::aboutVersionText(), "Dec 17 2026  12:00:00",
@@ -360,15 +379,12 @@ TEST(AboutPanel, SnapshotsInThreeLanguagesMatchTheirReferences)
         if (i == 0)
         {
             for (int click = 0; click < 7; ++click)
-                about_test::clickAt(about.panel, about.versionCentre());
+                about.window->click((about.versionCentre() * scale).roundToInt().toFloat());
             const auto onLink = about.impl().paragraphs.at(0).linkAreas.at(0).area.getCentre();
-            about.panel.mouseMove(about_test::mouseEvent(about.panel, onLink, onLink, {}));
+            about.window->move((onLink * scale).roundToInt().toFloat());
         }
         if (i == 1)
-            about.panel.mouseMove(about_test::mouseEvent(about.panel, { 100, 30 }, { 100, 30 }, {}));
-        // English at one and a half times the design size, to see the page scale.
-        const float scale = i == 0 ? 1.5f : 1.0f;
-        about.panel.setSize(juce::roundToInt(1000 * scale), juce::roundToInt(660 * scale));
+            about.window->move({ 100, 30 });
         const auto image = render_probe::snapshot(about.panel);
         const auto scaled = [scale](juce::Rectangle<int> design) {
             return (design.toFloat() * scale).getSmallestIntegerContainer();

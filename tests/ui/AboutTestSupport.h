@@ -5,8 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 // Helpers for driving the About page headless.
 namespace about_test
 {
@@ -41,43 +39,6 @@ inline void click(juce::Button& button)
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
-
-inline juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,
-                                   juce::Point<float> downPosition, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             mods,
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &component,
-             &component,
-             now,
-             downPosition,
-             now,
-             1,
-             false };
-}
-
-// A press at `from`, a drag to `to` when they differ, and the release at `to`, with the left button
-// unless told otherwise. `between` runs after the press (to leave the page, say).
-inline void press(juce::Component& component, juce::Point<float> from, juce::Point<float> to,
-                  const std::function<void()>& between = {},
-                  juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
-{
-    component.mouseDown(mouseEvent(component, from, from, button));
-    if (between)
-        between();
-    if (to != from)
-        component.mouseDrag(mouseEvent(component, to, from, button));
-    component.mouseUp(mouseEvent(component, to, from, {}));
-}
-
-inline void clickAt(juce::Component& component, juce::Point<float> at) { press(component, at, at); }
 
 // Records what would have been opened in a browser, for the life of one test.
 class RecordedLaunches
