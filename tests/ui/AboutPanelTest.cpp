@@ -258,7 +258,7 @@ TEST(AboutPanel, EscapeAndCloseAreaClose)
     page.window->move({ 120, -5 });
     page.window->move(start);
     page.window->release();
-    EXPECT_EQ(page.closes, 0) << "left the page during the press";
+    EXPECT_EQ(page.closes, 0) << "left the page and came back during the press";
     page.window->drag({ 300, 20 }, start);
     EXPECT_EQ(page.closes, 0) << "pressed outside the close area";
 
