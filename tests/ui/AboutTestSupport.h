@@ -33,13 +33,6 @@ inline juce::Component* findById(juce::Component& parent, const juce::String& id
     return nullptr;
 }
 
-// Clicks a button the way a user does and lets the message loop deliver it.
-inline void click(juce::Button& button)
-{
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
 // Records what would have been opened in a browser, for the life of one test.
 class RecordedLaunches
 {

@@ -1,5 +1,6 @@
 #include "AboutTestSupport.h"
 
+#include "editor/EditorDriver.h"
 #include "editor/RenderProbe.h"
 #include "editor/look/Style.h"
 #include "ui/language/LanguageSelector.h"
@@ -55,13 +56,19 @@ TEST(LanguageSelector, ClicksReportWithoutLighting)
     selector.setSize(116, 25);
     juce::Array<UiLanguage> reported;
     selector.onLanguageChange = [&](UiLanguage language) { reported.add(language); };
+    editor_driver::Window window(selector);
+    const auto clickChoice = [&](int index) {
+        auto& button = choice(selector, index);
+        ASSERT_EQ(window.clickOn(button), &button);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    };
 
-    about_test::click(choice(selector, 1));
+    clickChoice(1);
     EXPECT_EQ(reported, juce::Array<UiLanguage>(UiLanguage::SimplifiedChinese));
     EXPECT_TRUE(choice(selector, 0).getToggleState());
     EXPECT_FALSE(choice(selector, 1).getToggleState());
 
-    about_test::click(choice(selector, 0));
+    clickChoice(0);
     EXPECT_EQ(reported.getLast(), UiLanguage::English) << "the lit button still calls back";
     EXPECT_EQ(reported.size(), 2);
 
