@@ -74,11 +74,19 @@ using ModalStepFunction = ModalStepSums (*)(ModalBank& bank, int32_t modeCount, 
 // Advances the first modeCount partials by input.length samples.
 using ModalRunFunction = void (*)(ModalBank& bank, int32_t modeCount, const ModalRunInput& input, ModalRunSums& sums);
 
-// The x86 kernels are built by GCC with per-function instruction sets, so the release build runs
-// on any x86-64 processor and picks the widest kernel at run time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The x86 kernels are built with per-function instruction sets, so the release build runs on any
+// x86-64 processor and picks the widest kernel at run time. Code between a begin and
+// TVG_END_ISA_CODE is compiled for that instruction set only. GCC and Clang build the same
+// operations in the same order, so their kernels give the same samples.
+#if defined(__x86_64__) && defined(__clang__)
 #define TVG_HAS_X86_KERNELS 1
-// Code between a begin and TVG_END_ISA_CODE is compiled for that instruction set only.
+#define TVG_BEGIN_AVX2_CODE _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
+#define TVG_BEGIN_AVX512_CODE \
+    _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512dq,avx512vl,avx2,fma\"), \
+                                             min_vector_width(512))), apply_to = function)")
+#define TVG_END_ISA_CODE _Pragma("clang attribute pop")
+#elif defined(__x86_64__) && defined(__GNUC__)
+#define TVG_HAS_X86_KERNELS 1
 #define TVG_BEGIN_AVX2_CODE _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
 #define TVG_BEGIN_AVX512_CODE \
     _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512\")")
