@@ -153,11 +153,11 @@ struct PanelFixture
                 menu = m;
         ASSERT_NE(menu, nullptr) << box.getName() << " opened no list";
         for (int y = 0; y < menu->getHeight(); ++y)
-            if (menu->rowAt({ menu->getWidth() * 0.5f, static_cast<float>(y) }) == index)
+            if (menu->rowAt({ static_cast<float>(menu->getWidth()) * 0.5f, static_cast<float>(y) }) == index)
             {
                 const auto row = window.top().getLocalPoint(
-                    menu,
-                    juce::Point<float>(menu->getWidth() * 0.5f, static_cast<float>(y + menu->getRowHeight() / 2)));
+                    menu, juce::Point<float>(static_cast<float>(menu->getWidth()) * 0.5f,
+                                             static_cast<float>(y + menu->getRowHeight() / 2)));
                 window.click(row.roundToInt().toFloat());
                 window.pump(250);
                 return;

@@ -240,9 +240,9 @@ TEST(TextLayer, CharactersNoFaceHasStillDraw)
         SCOPED_TRACE(typeface->getName() + ": " + text);
         const auto font = juce::Font(typeface).withHeight(20.0f);
         EXPECT_TRUE(std::isfinite(font.getStringWidthFloat(text)));
-        render_probe::render(100, 30, [&](juce::Graphics& g) {
+        render_probe::render(100, 30, [&font, line = text](juce::Graphics& g) {
             g.setFont(font);
-            g.drawSingleLineText(text, 2, 22);
+            g.drawSingleLineText(line, 2, 22);
         });
     }
 }

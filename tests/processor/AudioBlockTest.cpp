@@ -308,12 +308,12 @@ TEST(AudioBlock, ProcessBlockAllocatesNothing)
         if (block == 40)
             harness.set("stringCount", 7.0f);
 
-        std::size_t allocations = 0;
+        std::size_t blockAllocations = 0;
         {
             const AllocationCounter counter;
             processor.processBlock(buffer, midi);
-            allocations = counter.count();
+            blockAllocations = counter.count();
         }
-        EXPECT_EQ(allocations, 0u) << "block " << block;
+        EXPECT_EQ(blockAllocations, 0u) << "block " << block;
     }
 }

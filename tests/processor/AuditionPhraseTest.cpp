@@ -144,11 +144,12 @@ TEST(AuditionPhrasePlayback, PlaysBothStrumsAndReportsProgressUpToTheEnd)
 
         // Every string of a strum is held once its last string sounded, and let go after its hold.
         const auto held = heldStrings(processor);
-        if (now >= 1.0 * rate && now < 1.05 * rate)
+        const auto at = static_cast<double>(now);
+        if (at >= 1.0 * rate && at < 1.05 * rate)
             heardFirstStrum = held == onStrings(eMinor);
-        if (now >= 3.0 * rate && now < 3.05 * rate)
+        if (at >= 3.0 * rate && at < 3.05 * rate)
             heardSecondStrum = held == onStrings(eMinor);
-        if (now >= 2.2 * rate && now < 2.25 * rate)
+        if (at >= 2.2 * rate && at < 2.25 * rate)
         {
             EXPECT_TRUE(held.empty());
         }

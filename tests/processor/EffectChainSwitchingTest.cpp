@@ -159,12 +159,12 @@ TEST(EffectChainSwitching, SwitchedOffStagesRestAndChangeNothing)
     EXPECT_EQ(0, std::memcmp(off.data(), running.data(), off.size() * sizeof(float)));
     EXPECT_EQ(*std::min_element(resting.begin(), resting.end()), 5) << "every stage rests from the start";
 
-    const int64_t switchOff = static_cast<int64_t>(0.5 * rate);
+    constexpr int64_t switchOff = static_cast<int64_t>(0.5 * rate);
     for (const Stage& stage : stages())
     {
         SCOPED_TRACE(stage.name);
         std::vector<int> restingBlocks;
-        const auto onThenOff = [switchOff](int64_t sample) { return sample < switchOff; };
+        const auto onThenOff = [](int64_t sample) { return sample < switchOff; };
         const auto rests = play(true, stage.enable, onThenOff, 3.5, &restingBlocks);
         const auto runs = play(false, stage.enable, onThenOff, 3.5);
         EXPECT_EQ(0, std::memcmp(rests.data(), runs.data(), rests.size() * sizeof(float)));
@@ -177,11 +177,11 @@ TEST(EffectChainSwitching, SwitchedOffStagesRestAndChangeNothing)
 // chain's only while the fade and the stage's memory of the earlier signal pass, and never steps.
 TEST(EffectChainSwitching, SwitchingOnFromRestFadesIn)
 {
-    const int64_t switchOn = static_cast<int64_t>(0.4 * rate);
+    constexpr int64_t switchOn = static_cast<int64_t>(0.4 * rate);
     for (const Stage& stage : stages())
     {
         SCOPED_TRACE(stage.name);
-        const auto onLater = [switchOn](int64_t sample) { return sample >= switchOn; };
+        const auto onLater = [](int64_t sample) { return sample >= switchOn; };
         const double seconds = 0.4 + stage.settleSeconds + 0.3;
         const auto restarted = play(true, stage.enable, onLater, seconds);
         const auto running = play(false, stage.enable, onLater, seconds);
@@ -274,6 +274,7 @@ TEST(EffectChainSwitching, ModulationTypeChangesCrossfadeWithoutGapOrStep)
     const auto switching = playTypes(typeAt, 6.0);
     EXPECT_LE(largestStep(switching, static_cast<size_t>(0.1 * rate)), 1.02f * steadyStep);
     for (size_t at = static_cast<size_t>(0.1 * rate); at + window <= switching.size(); at += window)
-        ASSERT_GE(rms(switching, at, window), 0.7 * quietestSteady) << "a gap at " << at / rate << " s";
+        ASSERT_GE(rms(switching, at, window), 0.7 * quietestSteady)
+            << "a gap at " << static_cast<double>(at) / rate << " s";
 }
 } // namespace effect_chain_switching_test

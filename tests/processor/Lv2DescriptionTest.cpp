@@ -80,7 +80,8 @@ TEST(Lv2Description, ChoiceLabelsAndDefaultsMatchTheirValues)
             const auto expectedLabel =
                 choice != nullptr ? choice->choices[k] : parameter->getText(static_cast<float>(k), 64);
             EXPECT_EQ(described.points[static_cast<size_t>(k)].label, expectedLabel.toStdString()) << "item " << k;
-            EXPECT_EQ(described.points[static_cast<size_t>(k)].value, range.start + k) << "item " << k;
+            EXPECT_EQ(described.points[static_cast<size_t>(k)].value, range.start + static_cast<float>(k))
+                << "item " << k;
         }
     }
     EXPECT_GT(choices, 0);

@@ -77,14 +77,15 @@ double measuredPitchCents(const std::vector<float>& samples, size_t from, size_t
 {
     std::vector<double> windowed(count);
     for (size_t i = 0; i < count; ++i)
-        windowed[i] = samples[from + i] * (0.5 - 0.5 * std::cos(2.0 * pi * i / (count - 1)));
+        windowed[i] = samples[from + i]
+                      * (0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(count - 1)));
     const auto magnitudeAt = [&](double cents) {
         const double omega = 2.0 * pi * expectedHz * std::exp2(cents / 1200.0) / rate;
         double re = 0.0, im = 0.0;
         for (size_t i = 0; i < count; ++i)
         {
-            re += windowed[i] * std::cos(omega * i);
-            im -= windowed[i] * std::sin(omega * i);
+            re += windowed[i] * std::cos(omega * static_cast<double>(i));
+            im -= windowed[i] * std::sin(omega * static_cast<double>(i));
         }
         return re * re + im * im;
     };
