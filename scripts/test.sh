@@ -12,10 +12,13 @@ bash scripts/setup.sh
 bash scripts/build.sh -DTVG_SANITIZE_REALTIME=ON -DTVG_BUILD_BENCHMARKS=OFF
 jobs=$(nproc)
 
-# The sanitizer trees keep line tables only: enough for every report's stack, and far quicker to
-# compile and link than full debug information. The ThreadSanitizer tree, whose tests check how
+# The sanitizer trees build with Clang 19, whose sanitizers they run: it compiles the test programs
+# two to three times as fast as GCC, and its kernels give GCC's samples to the bit, which the golden
+# test checks there. They keep line tables only: enough for every report's stack, and far quicker
+# to compile and link than full debug information. The ThreadSanitizer tree, whose tests check how
 # threads hand data over rather than the sound, compiles at -O1: quicker to build, and enough for
 # that sanitizer.
+clang=(-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19)
 line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
@@ -35,7 +38,7 @@ cmake --build build --parallel "$jobs" --target tvg_realtime_tests
 ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error -R '^Realtime'
 
 # ThreadSanitizer cannot share a build with AddressSanitizer.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tsan_flags[@]}" -DTVG_SANITIZE_THREAD=ON \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang[@]}" "${tsan_flags[@]}" -DTVG_SANITIZE_THREAD=ON \
       -DTVG_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target tvg_threaded_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
@@ -44,7 +47,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 # Only the test programs: the plug-in wrappers are proven by the release build above, whose LV2
 # bundle the description check reads. JUCE stays uninstrumented here, so this tree links the
 # release build's JUCE module objects instead of compiling its own.
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DTVG_SANITIZE=ON \
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang[@]}" "${line_tables[@]}" -DTVG_SANITIZE=ON \
       -DTVG_BUILD_BENCHMARKS=OFF -DTVG_JUCE_OBJECTS_FROM="$PWD/build" \
       -DTVG_LV2_BUNDLE="$PWD/build/TorvaleGuitar_artefacts/Release/LV2/Torvale Guitar.lv2" >/dev/null
 cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests tvg_editor_tests
