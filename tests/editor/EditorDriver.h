@@ -105,15 +105,15 @@ class Window
 {
 public:
     explicit Window(juce::Component& contentToShow)
-        : content(contentToShow)
+        : content(&contentToShow)
     {
         if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
             throw std::runtime_error("the editor window tests need an X display; run them through ctest, which "
                                      "starts Xvfb");
         host.setOpaque(true);
-        host.addAndMakeVisible(content);
-        host.setBounds(content.getBounds().withZeroOrigin());
-        content.setTopLeftPosition(0, 0);
+        host.addAndMakeVisible(contentToShow);
+        host.setBounds(contentToShow.getBounds().withZeroOrigin());
+        contentToShow.setTopLeftPosition(0, 0);
         host.addToDesktop(0);
         host.setVisible(true);
         peer = host.getPeer();
@@ -128,7 +128,7 @@ public:
         move({ -100.0f, -100.0f });
         juce::ModifierKeys::currentModifiers = {};
         host.removeFromDesktop();
-        host.removeChildComponent(&content);
+        host.removeChildComponent(content.getComponent()); // unless a host closed it first
     }
 
     juce::Component& top() { return host; }
@@ -295,7 +295,7 @@ private:
         }
     };
 
-    juce::Component& content;
+    juce::Component::SafePointer<juce::Component> content;
     Host host;
     juce::ComponentPeer* peer = nullptr;
     juce::Point<float> position { -100.0f, -100.0f };
