@@ -12,10 +12,9 @@ bash scripts/setup.sh
 bash scripts/build.sh -DTVG_SANITIZE_REALTIME=ON -DTVG_BUILD_BENCHMARKS=OFF
 jobs=$(nproc)
 
-# The sanitizer trees build with Clang 19, whose sanitizers they run: it compiles the test programs
-# two to three times as fast as GCC, and its kernels give GCC's samples to the bit, which the golden
-# test checks there. They keep line tables only: enough for every report's stack, and far quicker
-# to compile and link than full debug information. The ThreadSanitizer tree, whose tests check how
+# The sanitizer trees build with Clang 19, as the release build does (see scripts/build.sh), and run
+# its sanitizers. They keep line tables only: enough for every report's stack, and far quicker to
+# compile and link than full debug information. The ThreadSanitizer tree, whose tests check how
 # threads hand data over rather than the sound, compiles at -O1: quicker to build, and enough for
 # that sanitizer.
 clang=(-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19)
@@ -25,11 +24,15 @@ tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_
 # A newcomer's first run of the standalone in a virtual display: pages, language, restart.
 bash tests/e2e/standalone_first_run.sh
 
+# The whole suite runs one test more than there are cores: the editor tests spend part of their
+# time waiting on the panel's timers, and the extra one fills those waits.
+slots=$((jobs + 1))
+
 # The editor tests need an X display each: one virtual display per test running in parallel,
 # started once for the whole run rather than once per test program.
 display_pool=$(mktemp -d)
 trap 'sh tests/with-display.sh --stop-pool "$display_pool"' EXIT
-sh tests/with-display.sh --start-pool "$display_pool" "$jobs"
+sh tests/with-display.sh --start-pool "$display_pool" "$slots"
 export TVG_DISPLAY_POOL="$display_pool"
 
 # Every block a real-time section: the first lock, allocation or system call on the audio thread
@@ -53,4 +56,4 @@ cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang[@]
 cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests tvg_editor_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-tests --output-on-failure --parallel "$jobs"
+ctest --test-dir build-tests --output-on-failure --parallel "$slots"
