@@ -143,7 +143,8 @@ void legatoPassage(benchmark::State& state, bool legato)
         }
     }
     reportCoreShare(state, phraseSamples);
-    state.counters["activeVoices"] = voiceSum / std::max<int64_t>(1, voiceSamples);
+    state.counters["activeVoices"] =
+        static_cast<double>(voiceSum) / static_cast<double>(std::max<int64_t>(1, voiceSamples));
 }
 
 void BM_FastPassageLegato(benchmark::State& state) { legatoPassage(state, true); }

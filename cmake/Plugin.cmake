@@ -168,18 +168,21 @@ file(GLOB tvg_juce_module_sources "${tvg_juce_module_path}/*/juce_*.cpp")
 set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
                             PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 
+# Clang flags GCC's C++ library for a deprecated call inside std::stable_sort wherever JUCE's
+# modules sort; that is neither ours nor JUCE's to change.
+set(tvg_juce_module_options $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-declarations>)
 # The sanitized test builds check our code, not JUCE's: JUCE's module sources compile there with
 # light optimisation, no debug information and (under AddressSanitizer) no instrumentation, which
 # keeps a clean test build short. ThreadSanitizer keeps instrumenting them, because it must see the
 # atomics of JUCE's FIFO that order the gesture queue's data.
 if(TVG_SANITIZE OR TVG_SANITIZE_THREAD)
-    set(tvg_juce_module_options -O1 -g0)
+    list(APPEND tvg_juce_module_options -O1 -g0)
     if(TVG_SANITIZE)
         list(APPEND tvg_juce_module_options -fno-sanitize=all)
     endif()
-    set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
-                                PROPERTIES COMPILE_OPTIONS "${tvg_juce_module_options}")
 endif()
+set_source_files_properties(${tvg_juce_module_sources} TARGET_DIRECTORY TorvaleGuitar
+                            PROPERTIES COMPILE_OPTIONS "${tvg_juce_module_options}")
 
 # A test tree that leaves JUCE uninstrumented (AddressSanitizer's) can link the JUCE module objects
 # of a plain tree configured from the same sources (the release build) instead of compiling its
