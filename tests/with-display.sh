@@ -13,10 +13,11 @@ start_server() {
     server=$!
 }
 
-# Waits up to ten seconds for the display number in $1.
+# Waits up to thirty seconds for the display number in $1 (a server that meets another's fresh
+# lock file waits a few seconds before it tries the next number).
 wait_for_display() {
     tries=0
-    while [ ! -s "$1" ] && [ $tries -lt 200 ]; do
+    while [ ! -s "$1" ] && [ $tries -lt 600 ]; do
         sleep 0.05
         tries=$((tries + 1))
     done
@@ -25,14 +26,13 @@ wait_for_display() {
 
 case "$1" in
 --start-pool)
+    # One after another: servers started together race for the same display number.
     i=0
     while [ $i -lt "$3" ]; do
         start_server "$2/$i.display"
         echo $server >"$2/$i.pid"
+        wait_for_display "$2/$i.display" || { echo "with-display.sh: Xvfb did not start" >&2; exit 1; }
         i=$((i + 1))
-    done
-    for display in "$2"/*.display; do
-        wait_for_display "$display" || { echo "with-display.sh: Xvfb did not start" >&2; exit 1; }
     done
     exit 0
     ;;
