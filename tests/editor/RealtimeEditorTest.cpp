@@ -3,7 +3,7 @@
 #include "editor/panel/TavoPanel.h"
 #include "harness/RealtimePlaying.h"
 #include "harness/ScopedSettingsHome.h"
-#include "EditorDriver.h"
+#include "PanelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,10 @@
 
 // The editor played while notes sound (see harness/RealtimePlaying.h).
 using namespace realtime_playing;
+using panel_test::browserAudition;
+using panel_test::browserCancel;
+using panel_test::browserConfirm;
+using panel_test::factoryPresetButton;
 
 // The editor played through its window while notes sound: a string pressed, dragged and let go on
 // the drawn instrument, quick presses across the strings, a pickup dragged, the browser opened,
@@ -54,12 +58,6 @@ TEST(RealtimePlaying, EditorActionsWhileNotesSound)
     const auto bridgePickup = window->top().getLocalPoint(&artwork, artwork.pickupBounds(0).getBounds().getCentre());
     const auto click = [&](juce::Point<float> p) { window->click(p); };
     const auto highlightNext = [&] { window->key(juce::KeyPress(juce::KeyPress::downKey)); };
-
-    // Places on the panel, which opens at its design size.
-    const juce::Point<float> factoryPresetButton { 500, 29 };
-    const juce::Point<float> browserAudition { 575, 515 };
-    const juce::Point<float> browserCancel { 651, 515 };
-    const juce::Point<float> browserConfirm { 793, 515 };
 
     auto& browser = panel.presetBrowser;
     auto& published = processor.published();
