@@ -23,7 +23,7 @@ struct Sample
 };
 
 // clang-format off
-const Sample samples[] = {
+const Sample languageSamples[] = {
     { UiLanguage::English, "English", "Strum", "Preset file", "Pickup blend",
       "Strings are modelled in real time from the pick, the frets and the pickups; every preset keeps the whole "
       "instrument.",
@@ -130,12 +130,12 @@ TEST(TextLayerReview, SampleSheetMatchesItsReference)
     const auto sheet = render_probe::render(columnWidth * 3 + 20, 640, [&](juce::Graphics& g) {
         g.fillAll(PanelPalette::panelBackground);
         for (int i = 0; i < 3; ++i)
-            paintColumn(g, lookAndFeel, samples[i], 10 + i * columnWidth);
+            paintColumn(g, lookAndFeel, languageSamples[i], 10 + i * columnWidth);
     });
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(render_probe::countInk(sheet, PanelPalette::panelBackground, { 10 + i * columnWidth, 414, 280, 140 }),
                   1000)
-            << samples[i].name;
+            << languageSamples[i].name;
 
     EXPECT_TRUE(reference_image::matchesReference(sheet, "text-layer.png"));
 }
