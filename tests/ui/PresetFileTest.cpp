@@ -343,6 +343,103 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
     EXPECT_EQ(tg::ui::readPresetFile(processor, atCap), "");
 }
 
+namespace
+{
+// The values and the object members a parsed value holds, itself included.
+struct JsonCounts
+{
+    int values = 1;
+    int members = 0;
+};
+
+JsonCounts countJson(const juce::var& value)
+{
+    JsonCounts counts;
+    const auto add = [&counts](const juce::var& child) {
+        const auto inner = countJson(child);
+        counts.values += inner.values;
+        counts.members += inner.members;
+    };
+    if (const auto* array = value.getArray())
+        for (const auto& element : *array)
+            add(element);
+    if (auto* object = value.getDynamicObject())
+        for (const auto& member : object->getProperties())
+        {
+            ++counts.members;
+            add(member.value);
+        }
+    return counts;
+}
+} // namespace
+
+// A preset holds about a hundred values and members. A file of up to 16,384 values and 4,096
+// members opens (a member a later version adds is ignored); one more is damaged, refused before the
+// parser, whatever the values are: runs of 62 nested empty arrays, zeros, empty texts, empty
+// objects, words.
+TEST(PresetFile, ValuesAndMembersUpToTheLimitsOpenAndOneMoreIsDamaged)
+{
+    ScopedFolder folder;
+    ProcessorHarness source(48000.0, 128, false);
+    const auto saved = savedPreset(source.processor(), folder);
+    const auto savedText = juce::JSON::toString(saved, true).toStdString();
+    const auto base = countJson(saved);
+
+    // The saved preset with a member "extra" that brings the file to `total`: values in an array,
+    // `item` (of `itemValues` values) as often as it fits, then zeros; or members of an object.
+    using Extra = std::function<std::string(int total)>;
+    const auto valuesOf = [&](std::string item, int itemValues) -> Extra {
+        return [=](int total) {
+            std::string text = "[";
+            for (int left = total - base.values - 1; left > 0;)
+            {
+                const bool whole = left >= itemValues;
+                text += (text.size() > 1 ? ", " : "") + (whole ? item : std::string("0"));
+                left -= whole ? itemValues : 1;
+            }
+            return text + "]";
+        };
+    };
+    const Extra members = [&](int total) {
+        std::string text = "{";
+        for (int i = 0; i < total - base.members - 1; ++i)
+            text += (i == 0 ? "\"m" : ", \"m") + std::to_string(i) + "\": 0";
+        return text + "}";
+    };
+
+    struct Row
+    {
+        const char* name;
+        int limit;
+        Extra extra;
+    };
+    const Row rows[] = {
+        { "runs of 62 nested empty arrays", 16384, valuesOf(std::string(62, '[') + std::string(62, ']'), 62) },
+        { "zeros", 16384, valuesOf("0", 1) },
+        { "empty texts", 16384, valuesOf("\"\"", 1) },
+        { "empty objects", 16384, valuesOf("{}", 1) },
+        { "true", 16384, valuesOf("true", 1) },
+        { "null", 16384, valuesOf("null", 1) },
+        { "members", 4096, members },
+    };
+    ProcessorHarness harness(48000.0, 128, false);
+    auto& processor = harness.processor();
+    for (const auto& row : rows)
+        for (const int beyond : { -1, 0, 1 })
+        {
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(row.limit + beyond));
+            auto text = savedText;
+            text.insert(text.size() - 1, ", \"extra\": " + row.extra(row.limit + beyond));
+            const auto file = folder.file("Many.tvg");
+            ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+            const auto before = saveState(processor);
+            EXPECT_EQ(tg::ui::readPresetFile(processor, file).toStdString(),
+                      beyond > 0 ? "Unsupported or damaged .tvg preset file." : "");
+            if (beyond > 0)
+                EXPECT_TRUE(saveState(processor) == before);
+        }
+}
+
 TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
 {
     ScopedFolder folder;
