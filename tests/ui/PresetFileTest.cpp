@@ -4,12 +4,16 @@
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
+#include "harness/ScopedSettingsHome.h"
+#include "ui/language/UiSettings.h"
 #include "ui/presets/PresetFile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -479,6 +483,73 @@ TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
         << "no temporary file left behind";
     EXPECT_TRUE(saveState(processor) == before);
     EXPECT_TRUE(processor.isPresetEdited());
+}
+
+// A save killed between its write and its rename leaves its hidden temporary file behind; the next
+// save into that folder, of a preset or of the language, removes it. Only old regular files of
+// that very name pattern go: a young one may be another instance's save in progress, and nothing
+// else in the folder is touched.
+TEST(PresetFile, SavesRemoveTheTemporaryFilesOfKilledSaves)
+{
+    ScopedFolder presets;
+    ScopedSettingsHome home;
+    home.write("{\"language\": \"en\"}");
+    ProcessorHarness harness(48000.0, 128, false);
+
+    struct Row
+    {
+        const char* name;
+        juce::File folder;
+        std::function<void()> save;
+    };
+    const Row rows[] = {
+        { "preset save", presets.root,
+          [&] { EXPECT_EQ(tg::ui::writePresetFile(harness.processor(), presets.file("Song.tvg")), ""); } },
+        { "language save", home.settingsFolder(),
+          [] {
+              auto language = tg::ui::UiLanguage::English;
+              tg::ui::saveUiLanguage(tg::ui::UiLanguage::Japanese, language);
+          } },
+    };
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
+    const juce::StringArray leftovers { ".tvg-3f9a0c2b7d1e4856.tmp", ".tvg-1a.tmp" };
+    const juce::StringArray others { ".tvg-notes.tmp", ".tvg-3F9A.tmp",  ".tvg-.tmp",    ".tvg-3f9a.tmp.bak",
+                                     "tvg-3f9a.tmp",   "x.tvg-3f9a.tmp", ".tvg-3f9a.TMP" };
+    const juce::String young = ".tvg-77aa00ff11223344.tmp";
+    const juce::String folderOfTheName = ".tvg-abcdef.tmp";
+    const juce::String linkOfTheName = ".tvg-abcdef0.tmp";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto make = [&](const juce::String& name, juce::Time modified) {
+            const auto file = row.folder.getChildFile(name);
+            EXPECT_TRUE(file.replaceWithText("{\"format\": \"TVGuitar\", \"vers")); // cut off mid-write
+            EXPECT_TRUE(file.setLastModificationTime(modified));
+        };
+        for (const auto& name : leftovers)
+            make(name, anHourAgo);
+        for (const auto& name : others)
+            make(name, anHourAgo);
+        make(young, juce::Time::getCurrentTime());
+        const auto folder = row.folder.getChildFile(folderOfTheName);
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_TRUE(folder.setLastModificationTime(anHourAgo));
+        const auto link = row.folder.getChildFile(linkOfTheName);
+        ASSERT_TRUE(row.folder.getChildFile(others[0]).createSymbolicLink(link, false));
+        const timespec linkTimes[2] = { { anHourAgo.toMilliseconds() / 1000, 0 },
+                                        { anHourAgo.toMilliseconds() / 1000, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, link.getFullPathName().toRawUTF8(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+
+        row.save();
+
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(row.folder.getChildFile(name).exists()) << name;
+        for (const auto& name : others)
+            EXPECT_TRUE(row.folder.getChildFile(name).existsAsFile()) << name;
+        EXPECT_TRUE(row.folder.getChildFile(young).existsAsFile());
+        EXPECT_TRUE(folder.isDirectory());
+        EXPECT_TRUE(link.isSymbolicLink());
+    }
 }
 
 TEST(PresetFile, EveryNameTheFileSystemTakesSaves)
