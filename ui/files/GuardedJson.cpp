@@ -244,6 +244,14 @@ struct LongIntegerStandIns
 };
 } // namespace
 
+bool isWithinJsonLimits(const juce::String& text, LongIntegers longIntegers)
+{
+    const auto bytes = static_cast<juce::int64>(text.getNumBytesAsUTF8());
+    std::vector<LongInteger> found;
+    return bytes >= 1 && bytes <= maxJsonFileBytes
+           && scanJson(text, longIntegers == LongIntegers::keepAsWritten, found);
+}
+
 JsonFileRead readJsonFile(const juce::File& file, LongIntegers longIntegers, juce::var& result)
 {
     juce::MemoryBlock bytes;

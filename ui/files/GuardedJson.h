@@ -47,4 +47,8 @@ enum class LongIntegers
 // in all, and long integers are met as asked.
 JsonFileRead readJsonFile(const juce::File& file, LongIntegers longIntegers, juce::var& result);
 
+// Whether `text`, written to a file as UTF-8, is within every limit readJsonFile holds a file to
+// (its size, nesting, members, values and long integers). Its syntax is not checked: this is for
+// text JSON::toString has just made, before it replaces a file that must stay readable.
+bool isWithinJsonLimits(const juce::String& text, LongIntegers longIntegers);
 } // namespace tg::ui
