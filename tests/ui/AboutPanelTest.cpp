@@ -5,6 +5,7 @@
 #include "editor/RenderProbe.h"
 #include "editor/look/Style.h"
 #include "harness/ScopedSettingsHome.h"
+#include "harness/StderrCapture.h"
 #include "ui/about/AboutBuildInfo.h"
 #include "ui/about/AboutLinks.h"
 #include "ui/about/AboutPanel.h"
@@ -353,6 +354,101 @@ TEST(AboutPanel, ChosenLanguageIsSavedAndUsedAtTheNextStart)
     panel.refreshLanguage();
     EXPECT_EQ(style.language, UiLanguage::Japanese);
     EXPECT_TRUE(dynamic_cast<juce::Button*>(about_test::findById(panel, "tg-language-2"))->getToggleState());
+}
+
+// A settings file the reader refuses (nested too deep, too many members or values, too large)
+// starts the editor in English. A language click replaces it, but keeps it beside first, so what
+// it held is not lost; an earlier backup stays as it is. A file the reader takes but whose rewrite
+// it would refuse is left as it was, and the save reports its failure.
+TEST(AboutPanel, LanguageClickNeverLosesASettingsFileNorWritesOneTheReaderRefuses)
+{
+    const std::string failureLine = "Torvale Guitar: could not save UI language preference\n";
+    const std::string onlyJapanese = "{\r\n  \"language\": \"ja\"\r\n}";
+    // An object of `count` members "k1", "k2", ..., after a "language" of `language` if given.
+    const auto members = [](int count, const char* language) {
+        std::string text = "{";
+        for (int i = 1; i <= count; ++i)
+            text += (i == 1 ? "" : ", ")
+                    + (i == 1 && language != nullptr ? "\"language\": \"" + std::string(language) + "\""
+                                                     : "\"k" + std::to_string(i) + "\": 0");
+        return text + "}";
+    };
+    // `count` values in all: the object, a list and zeros in it.
+    const auto values = [](int count) {
+        std::string text = "{\"list\": [0";
+        for (int i = 3; i < count; ++i)
+            text += ", 0";
+        return text + "]}";
+    };
+    // A note of 5.5 MiB whose guitars (4 bytes each) come back as two six-byte escapes each.
+    std::string note;
+    for (int i = 0; i < 1400 * 1024; ++i)
+        note += "\xf0\x9f\x8e\xb8";
+
+    struct Row
+    {
+        const char* name;
+        std::string before;
+        bool keptBeside; // else the file is left as it was and the save fails
+        bool earlierBackup = false;
+    };
+    // clang-format off
+    const Row rows[] = {
+        { "nested 65 deep", "{\"theme\": \"dark\", \"deep\": " + std::string(64, '[') + std::string(64, ']') + "}", true },
+        { "4,097 members", members(4097, "zh-CN"), true },
+        { "16,385 values", values(16385), true, true },
+        { "larger than 16 MiB", "{\"theme\": \"dark\", \"history\": \"" + std::string(16 * 1024 * 1024, 'h') + "\"}", true },
+        { "rewritten larger than 16 MiB", "{\"theme\": \"dark\", \"note\": \"" + note + "\"}", false },
+        { "rewritten with 4,097 members", members(4096, nullptr), false },
+        { "rewritten with 16,385 values", values(16384), false },
+    };
+    // clang-format on
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ScopedSettingsHome home;
+        home.write(row.before);
+        const auto folder = home.settingsFolder();
+        const auto backup = folder.getChildFile("ui-settings.json.bak");
+        const juce::String earlier = "an earlier backup";
+        if (row.earlierBackup)
+            ASSERT_TRUE(backup.replaceWithText(earlier));
+        EXPECT_EQ(tg::ui::readUiLanguage(), UiLanguage::English);
+
+        AboutPage page;
+        juce::Array<UiLanguage> reported;
+        page.panel.onLanguageChanged = [&](UiLanguage language) { reported.add(language); };
+        auto* japanese = dynamic_cast<juce::Button*>(about_test::findById(page.panel, "tg-language-2"));
+        ASSERT_NE(japanese, nullptr);
+        StderrCapture capture;
+        EXPECT_EQ(page.window->clickOn(*japanese), japanese);
+        const auto stderrText = capture.finish();
+
+        EXPECT_EQ(reported, juce::Array<UiLanguage>(UiLanguage::Japanese));
+        EXPECT_EQ(page.style.language, UiLanguage::Japanese);
+        const auto kept = row.earlierBackup ? folder.getChildFile("ui-settings.json(2).bak") : backup;
+        if (row.keptBeside)
+        {
+            EXPECT_EQ(home.read(), onlyJapanese);
+            EXPECT_EQ(stderrText, "");
+            EXPECT_EQ(tg::ui::readUiLanguage(), UiLanguage::Japanese);
+            juce::MemoryBlock keptBytes;
+            EXPECT_TRUE(kept.loadFileAsData(keptBytes));
+            EXPECT_TRUE(std::string(static_cast<const char*>(keptBytes.getData()), keptBytes.getSize()) == row.before)
+                << "the backup differs";
+        }
+        else
+        {
+            EXPECT_TRUE(home.read() == row.before) << "the file changed";
+            EXPECT_EQ(stderrText, failureLine);
+            EXPECT_FALSE(kept.exists());
+        }
+        if (row.earlierBackup)
+            EXPECT_EQ(backup.loadFileAsString(), earlier);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"),
+                  1 + (row.keptBeside ? 1 : 0) + (row.earlierBackup ? 1 : 0))
+            << "no temporary file left behind";
+    }
 }
 
 // The page in the three languages, held against its references about-<language>.png and, for the

@@ -4,12 +4,16 @@
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
+#include "harness/ScopedSettingsHome.h"
+#include "ui/language/UiSettings.h"
 #include "ui/presets/PresetFile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -343,6 +347,103 @@ TEST(PresetFile, DamagedFilesGiveTheirMessageAndChangeNothing)
     EXPECT_EQ(tg::ui::readPresetFile(processor, atCap), "");
 }
 
+namespace
+{
+// The values and the object members a parsed value holds, itself included.
+struct JsonCounts
+{
+    int values = 1;
+    int members = 0;
+};
+
+JsonCounts countJson(const juce::var& value)
+{
+    JsonCounts counts;
+    const auto add = [&counts](const juce::var& child) {
+        const auto inner = countJson(child);
+        counts.values += inner.values;
+        counts.members += inner.members;
+    };
+    if (const auto* array = value.getArray())
+        for (const auto& element : *array)
+            add(element);
+    if (auto* object = value.getDynamicObject())
+        for (const auto& member : object->getProperties())
+        {
+            ++counts.members;
+            add(member.value);
+        }
+    return counts;
+}
+} // namespace
+
+// A preset holds about a hundred values and members. A file of up to 16,384 values and 4,096
+// members opens (a member a later version adds is ignored); one more is damaged, refused before the
+// parser, whatever the values are: runs of 62 nested empty arrays, zeros, empty texts, empty
+// objects, words.
+TEST(PresetFile, ValuesAndMembersUpToTheLimitsOpenAndOneMoreIsDamaged)
+{
+    ScopedFolder folder;
+    ProcessorHarness source(48000.0, 128, false);
+    const auto saved = savedPreset(source.processor(), folder);
+    const auto savedText = juce::JSON::toString(saved, true).toStdString();
+    const auto base = countJson(saved);
+
+    // The saved preset with a member "extra" that brings the file to `total`: values in an array,
+    // `item` (of `itemValues` values) as often as it fits, then zeros; or members of an object.
+    using Extra = std::function<std::string(int total)>;
+    const auto valuesOf = [&](std::string item, int itemValues) -> Extra {
+        return [=](int total) {
+            std::string text = "[";
+            for (int left = total - base.values - 1; left > 0;)
+            {
+                const bool whole = left >= itemValues;
+                text += (text.size() > 1 ? ", " : "") + (whole ? item : std::string("0"));
+                left -= whole ? itemValues : 1;
+            }
+            return text + "]";
+        };
+    };
+    const Extra members = [&](int total) {
+        std::string text = "{";
+        for (int i = 0; i < total - base.members - 1; ++i)
+            text += (i == 0 ? "\"m" : ", \"m") + std::to_string(i) + "\": 0";
+        return text + "}";
+    };
+
+    struct Row
+    {
+        const char* name;
+        int limit;
+        Extra extra;
+    };
+    const Row rows[] = {
+        { "runs of 62 nested empty arrays", 16384, valuesOf(std::string(62, '[') + std::string(62, ']'), 62) },
+        { "zeros", 16384, valuesOf("0", 1) },
+        { "empty texts", 16384, valuesOf("\"\"", 1) },
+        { "empty objects", 16384, valuesOf("{}", 1) },
+        { "true", 16384, valuesOf("true", 1) },
+        { "null", 16384, valuesOf("null", 1) },
+        { "members", 4096, members },
+    };
+    ProcessorHarness harness(48000.0, 128, false);
+    auto& processor = harness.processor();
+    for (const auto& row : rows)
+        for (const int beyond : { -1, 0, 1 })
+        {
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(row.limit + beyond));
+            auto text = savedText;
+            text.insert(text.size() - 1, ", \"extra\": " + row.extra(row.limit + beyond));
+            const auto file = folder.file("Many.tvg");
+            ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+            const auto before = saveState(processor);
+            EXPECT_EQ(tg::ui::readPresetFile(processor, file).toStdString(),
+                      beyond > 0 ? "Unsupported or damaged .tvg preset file." : "");
+            if (beyond > 0)
+                EXPECT_TRUE(saveState(processor) == before);
+        }
+}
+
 TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
 {
     ScopedFolder folder;
@@ -382,6 +483,73 @@ TEST(PresetFile, FailedSaveKeepsTheOldFileNameAndBaseline)
         << "no temporary file left behind";
     EXPECT_TRUE(saveState(processor) == before);
     EXPECT_TRUE(processor.isPresetEdited());
+}
+
+// A save killed between its write and its rename leaves its hidden temporary file behind; the next
+// save into that folder, of a preset or of the language, removes it. Only old regular files of
+// that very name pattern go: a young one may be another instance's save in progress, and nothing
+// else in the folder is touched.
+TEST(PresetFile, SavesRemoveTheTemporaryFilesOfKilledSaves)
+{
+    ScopedFolder presets;
+    ScopedSettingsHome home;
+    home.write("{\"language\": \"en\"}");
+    ProcessorHarness harness(48000.0, 128, false);
+
+    struct Row
+    {
+        const char* name;
+        juce::File folder;
+        std::function<void()> save;
+    };
+    const Row rows[] = {
+        { "preset save", presets.root,
+          [&] { EXPECT_EQ(tg::ui::writePresetFile(harness.processor(), presets.file("Song.tvg")), ""); } },
+        { "language save", home.settingsFolder(),
+          [] {
+              auto language = tg::ui::UiLanguage::English;
+              tg::ui::saveUiLanguage(tg::ui::UiLanguage::Japanese, language);
+          } },
+    };
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
+    const juce::StringArray leftovers { ".tvg-3f9a0c2b7d1e4856.tmp", ".tvg-1a.tmp" };
+    const juce::StringArray others { ".tvg-notes.tmp", ".tvg-3F9A.tmp",  ".tvg-.tmp",    ".tvg-3f9a.tmp.bak",
+                                     "tvg-3f9a.tmp",   "x.tvg-3f9a.tmp", ".tvg-3f9a.TMP" };
+    const juce::String young = ".tvg-77aa00ff11223344.tmp";
+    const juce::String folderOfTheName = ".tvg-abcdef.tmp";
+    const juce::String linkOfTheName = ".tvg-abcdef0.tmp";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto make = [&](const juce::String& name, juce::Time modified) {
+            const auto file = row.folder.getChildFile(name);
+            EXPECT_TRUE(file.replaceWithText("{\"format\": \"TVGuitar\", \"vers")); // cut off mid-write
+            EXPECT_TRUE(file.setLastModificationTime(modified));
+        };
+        for (const auto& name : leftovers)
+            make(name, anHourAgo);
+        for (const auto& name : others)
+            make(name, anHourAgo);
+        make(young, juce::Time::getCurrentTime());
+        const auto folder = row.folder.getChildFile(folderOfTheName);
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_TRUE(folder.setLastModificationTime(anHourAgo));
+        const auto link = row.folder.getChildFile(linkOfTheName);
+        ASSERT_TRUE(row.folder.getChildFile(others[0]).createSymbolicLink(link, false));
+        const timespec linkTimes[2] = { { anHourAgo.toMilliseconds() / 1000, 0 },
+                                        { anHourAgo.toMilliseconds() / 1000, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, link.getFullPathName().toRawUTF8(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+
+        row.save();
+
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(row.folder.getChildFile(name).exists()) << name;
+        for (const auto& name : others)
+            EXPECT_TRUE(row.folder.getChildFile(name).existsAsFile()) << name;
+        EXPECT_TRUE(row.folder.getChildFile(young).existsAsFile());
+        EXPECT_TRUE(folder.isDirectory());
+        EXPECT_TRUE(link.isSymbolicLink());
+    }
 }
 
 TEST(PresetFile, EveryNameTheFileSystemTakesSaves)

@@ -1,5 +1,6 @@
 #include "harness/ScopedFifo.h"
 #include "harness/ScopedSettingsHome.h"
+#include "harness/StderrCapture.h"
 #include "ui/files/SafeFileWrite.h"
 #include "ui/language/UiSettings.h"
 
@@ -24,45 +25,6 @@ namespace
 using tg::ui::UiLanguage;
 
 const std::string failureLine = "Torvale Guitar: could not save UI language preference\n";
-
-// Collects what the code under test writes to the standard error stream. A pipe rather than a
-// file, because one of the failing writes below runs under a file size limit.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        if (pipe(fds) == 0)
-        {
-            fcntl(fds[0], F_SETFL, O_NONBLOCK);
-            savedStderr = dup(STDERR_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-        }
-    }
-
-    std::string finish()
-    {
-        std::string text;
-        if (savedStderr < 0)
-            return text;
-        std::fflush(stderr);
-        dup2(savedStderr, STDERR_FILENO);
-        close(savedStderr);
-        savedStderr = -1;
-        close(fds[1]);
-        char buffer[512];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
-            text.append(buffer, static_cast<size_t>(n));
-        close(fds[0]);
-        return text;
-    }
-
-    ~StderrCapture() { finish(); }
-
-private:
-    int fds[2] { -1, -1 };
-    int savedStderr = -1;
-};
 
 struct SaveResult
 {
@@ -107,10 +69,20 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         return "{\"language\": \"ja\", \"deep\": " + std::string(static_cast<size_t>(depth - 1), '[')
                + std::string(static_cast<size_t>(depth - 1), ']') + "}";
     };
-    std::string manyMembers = "{\"language\": \"ja\"";
-    for (int i = 0; i < 5000; ++i)
-        manyMembers += ", \"k" + std::to_string(i) + "\": 0";
-    manyMembers += "}";
+    // An object of `count` members, "language" among them.
+    const auto members = [](int count) {
+        std::string text = "{\"language\": \"ja\"";
+        for (int i = 1; i < count; ++i)
+            text += ", \"k" + std::to_string(i) + "\": 0";
+        return text + "}";
+    };
+    // `count` values in all: the object, its "ja", a list and zeros in it.
+    const auto values = [](int count) {
+        std::string text = "{\"language\": \"ja\", \"list\": [0";
+        for (int i = 4; i < count; ++i)
+            text += ", 0";
+        return text + "]}";
+    };
     // clang-format off
     const Row rows[] = {
         { "missing file", std::nullopt, UiLanguage::English },
@@ -130,7 +102,10 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         { "100,000 nested brackets", deepBrackets(), UiLanguage::English },
         { "brackets behind a double quote in a single-quoted text", "{'a': '\"', 'b': " + deepBrackets() + "}",
           UiLanguage::English },
-        { "5,000 members", manyMembers, UiLanguage::English },
+        { "4,096 members", members(4096), UiLanguage::Japanese },
+        { "4,097 members", members(4097), UiLanguage::English },
+        { "16,384 values", values(16384), UiLanguage::Japanese },
+        { "16,385 values", values(16385), UiLanguage::English },
         { "larger than 16 MiB", tooLarge, UiLanguage::English },
     };
     // clang-format on
@@ -152,18 +127,20 @@ TEST(UiSettings, SaveWritesTheLanguageAndKeepsOtherKeysInOrder)
         std::optional<std::string> before;
         UiLanguage language;
         std::string after;
+        bool keptBeside; // the file it replaced is kept as "ui-settings.json.bak"
     };
     const std::string onlyJapanese = "{\r\n  \"language\": \"ja\"\r\n}";
     // clang-format off
     const Row rows[] = {
-        { "new file", std::nullopt, UiLanguage::SimplifiedChinese, "{\r\n  \"language\": \"zh-CN\"\r\n}" },
+        { "new file", std::nullopt, UiLanguage::SimplifiedChinese, "{\r\n  \"language\": \"zh-CN\"\r\n}", false },
         { "language keeps its place", "{\"theme\": \"dark\", \"language\": \"en\", \"scale\": 2}", UiLanguage::Japanese,
-          "{\r\n  \"theme\": \"dark\",\r\n  \"language\": \"ja\",\r\n  \"scale\": 2\r\n}" },
+          "{\r\n  \"theme\": \"dark\",\r\n  \"language\": \"ja\",\r\n  \"scale\": 2\r\n}", false },
         { "new key goes last", "{\"theme\": \"dark\"}", UiLanguage::English,
-          "{\r\n  \"theme\": \"dark\",\r\n  \"language\": \"en\"\r\n}" },
-        { "array replaced", "[\"ja\"]", UiLanguage::Japanese, onlyJapanese },
-        { "not JSON replaced", "language=ja", UiLanguage::Japanese, onlyJapanese },
-        { "nested brackets replaced", deepBrackets(), UiLanguage::Japanese, onlyJapanese },
+          "{\r\n  \"theme\": \"dark\",\r\n  \"language\": \"en\"\r\n}", false },
+        { "empty file replaced", "", UiLanguage::Japanese, onlyJapanese, false },
+        { "array replaced", "[\"ja\"]", UiLanguage::Japanese, onlyJapanese, true },
+        { "not JSON replaced", "language=ja", UiLanguage::Japanese, onlyJapanese, true },
+        { "nested brackets replaced", deepBrackets(), UiLanguage::Japanese, onlyJapanese, true },
     };
     // clang-format on
     for (const auto& row : rows)
@@ -179,7 +156,12 @@ TEST(UiSettings, SaveWritesTheLanguageAndKeepsOtherKeysInOrder)
         EXPECT_EQ(result.relabelled, std::vector<UiLanguage> { row.language });
         EXPECT_EQ(result.stderrText, "");
         EXPECT_EQ(tg::ui::readUiLanguage(), row.language);
-        EXPECT_EQ(home.settingsFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
+        const auto backup = home.settingsFolder().getChildFile("ui-settings.json.bak");
+        EXPECT_EQ(backup.existsAsFile(), row.keptBeside);
+        if (row.keptBeside)
+            EXPECT_EQ(backup.loadFileAsString().toStdString(), *row.before);
+        EXPECT_EQ(home.settingsFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"),
+                  row.keptBeside ? 2 : 1)
             << "no temporary file left behind";
     }
 }

@@ -82,6 +82,7 @@ bool readRegularFileWithin(const juce::File& file, juce::int64 maxBytes, juce::M
 }
 
 bool isDigit(juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+bool isLetter(juce::juce_wchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // An integer of more than maxIntegerDigits digits, its sign included.
 struct LongInteger
@@ -97,6 +98,10 @@ bool scanJson(const juce::String& text, bool keepLongIntegers, std::vector<LongI
 {
     int depth = 0;
     int members = 0;
+    // Each value the parser would make: a bracket, a text that is no member's name, a number, or
+    // a word (true, false, null; any other word stops the parser).
+    int values = 0;
+    const auto countValue = [&values] { return ++values <= maxJsonValues; };
     auto p = text.getCharPointer();
     while (!p.isEmpty())
     {
@@ -108,11 +113,21 @@ bool scanJson(const juce::String& text, bool keepLongIntegers, std::vector<LongI
                     break;
             if (!p.isEmpty())
                 ++p;
+            if (*p.findEndOfWhitespace() != ':' && !countValue())
+                return false;
+            continue;
+        }
+        if (isLetter(c))
+        {
+            while (isLetter(*p))
+                ++p;
+            if (!countValue())
+                return false;
             continue;
         }
         if (c == '{' || c == '[')
         {
-            if (++depth > maxJsonNesting)
+            if (++depth > maxJsonNesting || !countValue())
                 return false;
         }
         else if (c == '}' || c == ']')
@@ -150,6 +165,8 @@ bool scanJson(const juce::String& text, bool keepLongIntegers, std::vector<LongI
                     return false;
                 longIntegers.push_back({ start, p, c == '-' });
             }
+            if (!countValue())
+                return false;
             continue;
         }
         ++p;
@@ -226,6 +243,14 @@ struct LongIntegerStandIns
     }
 };
 } // namespace
+
+bool isWithinJsonLimits(const juce::String& text, LongIntegers longIntegers)
+{
+    const auto bytes = static_cast<juce::int64>(text.getNumBytesAsUTF8());
+    std::vector<LongInteger> found;
+    return bytes >= 1 && bytes <= maxJsonFileBytes
+           && scanJson(text, longIntegers == LongIntegers::keepAsWritten, found);
+}
 
 JsonFileRead readJsonFile(const juce::File& file, LongIntegers longIntegers, juce::var& result)
 {

@@ -9,6 +9,8 @@ namespace tg::ui
 // status and size) before it is renamed over the target. On any failure (read-only folder, full disk, short write)
 // the target keeps its old bytes, the temporary file is removed and the result is false.
 // File::replaceWithText is no substitute: it reports success after a short write.
+// Temporary files that earlier saves into the folder left behind, killed before their rename, are
+// removed first.
 bool writeFileSafely(const juce::File& target, const void* data, size_t size);
 
 // The text as UTF-8 without byte-order mark, its line ends as they stand.

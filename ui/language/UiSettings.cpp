@@ -3,6 +3,8 @@
 #include "ui/files/GuardedJson.h"
 #include "ui/files/SafeFileWrite.h"
 
+#include <unistd.h>
+
 #include <iostream>
 
 namespace tg::ui
@@ -18,6 +20,49 @@ juce::var readUiSettings(const juce::File& file)
     if (readJsonFile(file, LongIntegers::keepAsWritten, parsed) != JsonFileRead::parsed)
         return {};
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+}
+
+// Keeps the file's bytes beside it, under the next free name of "ui-settings.json.bak" and its
+// numbered forms: a second name for the same bytes where the file system allows one (instant at
+// any size), else a copy. The backup, or none when neither could be made.
+juce::File keepBeside(const juce::File& file)
+{
+    const auto backup = file.getSiblingFile(file.getFileName() + ".bak").getNonexistentSibling();
+    if (link(file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0 || file.copyFileTo(backup))
+        return backup;
+    return {};
+}
+
+// Stores the language, keeping every other key. A file that does not read as an object (not
+// JSON, beyond the reader's limits, larger than it reads) is replaced, but kept beside first, so
+// nothing another tool or a later version wrote there is lost. False, with the file as it was,
+// when the write fails or when the new text is one the reader would refuse: rewritten with
+// indentation and escapes a file near the size limit outgrows it, and the new key can take a
+// file past the member or value limit.
+bool storeUiLanguage(const juce::File& file, UiLanguage language)
+{
+    auto settings = readUiSettings(file);
+    const bool replacing = settings.getDynamicObject() == nullptr;
+    if (replacing)
+        settings = juce::var(new juce::DynamicObject());
+    // An existing "language" keeps its place among the other keys; a new one goes last.
+    settings.getDynamicObject()->setProperty("language", uiLanguageCode(language));
+    const auto text = juce::JSON::toString(settings);
+    if (!isWithinJsonLimits(text, LongIntegers::keepAsWritten))
+        return false;
+
+    juce::File backup;
+    if (replacing && file.existsAsFile() && file.getSize() > 0)
+    {
+        backup = keepBeside(file);
+        if (backup == juce::File())
+            return false;
+    }
+    if (writeFileSafely(file, text))
+        return true;
+    if (backup != juce::File())
+        backup.deleteFile();
+    return false;
 }
 } // namespace
 
@@ -61,17 +106,8 @@ void saveUiLanguage(UiLanguage language, UiLanguage& languageInForce, const std:
     languageInForce = language;
 
     const auto file = uiSettingsFile();
-    if (file.getParentDirectory().createDirectory().wasOk())
-    {
-        auto settings = readUiSettings(file);
-        if (settings.getDynamicObject() == nullptr)
-            settings = juce::var(new juce::DynamicObject());
-        // An existing "language" keeps its place among the other keys; a new one goes last.
-        settings.getDynamicObject()->setProperty("language", uiLanguageCode(language));
-
-        if (!writeFileSafely(file, juce::JSON::toString(settings)))
-            std::cerr << "Torvale Guitar: could not save UI language preference\n" << std::flush;
-    }
+    if (file.getParentDirectory().createDirectory().wasOk() && !storeUiLanguage(file, language))
+        std::cerr << "Torvale Guitar: could not save UI language preference\n" << std::flush;
 
     if (relabel)
         relabel(language);

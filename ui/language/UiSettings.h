@@ -21,8 +21,10 @@ UiLanguage readUiLanguage();
 
 // Makes `language` the one in force (through `languageInForce`, the style's language, before the
 // disk is touched), stores it in the settings file, then calls `relabel` with it whether or not
-// the file could be written. `relabel` is the About page's hook: it re-labels the page and then
-// tells the panel, which re-labels the editor.
+// the file could be written. A settings file that does not read as an object is kept beside as
+// "ui-settings.json.bak" before it is replaced; a file whose rewrite the reader would refuse is
+// left as it is, and the save fails. `relabel` is the About page's hook: it re-labels the page
+// and then tells the panel, which re-labels the editor.
 void saveUiLanguage(UiLanguage language, UiLanguage& languageInForce,
                     const std::function<void(UiLanguage)>& relabel = {});
 } // namespace tg::ui
