@@ -3,6 +3,7 @@
 #include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/CabinetLoader.h"
+#include "processor/ImpulseResponseFiles.h"
 #include "processor/StateTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -111,8 +112,9 @@ TEST(CabinetImpulseResponse, BuiltInCabinetIsInForceAndNotEdited)
     EXPECT_FALSE(harness.processor().isPresetEdited());
 }
 
-// Every rule of the loader, at and just past each limit. A refusal must leave the cabinet in
-// force untouched: the same name, and the same identity (so the preset is not marked edited).
+// Every rule of the loader, at and just past each limit, each file read from disk as the panel's
+// choice reads it. A refusal must leave the cabinet in force untouched: the same name, and the
+// same identity (so the preset is not marked edited).
 TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
 {
     struct Row
@@ -133,6 +135,8 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
     };
     juce::MemoryBlock oneTooMany = wav([](WavShape& s) { s.padToBytes = maxCabinetFileBytes + 1; });
     juce::MemoryBlock text("just some notes, not audio", 26);
+    auto oddChunkBeforeData = impulse_response_files::Wav::pcm(1, 16, 2);
+    oddChunkBeforeData.extraChunkBytes = 3;
 
     // clang-format off
     const Row rows[] = {
@@ -162,16 +166,19 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
         { "AIFF whose later COMM claims more frames than its sound data holds",
           aiff([](AiffShape& s) { s.commonAfterSound = true; s.frames = 65; }), decodeMessage },
         { "AIFF of 0-bit frames after its sound data", aiff([](AiffShape& s) { s.commonAfterSound = true; s.bitsPerSample = 0; }), decodeMessage },
+        { "WAV with an odd-length chunk and its pad byte before the data", oddChunkBeforeData.bytes(), {} },
     };
     // clang-format on
     ASSERT_EQ(oneTooMany.getSize(), maxCabinetFileBytes + 1);
 
+    const impulse_response_files::ScopedFolder folder;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         ProcessorHarness harness;
         auto& processor = harness.processor();
-        const auto result = processor.loadCabinetImpulseResponse(row.bytes, "Test cab");
+        const auto file = folder.write("Test cab.wav", row.bytes);
+        const auto result = impulse_response_files::loadCabinetFile(processor, file);
         EXPECT_EQ(result, row.expected);
         if (row.expected.isEmpty())
         {
