@@ -1,6 +1,7 @@
 #include "harness/AllocationCounter.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "harness/ScopedFolder.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/CabinetLoader.h"
 #include "processor/ImpulseResponseFiles.h"
@@ -171,7 +172,7 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
     // clang-format on
     ASSERT_EQ(oneTooMany.getSize(), maxCabinetFileBytes + 1);
 
-    const impulse_response_files::ScopedFolder folder;
+    const ScopedFolder folder;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 #include "harness/ProcessorHarness.h"
+#include "harness/ScopedFolder.h"
 #include "processor/CabinetLoader.h"
 #include "processor/ImpulseResponseFiles.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "harness/ScopedFolder.h"
 #include "processor/TavoProcessor.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <cstdint>
-#include <unistd.h>
 
 // Impulse-response files written field by field, so a test can give any header field any value,
 // and the way a player's file reaches the loader: from disk, under its name without extension.
@@ -172,29 +172,6 @@ struct Aiff
         file << body.getMemoryBlock();
         return file.getMemoryBlock();
     }
-};
-
-// A temporary folder for one test's files, removed with it.
-struct ScopedFolder
-{
-    ScopedFolder()
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("tvg-impulse-responses-" + juce::String(getpid()), {}, false))
-    {
-        root.createDirectory();
-    }
-    ~ScopedFolder() { root.deleteRecursively(); }
-    ScopedFolder(const ScopedFolder&) = delete;
-    ScopedFolder& operator=(const ScopedFolder&) = delete;
-
-    juce::File write(const juce::String& fileName, const juce::MemoryBlock& bytes) const
-    {
-        const auto file = root.getChildFile(fileName);
-        file.replaceWithData(bytes.getData(), bytes.getSize());
-        return file;
-    }
-
-    const juce::File root;
 };
 
 inline juce::MemoryBlock readFile(const juce::File& file)
