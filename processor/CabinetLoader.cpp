@@ -71,20 +71,22 @@ public:
 private:
     juce::MemoryInputStream source;
 };
+
+// JUCE 7.0.5's readers announce other depths (12 or 20 bits, a 64-bit float) and then write no
+// sample at all, leaving whatever the buffer held; and a float file's other depths are read as
+// integers into float slots.
+bool readerWritesEverySample(const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    if (reader.usesFloatingPointData)
+        return bits == 32;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 } // namespace
 
-CabinetLoader::CabinetLoader(juce::CriticalSection& stateMutexToUse, EffectChain& effectChainToFeed)
-    : stateMutex(stateMutexToUse)
-    , effectChain(effectChainToFeed)
+juce::String decodeImpulseResponse(const juce::MemoryBlock& fileBytes, juce::AudioBuffer<float>& samples,
+                                   double& sampleRate)
 {
-}
-
-// Decoding, checking and copying all happen here on the message thread; the audio thread only
-// receives a finished record through the effect chain's pending slot.
-juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce::String& name)
-{
-    const juce::ScopedLock lock(stateMutex);
-
     if (fileBytes.isEmpty() || fileBytes.getSize() > maxCabinetFileBytes)
         return juce::String::fromUTF8(sizeMessage);
     if (!soundDataLiesInItsChunk(fileBytes.getData(), fileBytes.getSize()))
@@ -103,6 +105,8 @@ juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce:
     if (reader == nullptr)
         return juce::String::fromUTF8(decodeMessage);
     auto& stream = *ownedStream.release();
+    if (!readerWritesEverySample(*reader))
+        return juce::String::fromUTF8(decodeMessage);
 
     const double rate = reader->sampleRate;
     const auto channels = static_cast<int>(reader->numChannels);
@@ -111,20 +115,38 @@ juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce:
         || channels > 2 || frames < 1 || static_cast<double>(frames) > maximumImpulseSeconds * rate)
         return juce::String::fromUTF8(shapeMessage);
 
-    auto record = std::make_unique<PendingImpulseResponse>();
-    record->buffer.setSize(channels, static_cast<int>(frames));
-    record->sampleRate = rate;
+    samples.setSize(channels, static_cast<int>(frames), false, false, true);
     stream.hitEnd = false;
-    if (!reader->read(record->buffer.getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)) || stream.hitEnd)
+    if (!reader->read(samples.getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)) || stream.hitEnd)
         return juce::String::fromUTF8(incompleteMessage);
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        const float* samples = record->buffer.getReadPointer(channel);
+        const float* channelSamples = samples.getReadPointer(channel);
         for (int i = 0; i < static_cast<int>(frames); ++i)
-            if (!std::isfinite(samples[i]))
+            if (!std::isfinite(channelSamples[i]))
                 return juce::String::fromUTF8(nonFiniteMessage);
     }
+    sampleRate = rate;
+    return {};
+}
+
+CabinetLoader::CabinetLoader(juce::CriticalSection& stateMutexToUse, EffectChain& effectChainToFeed)
+    : stateMutex(stateMutexToUse)
+    , effectChain(effectChainToFeed)
+{
+}
+
+// Decoding, checking and copying all happen here on the message thread; the audio thread only
+// receives a finished record through the effect chain's pending slot.
+juce::String CabinetLoader::load(const juce::MemoryBlock& fileBytes, const juce::String& name)
+{
+    const juce::ScopedLock lock(stateMutex);
+
+    auto record = std::make_unique<PendingImpulseResponse>();
+    const auto refusal = decodeImpulseResponse(fileBytes, record->buffer, record->sampleRate);
+    if (refusal.isNotEmpty())
+        return refusal;
 
     effectChain.handOverImpulseResponse(record.release());
 

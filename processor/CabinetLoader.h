@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -9,6 +10,13 @@ class EffectChain;
 // Identity of a cabinet: the 64-bit FNV-1a hash of its file bytes in lower-case hex, ":", then
 // its display name. Two cabinets are the same exactly when their identities are equal.
 juce::String makeCabinetHash(const void* data, size_t size, const juce::String& name);
+
+// Checks a WAV or AIFF file and reads every frame of it into `samples` (sized to the file's
+// channels and length, reusing its memory when it is large enough) and its rate into
+// `sampleRate`. An empty text on success, else the reason it was refused, `sampleRate` then
+// untouched.
+juce::String decodeImpulseResponse(const juce::MemoryBlock& fileBytes, juce::AudioBuffer<float>& samples,
+                                   double& sampleRate);
 
 // The cabinet impulse response the instrument plays through: it checks and decodes a WAV or
 // AIFF file on the message thread, hands the finished response to the effect chain, and keeps

@@ -39,6 +39,8 @@ void CabinetStage::prepare(double newSampleRate, int newMaximumBlockSize, Pendin
     if (handedOver != nullptr)
         loadImpulseResponse(*handedOver);
     convolution.prepare({ sampleRate, static_cast<juce::uint32>(maximumBlockSize), 2 });
+    // Preparing builds and installs the newest response at once.
+    handedOverWhilePlaying = false;
 
     lowCut.reset(static_cast<int>(std::floor(cutoffRampSeconds * sampleRate)));
     highCut.reset(static_cast<int>(std::floor(cutoffRampSeconds * sampleRate)));
@@ -58,11 +60,40 @@ void CabinetStage::reset()
     coefficientCountdown = 0;
     settleRamps({ &lowCut, &highCut });
     impulseResponseFadeSamples = 0;
+    convolutionRanWhileResting = false;
     resetStage();
 }
 
-// A response handed over while the stage rests is installed by the convolution when it runs
-// again, crossfading from the empty engine it had.
+// JUCE's convolution installs a new response only while it processes, and then crossfades to it
+// from the response it had. A response handed over while the stage rests is therefore put in
+// place on silence, and the convolution is cleared when the stage wakes (which also ends a
+// crossfade still running): switched on, the stage plays the newest response alone.
+bool CabinetStage::rests(bool allowed)
+{
+    const bool resting = EffectStage::rests(allowed);
+    if (!resting && convolutionRanWhileResting)
+    {
+        convolution.reset();
+        convolutionRanWhileResting = false;
+    }
+    return resting;
+}
+
+void CabinetStage::bypass(float* const*, int m)
+{
+    if (handedOverWhilePlaying && (impulseResponseSwitching || impulseResponseFadeSamples > 0))
+    {
+        float* const* silence = stageBuffer.getArrayOfWritePointers();
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::clear(silence[channel], m);
+        juce::dsp::AudioBlock<float> silentBlock(silence, 2, 0, static_cast<size_t>(m));
+        convolution.process(juce::dsp::ProcessContextReplacing<float>(silentBlock));
+        watchImpulseResponseSwitch(m);
+        convolutionRanWhileResting = true;
+    }
+    moveOn(m);
+}
+
 void CabinetStage::clearMemory()
 {
     convolution.reset();
@@ -85,6 +116,7 @@ void CabinetStage::loadImpulseResponse(PendingImpulseResponse& record)
         expectedImpulseResponseSize = juce::roundToInt(std::max(1.0, length / (record.sampleRate / sampleRate)));
     impulseResponseSwitching = true;
     impulseResponseWaitSamples = 0;
+    handedOverWhilePlaying = true;
 
     convolution.loadImpulseResponse(std::move(record.buffer), record.sampleRate, juce::dsp::Convolution::Stereo::yes,
                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);

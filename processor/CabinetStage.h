@@ -23,6 +23,8 @@ public:
     void prepare(double sampleRate, int maximumBlockSize, PendingImpulseResponse* handedOver);
     void setParameters(const EffectSettings& settings);
     void reset();
+    bool rests(bool allowed);
+    void bypass(float* const* signal, int m);
     void process(float* const* signal, int m);
     bool isQuiet() const;
 
@@ -66,4 +68,8 @@ private:
     int32_t expectedImpulseResponseSize = 0;
     int32_t impulseResponseWaitSamples = 0;
     int32_t impulseResponseFadeSamples = 0;
+    // A response handed over since preparing, which the convolution installs only as it processes.
+    bool handedOverWhilePlaying = false;
+    // The convolution ran on silence while the stage rested, to put that response in place.
+    bool convolutionRanWhileResting = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -199,16 +200,31 @@ bool wavSoundDataFits(ChunkCursor& in)
             in.seek(in.position() + 2);
             const unsigned bits = in.s16(false);
             if (bits > 64 && rate != 0)
-                sound.bytesPerFrame = bytesPerSecond / rate;
+            {
+                // JUCE divides these as two ints: INT_MIN by -1 traps.
+                const int64_t quotient = static_cast<int64_t>(bytesPerSecond) / rate;
+                if (quotient > std::numeric_limits<int32_t>::max())
+                    return false;
+                sound.bytesPerFrame = quotient;
+            }
             else
+            {
                 sound.bytesPerFrame = static_cast<int>(channels * bits / 8);
+            }
         }
         else if (type == fourCC("data"))
         {
             if (!rf64)
+            {
                 dataBytes = length;
+            }
             else if (dataBytes > 0)
+            {
+                // JUCE adds the 64-bit size to the position as signed numbers.
+                if (dataBytes > std::numeric_limits<int64_t>::max() - in.position() - (dataBytes & 1))
+                    return false;
                 chunkEnd = in.position() + dataBytes + (dataBytes & 1);
+            }
             sound.found = true;
             sound.start = in.position();
             sound.chunkEnd = sound.start + dataBytes;

@@ -19,7 +19,7 @@ struct ProcessorProbe
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.blockStart(); }
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.currentOpenNotes(); }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
-    // The length of the cabinet response the convolution plays now.
+    // The length of the response the cabinet's convolution has in place.
     static int cabinetResponseLength(const TavoProcessor& processor)
     {
         return processor.effectChain->impulseResponseLength();

@@ -1,17 +1,24 @@
 #include "harness/AllocationCounter.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "harness/ScopedFolder.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/CabinetLoader.h"
+#include "processor/ImpulseResponseFiles.h"
 #include "processor/StateTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -111,8 +118,9 @@ TEST(CabinetImpulseResponse, BuiltInCabinetIsInForceAndNotEdited)
     EXPECT_FALSE(harness.processor().isPresetEdited());
 }
 
-// Every rule of the loader, at and just past each limit. A refusal must leave the cabinet in
-// force untouched: the same name, and the same identity (so the preset is not marked edited).
+// Every rule of the loader, at and just past each limit, each file read from disk as the panel's
+// choice reads it. A refusal must leave the cabinet in force untouched: the same name, and the
+// same identity (so the preset is not marked edited).
 TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
 {
     struct Row
@@ -133,6 +141,8 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
     };
     juce::MemoryBlock oneTooMany = wav([](WavShape& s) { s.padToBytes = maxCabinetFileBytes + 1; });
     juce::MemoryBlock text("just some notes, not audio", 26);
+    auto oddChunkBeforeData = impulse_response_files::Wav::pcm(1, 16, 2);
+    oddChunkBeforeData.extraChunkBytes = 3;
 
     // clang-format off
     const Row rows[] = {
@@ -162,16 +172,19 @@ TEST(CabinetImpulseResponse, LoaderAcceptsOrRefusesEachFile)
         { "AIFF whose later COMM claims more frames than its sound data holds",
           aiff([](AiffShape& s) { s.commonAfterSound = true; s.frames = 65; }), decodeMessage },
         { "AIFF of 0-bit frames after its sound data", aiff([](AiffShape& s) { s.commonAfterSound = true; s.bitsPerSample = 0; }), decodeMessage },
+        { "WAV with an odd-length chunk and its pad byte before the data", oddChunkBeforeData.bytes(), {} },
     };
     // clang-format on
     ASSERT_EQ(oneTooMany.getSize(), maxCabinetFileBytes + 1);
 
+    const ScopedFolder folder;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         ProcessorHarness harness;
         auto& processor = harness.processor();
-        const auto result = processor.loadCabinetImpulseResponse(row.bytes, "Test cab");
+        const auto file = folder.write("Test cab.wav", row.bytes);
+        const auto result = impulse_response_files::loadCabinetFile(processor, file);
         EXPECT_EQ(result, row.expected);
         if (row.expected.isEmpty())
         {
@@ -267,4 +280,92 @@ TEST(CabinetImpulseResponse, LoadDuringPlaybackAllocatesNothingOnTheAudioThread)
     }
     ASSERT_TRUE(processor.loadCabinetImpulseResponse(makeWav({}), "Third").isEmpty());
     EXPECT_EQ(processor.getCabinetName(), "Third");
+}
+
+// A response loaded while the cabinet is switched off and resting: JUCE's convolution installs it
+// only as it processes, crossfading from the response it had. Switched on again, the cabinet
+// plays the new response alone: the output is that of an instance that only ever had it.
+TEST(CabinetImpulseResponse, ResponseLoadedWhileSwitchedOffIsTheOnlyOneHeardWhenSwitchedOn)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    // A click at `delaySamples`, so the two responses' echoes fall apart.
+    const auto clickResponse = [](int delaySamples, int length) {
+        juce::AudioBuffer<float> click(1, length);
+        click.clear();
+        click.setSample(0, delaySamples, 0.9f);
+        juce::MemoryBlock bytes;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::MemoryOutputStream(bytes, false), rate, 1, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer(click, 0, length);
+        writer.reset();
+        return bytes;
+    };
+    const ScopedFolder folder;
+    const auto fileA = folder.write("Cab A.wav", clickResponse(0, 2000));
+    const auto fileB = folder.write("Cab B.wav", clickResponse(500, 2400));
+
+    ProcessorHarness switched(rate, block, false);
+    ProcessorHarness onlyB(rate, block, false);
+    ASSERT_TRUE(impulse_response_files::loadCabinetFile(switched.processor(), fileA).isEmpty());
+    ASSERT_TRUE(impulse_response_files::loadCabinetFile(onlyB.processor(), fileB).isEmpty());
+    ProcessorHarness* both[] = { &switched, &onlyB };
+    for (auto* harness : both)
+    {
+        harness->prepare(rate, block);
+        harness->set("cabEnabled", 1.0f);
+    }
+
+    // Both play the same notes and switches; the left outputs of one block.
+    const auto play = [&](const juce::MidiBuffer& midi = {}) {
+        std::vector<float> outputs[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto buffer = both[i]->processBlock(block, midi);
+            outputs[i].assign(buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+        }
+        return std::make_pair(outputs[0], outputs[1]);
+    };
+    const auto note = [](int key) {
+        juce::MidiBuffer midi;
+        midi.addEvent(ProcessorHarness::noteOn(1, key, 110), 0);
+        return midi;
+    };
+    const auto blocksOf = [](double seconds) { return static_cast<int>(seconds * rate / block); };
+
+    play(note(45));
+    for (int b = 0; b < blocksOf(0.5); ++b)
+        play();
+    for (auto* harness : both)
+        harness->set("cabEnabled", 0.0f);
+    for (int b = 0; b < blocksOf(1.0); ++b)
+        play(); // the cabinet fades out, runs out its tail and rests
+
+    // The new response is built on the convolution's own thread while the cabinet rests.
+    ASSERT_TRUE(impulse_response_files::loadCabinetFile(switched.processor(), fileB).isEmpty());
+    for (int b = 0; b < 2000 && ProcessorProbe::cabinetResponseLength(switched.processor()) != 2400; ++b)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto [resting, reference] = play();
+        ASSERT_EQ(resting, reference) << "the cabinet is off in both";
+    }
+    EXPECT_EQ(ProcessorProbe::cabinetResponseLength(switched.processor()), 2400) << "put in place while resting";
+
+    for (auto* harness : both)
+        harness->set("cabEnabled", 1.0f);
+    float largestDifference = 0.0f;
+    float loudest = 0.0f;
+    for (int b = 0; b < blocksOf(0.3); ++b)
+    {
+        const auto [heard, expected] = play(b == 0 ? note(52) : juce::MidiBuffer());
+        for (int i = 0; i < block; ++i)
+        {
+            largestDifference =
+                std::max(largestDifference, std::abs(heard[static_cast<size_t>(i)] - expected[static_cast<size_t>(i)]));
+            loudest = std::max(loudest, std::abs(expected[static_cast<size_t>(i)]));
+        }
+    }
+    EXPECT_GT(loudest, 1.0e-3f);
+    EXPECT_LE(largestDifference, 1.0e-6f * loudest);
 }

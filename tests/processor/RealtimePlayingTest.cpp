@@ -1,5 +1,6 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/RealtimePlaying.h"
+#include "processor/CabinetImpulseResponse.h"
 #include "processor/FactoryPresets.h"
 #include "processor/ParameterLayout.h"
 
@@ -150,6 +151,25 @@ TEST(RealtimePlaying, ProgramChangesBetweenBlocks)
     const auto out = play(harness, total, busyPhrase(total), [&](int block) {
         if (block % blocksPerProgram == 0)
             harness.processor().setCurrentProgram((block / blocksPerProgram) % factoryPresetCount);
+    });
+    expectFiniteAndSounding(out);
+}
+
+// A cabinet loaded while the cabinet is switched off and resting is put in place on silence, and the
+// cabinet then switched on: once after the new response is in place, once while it is still coming.
+TEST(RealtimePlaying, CabinetLoadedWhileSwitchedOff)
+{
+    Harness harness(rate, blockSize);
+    harness.set("cabEnabled", 1.0f);
+    constexpr int64_t total = 1500 * 83;
+    const auto cabinet = builtInCabinetBytes();
+    const auto out = play(harness, total, busyPhrase(total), [&](int block) {
+        if (block == 50 || block == 1000)
+            harness.set("cabEnabled", 0.0f);
+        if (block == 300 || block == 1300)
+            ASSERT_TRUE(harness.processor().loadCabinetImpulseResponse(cabinet, "Reloaded").isEmpty());
+        if (block == 900 || block == 1302)
+            harness.set("cabEnabled", 1.0f);
     });
     expectFiniteAndSounding(out);
 }

@@ -1,6 +1,7 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
 #include "processor/CabinetImpulseResponse.h"
+#include "processor/ImpulseResponseFiles.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/StateTestSupport.h"
 
@@ -132,6 +133,19 @@ TEST(SavedState, RefusedStatesChangeNothing)
               AiffShape noSound;
               noSound.soundData = false;
               t.setProperty("cabinetData", makeAiff(noSound).toBase64Encoding(), nullptr);
+          },
+          "Cannot decode the WAV or AIFF impulse response." },
+        // A depth JUCE's reader announces and then leaves unwritten.
+        { "cabinet of a 12-bit WAV",
+          [](auto& t) { t.setProperty("cabinetData", impulse_response_files::Wav::pcm(1, 12, 2).bytes().toBase64Encoding(), nullptr); },
+          "Cannot decode the WAV or AIFF impulse response." },
+        { "cabinet whose header makes JUCE divide INT_MIN by -1",
+          [](auto& t) {
+              auto wav = impulse_response_files::Wav::pcm(1, 16, 2);
+              wav.bits = 0xffff;
+              wav.rateHz = 0xffffffffu;
+              wav.bytesPerSecond = 0x80000000u;
+              t.setProperty("cabinetData", wav.bytes().toBase64Encoding(), nullptr);
           },
           "Cannot decode the WAV or AIFF impulse response." },
     };

@@ -1,6 +1,7 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
 #include "harness/ScopedFifo.h"
+#include "harness/ScopedFolder.h"
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateTestSupport.h"
@@ -23,22 +24,6 @@ using namespace state_test;
 
 namespace
 {
-// A fresh temporary folder for one test, removed with it.
-struct ScopedFolder
-{
-    ScopedFolder()
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("tvg-preset-files-" + juce::String(getpid()), {}, false))
-    {
-        root.createDirectory();
-    }
-    ~ScopedFolder() { root.deleteRecursively(); }
-
-    juce::File file(const char* name) const { return root.getChildFile(name); }
-
-    const juce::File root;
-};
-
 juce::String readText(const juce::File& file)
 {
     juce::MemoryBlock bytes;
