@@ -256,6 +256,7 @@ const LoneChange loneChanges[] = {
     { "a released chord falls silent, then its voices end: the count alone falls", outputView,
       [](RefreshFixture& f) {
           f.play(notes({ 40, 47, 52, 56 }, true), 8);
+          f.tick(); // the panel counts the chord while it sounds
           f.play(notes({ 40, 47, 52, 56 }, false), 100);
           ASSERT_TRUE(meterReadsSilence(f.harness.processor()));
           ASSERT_FALSE(firstVoiceShown(f.harness.processor()));
@@ -319,13 +320,14 @@ TEST(PanelRefresh, EachShownValueRepaintsWhenItAloneChanges)
         if (::testing::Test::HasFatalFailure())
             return;
         fixture.tick();
-        const auto shownBefore = fixture.screen.createCopy();
+        const auto freshBefore = fixture.freshPaint(lone.view);
+        ASSERT_EQ(differences(fixture.screen, freshBefore).toString(), "0 0 0 0") << "before the change";
         lone.change(fixture);
         if (::testing::Test::HasFatalFailure())
             return;
         fixture.tick();
-        const auto fresh = fixture.freshPaint(lone.view);
-        ASSERT_NE(differences(shownBefore, fresh).toString(), "0 0 0 0") << "the change shows nothing";
-        EXPECT_EQ(differences(fixture.screen, fresh).toString(), "0 0 0 0");
+        const auto freshAfter = fixture.freshPaint(lone.view);
+        ASSERT_NE(differences(freshBefore, freshAfter).toString(), "0 0 0 0") << "the change shows nothing";
+        EXPECT_EQ(differences(fixture.screen, freshAfter).toString(), "0 0 0 0");
     }
 }
