@@ -118,11 +118,20 @@ struct RefreshFixture
     // A fresh editor showing `view`, painted whole after its first tick.
     juce::Image freshPaint(const View& view)
     {
-        auto fresh = open(&view);
-        dynamic_cast<TavoEditor&>(*fresh).getPanel().timerCallback();
-        auto image = blankScreen(fresh->getLocalBounds());
-        juce::Graphics g(image);
-        fresh->paintEntireComponent(g, true);
+        // An editor opening or closing changes the process's default look-and-feel, which asks
+        // every window to redraw whole; that redraw would hide what this editor's own refresh
+        // failed to ask for, so the window keeps only what it had been asked before.
+        auto& peer = static_cast<editor_driver::HeadlessPeer&>(*window->top().getPeer());
+        const auto asked = peer.dirty;
+        auto image = blankScreen(editor->getLocalBounds());
+        {
+            auto fresh = open(&view);
+            dynamic_cast<TavoEditor&>(*fresh).getPanel().timerCallback();
+            juce::Graphics g(image);
+            fresh->paintEntireComponent(g, true);
+        }
+        editor_driver::Window::runPending();
+        peer.dirty = asked;
         return image;
     }
 
