@@ -310,7 +310,10 @@ const LoneChange loneChanges[] = {
           ASSERT_EQ(processor.published().activeVoiceCount.load(), 1);
       } },
     { "a host restores the same instrument under another preset name", basicView,
-      [](RefreshFixture& f) { restoreNamed(f.harness.processor(), "Glass Harbour"); },
+      [](RefreshFixture& f) {
+          restoreNamed(f.harness.processor(), "Glass Harbour");
+          f.harness.set("decay", 2.5f); // a change the panel redraws for in any case
+      },
       [](RefreshFixture& f) { restoreNamed(f.harness.processor(), "Iron Orchard"); } },
 };
 } // namespace
