@@ -4,6 +4,7 @@
 #include "harness/ScopedSettingsHome.h"
 #include "processor/StateTestSupport.h"
 #include "EditorDriver.h"
+#include "PanelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -284,7 +285,7 @@ const LoneChange loneChanges[] = {
           ASSERT_TRUE(field.hasKeyboardFocus(true));
           f.window->type("10");
           f.window->pressReturn();
-          f.window->click({ 50, 95 }); // the focus leaves for a corner of the drawn instrument
+          f.window->click(panel_test::focusElsewhere);
           ASSERT_EQ(f.harness.processor().keySwitchWord().load() & 0x3f, 10u);
       } },
     { "a note that no meter reads is let go: its dot alone turns from held to ringing", basicView,
