@@ -2,11 +2,15 @@
 #include "editor/panel/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
+#include "processor/StateTestSupport.h"
 #include "EditorDriver.h"
+#include "PanelFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 // The refresh tick redraws only what changed. A window keeps the pixels it was not asked to
@@ -115,11 +119,20 @@ struct RefreshFixture
     // A fresh editor showing `view`, painted whole after its first tick.
     juce::Image freshPaint(const View& view)
     {
-        auto fresh = open(&view);
-        dynamic_cast<TavoEditor&>(*fresh).getPanel().timerCallback();
-        auto image = blankScreen(fresh->getLocalBounds());
-        juce::Graphics g(image);
-        fresh->paintEntireComponent(g, true);
+        // An editor opening or closing changes the process's default look-and-feel, which asks
+        // every window to redraw whole; that redraw would hide what this editor's own refresh
+        // failed to ask for, so the window keeps only what it had been asked before.
+        auto& peer = static_cast<editor_driver::HeadlessPeer&>(*window->top().getPeer());
+        const auto asked = peer.dirty;
+        auto image = blankScreen(editor->getLocalBounds());
+        {
+            auto fresh = open(&view);
+            dynamic_cast<TavoEditor&>(*fresh).getPanel().timerCallback();
+            juce::Graphics g(image);
+            fresh->paintEntireComponent(g, true);
+        }
+        editor_driver::Window::runPending();
+        peer.dirty = asked;
         return image;
     }
 
@@ -197,5 +210,137 @@ TEST(PanelRefresh, MetersAndVoicesRepaintAsTheyMove)
             fixture.tick();
             EXPECT_EQ(differences(fixture.screen, fixture.freshPaint(view)).toString(), "0 0 0 0") << "notes released";
         }
+    }
+}
+
+namespace
+{
+const auto& basicView = views[0];
+const auto& keysView = views[3];
+const auto& outputView = views[9];
+
+juce::MidiBuffer notes(std::initializer_list<int> keys, bool on)
+{
+    juce::MidiBuffer midi;
+    for (int note : keys)
+        midi.addEvent(on ? ProcessorHarness::noteOn(1, note, 110) : ProcessorHarness::noteOff(1, note), 0);
+    return midi;
+}
+
+float meterDecibels(TavoProcessor& processor) { return 20.0f * std::log10(processor.published().peakLevel.load()); }
+
+// The Peak readout shows "-inf dB".
+bool meterReadsSilence(TavoProcessor& processor) { return !(meterDecibels(processor) > -59.9f); }
+
+// Whether the neck shows a dot for the voice in slot 0: the level the drawing still marks.
+bool firstVoiceShown(TavoProcessor& processor)
+{
+    const auto& voice = processor.published().voiceDisplay[0];
+    return voice.note.load() >= 0 && voice.level.load() >= 0.0001f;
+}
+
+// A host restore of the instrument as it is, under another preset name and no factory preset.
+void restoreNamed(TavoProcessor& processor, const char* name)
+{
+    auto tree = state_test::stateTree(processor);
+    tree.setProperty("presetIndex", -1, nullptr);
+    tree.setProperty("presetName", name, nullptr);
+    state_test::restore(processor, state_test::blockOf(tree));
+}
+
+// One thing the panel shows moves while everything else it shows stays as it was.
+struct LoneChange
+{
+    const char* name;
+    const View& view;
+    std::function<void(RefreshFixture&)> before, change;
+};
+
+const LoneChange loneChanges[] = {
+    { "one held note decays: the peak alone falls", outputView,
+      [](RefreshFixture& f) { f.play(notes({ 40 }, true), 100); },
+      [](RefreshFixture& f) {
+          f.play({}, 100);
+          EXPECT_EQ(f.harness.processor().published().activeVoiceCount.load(), 1);
+      } },
+    { "a released chord falls silent, then its voices end: the count alone falls", outputView,
+      [](RefreshFixture& f) {
+          f.play(notes({ 40, 47, 52, 56 }, true), 8);
+          f.tick(); // the panel counts the chord while it sounds
+          f.play(notes({ 40, 47, 52, 56 }, false), 100);
+          ASSERT_TRUE(meterReadsSilence(f.harness.processor()));
+          ASSERT_FALSE(firstVoiceShown(f.harness.processor()));
+          ASSERT_EQ(f.harness.processor().published().activeVoiceCount.load(), 4);
+      },
+      [](RefreshFixture& f) {
+          for (int i = 0; i < 2000 && f.harness.processor().published().activeVoiceCount.load() > 0; ++i)
+              f.play({}, 1);
+          ASSERT_EQ(f.harness.processor().published().activeVoiceCount.load(), 0);
+      } },
+    { "a key typed into a string's field takes technique key 10", keysView,
+      [](RefreshFixture& f) { f.harness.set("allocationMode", 1.0f); },
+      [](RefreshFixture& f) {
+          auto& field = f.panel().keyswitchEditors[0];
+          f.window->clickOn(field);
+          ASSERT_TRUE(field.hasKeyboardFocus(true));
+          f.window->type("10");
+          f.window->pressReturn();
+          f.window->click(panel_test::focusElsewhere);
+          ASSERT_EQ(f.harness.processor().keySwitchWord().load() & 0x3f, 10u);
+      } },
+    { "a note that no meter reads is let go: its dot alone turns from held to ringing", basicView,
+      [](RefreshFixture& f) {
+          f.harness.set("outputDb", -36.0f);
+          f.play(notes({ 40 }, true), 40);
+          ASSERT_FALSE(meterReadsSilence(f.harness.processor()));
+          // Well below the readout's floor, so that the release's own contact noise stays below it.
+          for (int i = 0; i < 4000 && !(meterDecibels(f.harness.processor()) < -70.0f); ++i)
+              f.play({}, 1);
+          ASSERT_LT(meterDecibels(f.harness.processor()), -70.0f);
+          ASSERT_TRUE(firstVoiceShown(f.harness.processor()));
+      },
+      [](RefreshFixture& f) {
+          auto& processor = f.harness.processor();
+          // The release reaches the voice after the pre-pick look-ahead.
+          f.play(notes({ 40 }, false), 1);
+          for (int i = 0; i < 400 && processor.published().voiceDisplay[0].held.load(); ++i)
+              f.play({}, 1);
+          ASSERT_FALSE(processor.published().voiceDisplay[0].held.load());
+          ASSERT_TRUE(firstVoiceShown(processor));
+          ASSERT_TRUE(meterReadsSilence(processor));
+          ASSERT_EQ(processor.published().activeVoiceCount.load(), 1);
+      } },
+    { "a host restores the same instrument under another preset name", basicView,
+      [](RefreshFixture& f) {
+          restoreNamed(f.harness.processor(), "Glass Harbour");
+          f.harness.set("decay", 2.5f); // a change the panel redraws for in any case
+      },
+      [](RefreshFixture& f) { restoreNamed(f.harness.processor(), "Iron Orchard"); } },
+};
+} // namespace
+
+// Each value the panel shows, changing while nothing else shown changes, is redrawn at the next
+// tick: the window's picture then equals a freshly opened editor's.
+TEST(PanelRefresh, EachShownValueRepaintsWhenItAloneChanges)
+{
+    for (const auto& lone : loneChanges)
+    {
+        SCOPED_TRACE(lone.name);
+        RefreshFixture fixture(1.0f);
+        show(fixture.panel(), lone.view);
+        fixture.tick();
+        lone.before(fixture);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        fixture.tick();
+        const auto freshBefore = fixture.freshPaint(lone.view);
+        ASSERT_EQ(differences(fixture.screen, freshBefore).toString(), "0 0 0 0") << "before the change";
+        lone.change(fixture);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        fixture.tick();
+        const auto freshAfter = fixture.freshPaint(lone.view);
+        ASSERT_NE(differences(freshBefore, freshAfter).toString(), "0 0 0 0") << "the change shows nothing";
+        EXPECT_EQ(differences(fixture.screen, freshAfter).toString(), "0 0 0 0");
     }
 }

@@ -782,9 +782,17 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
     const bool editedBefore = f.processor.isPresetEdited();
 
     auto& published = f.processor.published();
-    for (const bool byButton : { true, false })
+    enum class Way
     {
-        SCOPED_TRACE(byButton ? "Factory preset again" : "Escape");
+        ClickTheButton,
+        TabToTheButton,
+        Escape
+    };
+    for (const auto way : { Way::ClickTheButton, Way::TabToTheButton, Way::Escape })
+    {
+        SCOPED_TRACE(way == Way::ClickTheButton ? "Factory preset clicked again"
+                     : way == Way::TabToTheButton ? "Factory preset reached by Tab, then Return"
+                                                  : "Escape");
         EXPECT_EQ(f.window.click(factoryPresetButton), &f.panel.factoryPresetButton);
         ASSERT_TRUE(f.reachable(f.panel.presetBrowser));
         int last = published.presetIndex.load();
@@ -795,8 +803,15 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
             last = published.presetIndex.load();
             EXPECT_EQ(last, f.panel.presetBrowser.selectedIndex());
         }
-        if (byButton)
+        if (way == Way::ClickTheButton)
             f.window.click(factoryPresetButton);
+        else if (way == Way::TabToTheButton)
+        {
+            // The button lies under the open browser, next in the focus order.
+            f.window.tab();
+            ASSERT_TRUE(f.panel.factoryPresetButton.hasKeyboardFocus(false));
+            f.window.pressReturn();
+        }
         else
             f.window.escape();
         EXPECT_FALSE(f.panel.presetBrowser.isVisible());
