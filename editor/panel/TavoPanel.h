@@ -130,6 +130,8 @@ public:
     uint32_t refreshTicks() const { return ticksRun; }
 
 private:
+    friend struct PanelProbe;
+
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+struct BrowserProbe;
+
 namespace tg::ui
 {
 // What lies under a point of the browser. There is no zone 5.
@@ -105,6 +107,8 @@ public:
     int descriptionLayoutBuilds = 0;
 
 private:
+    friend struct ::BrowserProbe;
+
     static constexpr float designWidth = panelDesignWidth;
     static constexpr float designHeight = panelDesignHeight;
 
