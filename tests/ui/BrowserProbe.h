@@ -2,8 +2,8 @@
 
 #include "ui/presets/PresetBrowserComponent.h"
 
-// Reads and writes the browser's own state, which no caller sees: the selection and the preset
-// in force, the scroll, the hover, what it shows of the audition and the description cache.
+// Reads and writes the browser's own state, which no caller sees: the preset in force and the
+// selection, the scroll, the hover, the audition it shows and the description cache.
 // Tests use it to set a scene up or check what a step left behind.
 struct BrowserProbe
 {
@@ -23,8 +23,6 @@ struct BrowserProbe
     TVG_BROWSER_PROBE_FIELD(hoverZone)
     TVG_BROWSER_PROBE_FIELD(hoverRow)
     TVG_BROWSER_PROBE_FIELD(auditionActive)
-    TVG_BROWSER_PROBE_FIELD(currentPresetEdited)
-    TVG_BROWSER_PROBE_FIELD(auditionProgress)
     TVG_BROWSER_PROBE_FIELD(descriptionLayoutBuilds)
 #undef TVG_BROWSER_PROBE_FIELD
 };

@@ -44,9 +44,8 @@ TEST(PresetBrowserPaint, MatchesItsReferenceInThreeLanguages)
         BrowserProbe::currentPresetIndex(browser) = 1;
         browser.selectPreset(1); // index 0, "S / Clean Steel"
         BrowserProbe::currentPresetIndex(browser) = 0;
-        BrowserProbe::currentPresetEdited(browser) = true;
-        BrowserProbe::auditionActive(browser) = true;
-        BrowserProbe::auditionProgress(browser) = 0.35f;
+        browser.showPresetEdited(true);
+        browser.showAudition(true, 0.35f);
         BrowserProbe::hoverZone(browser) = BrowserZone::Load;
         BrowserProbe::hoverRow(browser) = 0;
         browser.stopTimer();
@@ -61,7 +60,7 @@ TEST(PresetBrowserPaint, MatchesItsReferenceInThreeLanguages)
         browser.selectPreset(25);
         BrowserProbe::scrollPosition(browser) = BrowserProbe::scrollTarget(browser);
         browser.stopTimer();
-        BrowserProbe::auditionActive(browser) = false;
+        browser.showAudition(false, 0.35f);
         BrowserProbe::hoverZone(browser) = BrowserZone::None;
         juce::Image sheet(juce::Image::RGB, 2000, 660, true);
         juce::Graphics g(sheet);
@@ -119,7 +118,7 @@ TEST(PresetBrowserPaint, EditedMarkDotAndAuditionStates)
 
     BrowserProbe::currentPresetIndex(browser) = 0;
     const auto plain = paintBrowser(browser);
-    BrowserProbe::currentPresetEdited(browser) = true;
+    browser.showPresetEdited(true);
     const auto edited = paintBrowser(browser);
     const auto nameDifference = [&nameArea](const juce::Image& a, const juce::Image& b) {
         return render_probe::countDifferentPixels(a.getClippedImage(nameArea), b.getClippedImage(nameArea));
@@ -134,16 +133,15 @@ TEST(PresetBrowserPaint, EditedMarkDotAndAuditionStates)
     EXPECT_EQ(nameDifference(plain, dotted), 0) << "the mark belongs to the preset in force";
 
     // With the audition unavailable, an active audition still shows the play triangle.
-    BrowserProbe::auditionActive(browser) = true;
-    BrowserProbe::auditionProgress(browser) = 0.5f;
+    browser.showAudition(true, 0.5f);
     const auto unavailable = paintBrowser(browser);
-    BrowserProbe::auditionActive(browser) = false;
+    browser.showAudition(false, 0.5f);
     EXPECT_EQ(render_probe::countDifferentPixels(unavailable.getClippedImage(auditionArea),
                                                  paintBrowser(browser).getClippedImage(auditionArea)),
               0);
     browser.isPresetAvailable = [](int) { return true; };
     const auto idle = paintBrowser(browser);
-    BrowserProbe::auditionActive(browser) = true;
+    browser.showAudition(true, 0.5f);
     EXPECT_GT(render_probe::countDifferentPixels(idle.getClippedImage(auditionArea),
                                                  paintBrowser(browser).getClippedImage(auditionArea)),
               50);

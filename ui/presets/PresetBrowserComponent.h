@@ -63,6 +63,16 @@ public:
     void timerCallback() override;
 
     void setCategories(std::vector<FactoryCategory> newCategories);
+    // Opens at the preset in force (a factory index, -1 for none): that preset selected and its
+    // row in view at once, nothing hovered; then shown in front with the keyboard focus.
+    void openAt(int presetIndex);
+    // Hides the browser without a callback, its scroll stopped and its hover cleared.
+    void close();
+    // What the browser shows of the processor: whether the preset in force was edited, and the
+    // audition's state and progress. Each repaints only what it changed.
+    void showPresetEdited(bool edited);
+    void showAudition(bool active, float progress);
+
     BrowserHit hitTestBrowser(juce::Point<float> designPoint) const;
     int findPresetRow(int category, int position) const;
     void selectPreset(int row);
@@ -72,6 +82,8 @@ public:
     int selectedIndex() const;
     // The selected preset, or null.
     const FactoryPresetInfo* selectedInfo() const;
+    // The preset with this factory index, or null.
+    const FactoryPresetInfo* findPreset(int index) const;
     // A component position in design units.
     juce::Point<float> toDesign(juce::Point<float> position) const;
 
