@@ -44,8 +44,8 @@ struct BrowserHit
 // The overlay in which the user browses the factory presets: categories on the left, a scrolling
 // list of every preset under category headers in the middle, the selected preset's name and
 // description with the save, open, audition, CANCEL and CONFIRM buttons on the right. It knows
-// nothing of the processor: actions go out through the callbacks, and the panel writes the few
-// values it shows about the processor. Drawn in a 1000 x 660 design space scaled to its size.
+// nothing of the processor: actions go out through the callbacks, and the panel passes in the
+// few things it shows of the processor. Drawn in a 1000 x 660 design space scaled to its size.
 // Message thread only.
 class PresetBrowserComponent : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
@@ -73,10 +73,9 @@ public:
     void showPresetEdited(bool edited);
     void showAudition(bool active, float progress);
 
-    BrowserHit hitTestBrowser(juce::Point<float> designPoint) const;
+    // The first list row of a category's preset at a position, -1 for none.
     int findPresetRow(int category, int position) const;
     void selectPreset(int row);
-    void scrollToSelection();
 
     // The factory index of the selection, -1 when it does not resolve to a preset.
     int selectedIndex() const;
@@ -84,9 +83,8 @@ public:
     const FactoryPresetInfo* selectedInfo() const;
     // The preset with this factory index, or null.
     const FactoryPresetInfo* findPreset(int index) const;
-    // A component position in design units.
-    juce::Point<float> toDesign(juce::Point<float> position) const;
 
+    // The browser's actions, each called only when set.
     std::function<void(int)> onPresetHighlighted;
     std::function<void(int)> onPresetChosen;
     std::function<void()> onCancel;
@@ -94,6 +92,9 @@ public:
     std::function<void(int)> onAuditionToggled;
     std::function<void()> onSavePreset;
     std::function<void()> onOpenPreset;
+
+private:
+    friend struct ::BrowserProbe;
 
     const Style& style;
     std::vector<FactoryCategory> categories;
@@ -118,12 +119,13 @@ public:
     // How often the description layout was built; tests see the cache at work.
     int descriptionLayoutBuilds = 0;
 
-private:
-    friend struct ::BrowserProbe;
-
     static constexpr float designWidth = panelDesignWidth;
     static constexpr float designHeight = panelDesignHeight;
 
+    BrowserHit hitTestBrowser(juce::Point<float> designPoint) const;
+    // A component position in design units.
+    juce::Point<float> toDesign(juce::Point<float> position) const;
+    void scrollToSelection();
     bool auditionAvailable() const;
     void startScrollAnimation();
     void scrollToCategory(int category);
