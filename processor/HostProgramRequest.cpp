@@ -4,7 +4,6 @@ HostProgramRequest::HostProgramRequest(juce::CriticalSection& mutex, std::functi
     : stateMutex(mutex)
     , applyProgram(std::move(apply))
 {
-    startTimer(checkIntervalMs);
 }
 
 HostProgramRequest::~HostProgramRequest() { stopTimer(); }
@@ -14,15 +13,21 @@ void HostProgramRequest::request(int program)
     const juce::ScopedLock lock(stateMutex);
     requests.fetch_add(1);
     waiting.store(program);
+    // The timer runs only while a program waits, so an idle instance costs the message thread nothing.
+    startTimer(checkIntervalMs);
 }
 
 void HostProgramRequest::timerCallback()
 {
-    if (waiting.load() < 0)
-        return;
     const juce::ScopedLock lock(stateMutex);
+    if (waiting.load() < 0)
+    {
+        stopTimer();
+        return;
+    }
     if (playing.load() && requestsSeenByBlock.load() != requests.load())
         return;
+    stopTimer();
     if (const int program = waiting.exchange(-1); program >= 0)
         applyProgram(program);
 }
