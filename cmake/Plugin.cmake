@@ -28,11 +28,12 @@ juce_add_plugin(TorvaleGuitar
     FORMATS Standalone VST3 LV2)
 
 # JUCE writes the LV2 description's scale points on a 0..1 scale while choices and switches
-# range over their item numbers; this runs after JUCE's own description step and puts each
-# label at its item's value.
+# range over their item numbers, and an empty author's e-mail as a reference to the file itself;
+# this runs after JUCE's own description step, puts each label at its item's value and leaves the
+# e-mail out.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(TARGET TorvaleGuitar_LV2 POST_BUILD
-    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/lv2_scale_points.py"
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/lv2_description.py"
             "$<TARGET_FILE_DIR:TorvaleGuitar_LV2>/dsp.ttl"
     VERBATIM)
 

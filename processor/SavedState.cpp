@@ -227,10 +227,10 @@ void SavedState::getCurrentState(juce::MemoryBlock& destData)
         juce::AudioProcessor::copyXmlToBinary(*xml, destData);
 }
 
-void SavedState::setState(const void* data, int sizeInBytes)
+bool SavedState::setState(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maximumStateBytes)
-        return;
+        return false;
 
     const auto size = static_cast<size_t>(sizeInBytes);
     const auto* bytes = static_cast<const char*>(data);
@@ -240,16 +240,16 @@ void SavedState::setState(const void* data, int sizeInBytes)
         // and reset everything; only the final zero byte may be missing.
         const auto declaredLength = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
         if (size - xmlBlockHeaderBytes < declaredLength)
-            return;
+            return false;
         if (!xmlNestingWithin(bytes + xmlBlockHeaderBytes, declaredLength, deepestParsedElement))
-            return;
+            return false;
     }
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(instrument.parameters().state.getType().toString()))
-        return;
+        return false;
 
-    applyState(juce::ValueTree::fromXml(*xml));
+    return applyState(juce::ValueTree::fromXml(*xml)).wasOk();
 }
 
 juce::Result SavedState::applyState(const juce::ValueTree& state)

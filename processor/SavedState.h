@@ -29,8 +29,9 @@ public:
     void getState(juce::MemoryBlock& destData);
     // The state as it is now, even while a preview runs: what a ".tvg" file saves.
     void getCurrentState(juce::MemoryBlock& destData);
-    // Bytes a host restores; anything malformed, truncated or too deep changes nothing.
-    void setState(const void* data, int sizeInBytes);
+    // Bytes a host restores; anything malformed, truncated or too deep changes nothing. True when
+    // the state was restored.
+    bool setState(const void* data, int sizeInBytes);
     juce::Result applyState(const juce::ValueTree& state);
 
     void beginPreview(const juce::MemoryBlock& stateBeforeOpening);

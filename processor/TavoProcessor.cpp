@@ -70,7 +70,15 @@ void TavoProcessor::startAudition(int presetIndexToPlay)
 
 void TavoProcessor::getStateInformation(juce::MemoryBlock& destData) { savedState.getState(destData); }
 
-void TavoProcessor::setStateInformation(const void* data, int sizeInBytes) { savedState.setState(data, sizeInBytes); }
+// The restored state wins over a program the host chose before handing it back.
+void TavoProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock lock(stateMutex);
+    if (!savedState.setState(data, sizeInBytes))
+        return;
+    hostProgram.cancel();
+    restoredProgram.store(publishedState.presetIndex.load());
+}
 
 void TavoProcessor::getCurrentStateInformation(juce::MemoryBlock& destData) { savedState.getCurrentState(destData); }
 
@@ -149,10 +157,15 @@ void TavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     transportWasPlaying = false;
     expectedPlayPositionValid = false;
     publishedState.peakLevel.store(0.0f);
+    hostProgram.setPlaying(true);
 }
 
 // Only a reset: every buffer stays allocated, so a block after this still plays at the old rate.
-void TavoProcessor::releaseResources() { resetPlaybackState(); }
+void TavoProcessor::releaseResources()
+{
+    hostProgram.setPlaying(false);
+    resetPlaybackState();
+}
 
 juce::String TavoProcessor::getCabinetName() const
 {
@@ -168,16 +181,31 @@ juce::String TavoProcessor::getPresetName() const
 
 int TavoProcessor::getNumPrograms() { return factoryPresetCount; }
 
-// JUCE's VST3 wrapper applies a host's program choice only when it differs from the current
-// program, so a sound that is not exactly a factory preset (a custom state, or a preset with
-// edits) reports no program: every choice, the edited preset's own included, then applies.
+// JUCE's VST3 wrapper passes on a host's program choice only when it differs from this. An edited
+// preset reports no program, so that choosing it again discards the edits; but a host repeats the
+// program of a state it has just restored (from its own record, or echoing the program back), and
+// that repeat must leave the restored edits alone. A program that waits counts as chosen.
 int TavoProcessor::getCurrentProgram()
 {
+    if (const int waiting = hostProgram.pending(); waiting >= 0)
+        return waiting;
     const int index = publishedState.presetIndex.load();
-    return index >= 0 && !isPresetEdited() ? index : -1;
+    if (index < 0)
+        return -1;
+    return index == restoredProgram.load() || !isPresetEdited() ? index : -1;
 }
 
-void TavoProcessor::setCurrentProgram(int index) { applyFactoryPreset(index); }
+// Off the message thread the preset is built later, on the message thread (see HostProgramRequest).
+void TavoProcessor::setCurrentProgram(int index)
+{
+    const int program = clampPresetIndex(index);
+    if (program == restoredProgram.load() && program == publishedState.presetIndex.load())
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyFactoryPreset(program);
+    else
+        hostProgram.request(program);
+}
 
 const juce::String TavoProcessor::getProgramName(int index)
 {
@@ -191,6 +219,8 @@ const juce::String TavoProcessor::getProgramName(int index)
 void TavoProcessor::applyFactoryPreset(int index)
 {
     const juce::ScopedLock lock(stateMutex);
+    hostProgram.cancel();
+    restoredProgram.store(-1);
 
     for (const auto* id : parameterIds)
         if (const auto* parameter = valueTreeState.getParameter(id))

@@ -8,6 +8,7 @@
 #include "processor/EditorGestures.h"
 #include "processor/EffectChain.h"
 #include "processor/EffectSettings.h"
+#include "processor/HostProgramRequest.h"
 #include "processor/InstrumentProfile.h"
 #include "processor/InstrumentServices.h"
 #include "processor/LatencyReporter.h"
@@ -148,6 +149,9 @@ private:
     CabinetLoader cabinet { stateMutex, *effectChain };
     SavedState savedState { stateMutex, *this, cabinet, publishedState, resetRequested, parameterSettings };
     InstrumentProfile profile { *this, resetRequested, parameterSettings };
+    HostProgramRequest hostProgram { stateMutex, [this](int program) { applyFactoryPreset(program); } };
+    // The program of the state the host restored last, -1 once a preset has been applied since.
+    std::atomic<int> restoredProgram { -1 };
 
     // Reports the latency that goes with the look-ahead, from the message thread. Declared last,
     // so it stops before anything it reads is destroyed.

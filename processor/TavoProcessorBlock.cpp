@@ -72,6 +72,7 @@ void TavoProcessor::followTransport(int numSamples)
 void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    hostProgram.blockStarted();
     buffer.clear();
     resetFade.beginBlock();
     const int numSamples = buffer.getNumSamples();

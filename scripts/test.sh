@@ -48,12 +48,15 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error
 
 # Only the test programs: the plug-in wrappers are proven by the release build above, whose LV2
-# bundle the description check reads. JUCE stays uninstrumented here, so this tree links the
-# release build's JUCE module objects instead of compiling its own.
+# bundle the description check reads and whose VST3 bundle the hosting test loads. JUCE stays
+# uninstrumented here, so this tree links the release build's JUCE module objects instead of
+# compiling its own.
+release="$PWD/build/TorvaleGuitar_artefacts/Release"
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang[@]}" "${line_tables[@]}" -DTVG_SANITIZE=ON \
       -DTVG_BUILD_BENCHMARKS=OFF -DTVG_JUCE_OBJECTS_FROM="$PWD/build" \
-      -DTVG_LV2_BUNDLE="$PWD/build/TorvaleGuitar_artefacts/Release/LV2/Torvale Guitar.lv2" >/dev/null
-cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests tvg_editor_tests
+      -DTVG_LV2_BUNDLE="$release/LV2/Torvale Guitar.lv2" -DTVG_VST3_BUNDLE="$release/VST3/Torvale Guitar.vst3" >/dev/null
+cmake --build build-tests --parallel "$jobs" --target tvg_engine_tests tvg_processor_tests tvg_editor_tests \
+      tvg_vst3_host_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-tests --output-on-failure --parallel "$slots"

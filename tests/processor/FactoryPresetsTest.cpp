@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace state_test;
 
@@ -270,4 +271,64 @@ TEST(FactoryPresets, AHostChoiceOfAnyProgramAppliesIt)
             EXPECT_FALSE(processor.isPresetEdited());
             EXPECT_EQ(processor.getCurrentProgram(), start.program);
         }
+}
+
+// A DAW reopening a session: the host repeats the program the restored state carries, before the
+// restore (from its own record) and after it (echoing the program back); the restored edits stay.
+// Another program chosen afterwards applies.
+TEST(FactoryPresets, AHostRepeatingTheRestoredProgramKeepsTheRestoredEdits)
+{
+    ProcessorHarness source(48000.0, 128, false);
+    source.processor().applyFactoryPreset(6);
+    source.processor().setParameterById("decay", 9.5f);
+    const auto saved = saveState(source.processor());
+
+    for (const auto& route : { chooseProgramAsVst3Host, chooseProgramAsLv2Host })
+    {
+        ProcessorHarness harness(48000.0, 128, false);
+        auto& processor = harness.processor();
+        route(processor, 6);
+        restore(processor, saved);
+        route(processor, 6);
+        EXPECT_EQ(processor.published().presetIndex.load(), 6);
+        EXPECT_FLOAT_EQ(processor.getParameterValue("decay"), 9.5f);
+        EXPECT_TRUE(processor.isPresetEdited());
+        EXPECT_EQ(processor.getCurrentProgram(), 6);
+
+        route(processor, 7);
+        EXPECT_EQ(processor.published().presetIndex.load(), 7);
+        EXPECT_FALSE(processor.isPresetEdited());
+    }
+}
+
+// A host choosing a program from its own thread, as a DAW does while it reopens a session: the
+// preset waits until the host plays on, and a state restored before that replaces it.
+TEST(FactoryPresets, AProgramChosenOffTheMessageThreadWaitsForTheNextBlock)
+{
+    ProcessorHarness source(48000.0, 128, false);
+    source.processor().applyFactoryPreset(6);
+    source.processor().setParameterById("decay", 9.5f);
+    const auto saved = saveState(source.processor());
+    const auto fromHostThread = [](juce::AudioProcessor& processor, int program) {
+        std::thread([&processor, program] { processor.setCurrentProgram(program); }).join();
+    };
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); };
+
+    ProcessorHarness harness;
+    auto& processor = harness.processor();
+    fromHostThread(processor, 6);
+    EXPECT_EQ(processor.getCurrentProgram(), 6) << "a program that waits counts as chosen";
+    settle();
+    EXPECT_EQ(processor.published().presetIndex.load(), 0) << "no block has started since";
+    restore(processor, saved);
+    harness.processBlock(128);
+    settle();
+    EXPECT_EQ(processor.published().presetIndex.load(), 6);
+    EXPECT_FLOAT_EQ(processor.getParameterValue("decay"), 9.5f) << "the restore replaced the waiting program";
+
+    fromHostThread(processor, 7);
+    harness.processBlock(128);
+    settle();
+    EXPECT_EQ(processor.published().presetIndex.load(), 7);
+    EXPECT_FALSE(processor.isPresetEdited());
 }

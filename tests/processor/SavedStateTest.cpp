@@ -68,7 +68,7 @@ TEST(SavedState, RoundTripRestoresEverythingIncludingTheEditedMark)
         EXPECT_EQ(parameterValues(b), parameterValues(a));
         EXPECT_EQ(b.published().packedKeySwitches.load(), a.published().packedKeySwitches.load());
         EXPECT_EQ(b.getCabinetName(), a.getCabinetName());
-        EXPECT_EQ(b.getCurrentProgram(), edited ? -1 : 3) << "an edited preset is no program a host could choose";
+        EXPECT_EQ(b.getCurrentProgram(), 3) << "a host repeating the restored program finds it current";
         EXPECT_EQ(b.isPresetEdited(), edited);
         EXPECT_TRUE(stateTree(b).isEquivalentTo(stateTree(a)))
             << "cabinet bytes, hash, preset name and baseline all survive";

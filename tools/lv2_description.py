@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Puts the scale points of the generated LV2 description on their parameters' own scale.
+"""Mends the LV2 description JUCE 7.0.5 generates; running it again changes nothing.
 
-JUCE 7.0.5 writes every choice's and switch's scale points at normalised values (0 to 1) while
-the parameter itself ranges over its item numbers (0 to n-1), so hosts pick the wrong label for
-a value. Scale point k becomes minimum + k * (maximum - minimum) / (n - 1); running it again
-changes nothing.
+- Scale points: JUCE writes every choice's and switch's scale points at normalised values (0 to 1)
+  while the parameter itself ranges over its item numbers (0 to n-1), so hosts pick the wrong label
+  for a value. Scale point k becomes minimum + k * (maximum - minimum) / (n - 1).
+- The maintainer's e-mail: with none set, JUCE writes "foaf:mbox <>", a reference to the
+  description file itself, which hosts then show as the author's address. The empty line goes.
 """
 import re
 import sys
@@ -25,10 +26,14 @@ def fix_block(block):
     return re.sub(r"rdf:value " + NUMBER, lambda _: "rdf:value " + next(values), block)
 
 
+EMPTY_MBOX = re.compile(r"^[ \t]*foaf:mbox <> ;[ \t]*\n", re.MULTILINE)
+
+
 def main(path):
     with open(path, encoding="utf-8") as source:
         text = source.read()
     fixed = "\n\n".join(fix_block(block) for block in text.split("\n\n"))
+    fixed = EMPTY_MBOX.sub("", fixed)
     if fixed != text:
         with open(path, "w", encoding="utf-8") as target:
             target.write(fixed)
@@ -36,5 +41,5 @@ def main(path):
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
-        sys.exit("usage: lv2_scale_points.py path/to/dsp.ttl")
+        sys.exit("usage: lv2_description.py path/to/dsp.ttl")
     main(sys.argv[1])
