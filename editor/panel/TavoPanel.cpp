@@ -621,36 +621,7 @@ void TavoPanel::handleFactoryPresetClicked()
     }
     processor.getCurrentStateInformation(stateSnapshot);
     processor.beginStatePreview(stateSnapshot);
-
-    // Open on the current preset, scrolled to it at once.
-    auto& browser = presetBrowser;
-    browser.currentPresetIndex = processor.published().presetIndex.load();
-    browser.selectedCategory = 0;
-    browser.selectedPreset = 0;
-    for (size_t c = 0; c < browser.categories.size(); ++c)
-        for (size_t p = 0; p < browser.categories[c].presets.size(); ++p)
-            if (browser.categories[c].presets[p].index == browser.currentPresetIndex)
-            {
-                browser.selectedCategory = static_cast<int>(c);
-                browser.selectedPreset = static_cast<int>(p);
-            }
-    browser.highlightedCategory = browser.selectedCategory;
-    browser.scrollPosition = browser.scrollTarget = 0.0f;
-    browser.stopTimer();
-    browser.scrollToSelection();
-    const auto lastRow = static_cast<float>(browser.rows.size() < 2 ? 0 : browser.rows.size() - 1);
-    browser.scrollTarget = juce::jlimit(0.0f, lastRow, browser.scrollTarget);
-    browser.scrollPosition = browser.scrollTarget;
-    browser.stopTimer();
-    browser.hoverZone = tg::ui::BrowserZone::None;
-    browser.hoverRow = -1;
-
-    browser.setVisible(true);
-    browser.toFront(false);
-    if (browser.isShowing())
-        browser.grabKeyboardFocus();
-    browser.repaint();
-    browser.toFront(true);
+    presetBrowser.openAt(processor.published().presetIndex.load());
     repaint();
 }
 
@@ -665,10 +636,7 @@ void TavoPanel::closeBrowser()
 {
     stateSnapshot.reset();
     processor.endStatePreview();
-    presetBrowser.stopTimer();
-    presetBrowser.hoverZone = tg::ui::BrowserZone::None;
-    presetBrowser.hoverRow = -1;
-    presetBrowser.setVisible(false);
+    presetBrowser.close();
     relayout();
 }
 

@@ -96,24 +96,6 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    void refreshLanguage();
-    void syncGuitarState();
-    void updateWoundButtonLabels();
-    void refreshKeyswitchEditors(bool force);
-    void choosePresetFile(bool save);
-    void chooseCabinetIR();
-    void releasePresetChooser();
-    void releaseIrChooser();
-    // What the choosers do with the file they return (an empty path: cancelled); tests call them
-    // without a dialog.
-    void onPresetFileChosen(const juce::File& file, bool save);
-    void onCabinetIrChosen(const juce::File& file);
-    // Answers the preset and IR choosers instead of their dialogs (tests): given the chooser's
-    // title and juce::FileBrowserComponent flags, returns the chosen file (none: cancelled).
-    std::function<juce::File(const juce::String& title, int flags)> chooserAnswer;
-    // Receives the English text of a file message instead of the warning box (tests).
-    std::function<void(const juce::String& title, const juce::String& message)> fileMessageSink;
-
     static constexpr int designWidth = panelDesignWidth;
     static constexpr int designHeight = panelDesignHeight;
     static constexpr int knobCount = static_cast<int>(KnobIndex::Count);
@@ -130,6 +112,26 @@ public:
     uint32_t refreshTicks() const { return ticksRun; }
 
 private:
+    friend struct PanelProbe;
+
+    // Answers the preset and IR choosers instead of their dialogs (tests): given the chooser's
+    // title and juce::FileBrowserComponent flags, returns the chosen file (none: cancelled).
+    std::function<juce::File(const juce::String& title, int flags)> chooserAnswer;
+    // Receives the English text of a file message instead of the warning box (tests).
+    std::function<void(const juce::String& title, const juce::String& message)> fileMessageSink;
+
+    void refreshLanguage();
+    void syncGuitarState();
+    void updateWoundButtonLabels();
+    void refreshKeyswitchEditors(bool force);
+    void choosePresetFile(bool save);
+    void chooseCabinetIR();
+    void releasePresetChooser();
+    void releaseIrChooser();
+    // What the choosers do with the file they return (an empty path: cancelled).
+    void onPresetFileChosen(const juce::File& file, bool save);
+    void onCabinetIrChosen(const juce::File& file);
+
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -194,8 +196,6 @@ private:
     bool refreshPaintedState(bool presetEdited);
 
     InstrumentServices& processor;
-
-public:
     KragLookAndFeel lookAndFeel;
     StringArtwork artwork;
     ResponsePlot responsePlot;
@@ -230,7 +230,6 @@ public:
     std::array<std::unique_ptr<ButtonAttachment>, stringSlots> woundAttachments;
     std::unique_ptr<juce::ParameterAttachment> seedAttachment;
 
-private:
     PanelPage page = PanelPage::Basic;
     int32_t performanceTab = 0;
     int32_t fxSection = 0;
@@ -256,7 +255,6 @@ private:
     int seedShownValue = -1;
     std::unique_ptr<juce::Random> newSeedRandom;
 
-public:
     AboutButton aboutButton, factoryPresetButton;
     std::unique_ptr<juce::Drawable> wordmark;
     tg::ui::PresetBrowserComponent presetBrowser;
@@ -264,7 +262,6 @@ public:
     juce::MemoryBlock stateSnapshot;
     std::unique_ptr<juce::FileChooser> presetChooser, irChooser;
 
-private:
     void releaseChooserLater(std::unique_ptr<juce::FileChooser> TavoPanel::*chooser);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavoPanel)

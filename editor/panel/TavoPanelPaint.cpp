@@ -51,10 +51,8 @@ void TavoPanel::paintCard(juce::Graphics& g, float x, float y, float w, float h,
 juce::String TavoPanel::presetNameToShow() const
 {
     if (const int index = processor.published().presetIndex.load(); index >= 0)
-        for (const auto& category : presetBrowser.categories)
-            for (const auto& preset : category.presets)
-                if (preset.index == index)
-                    return tg::ui::localizedName(preset, lookAndFeel.language);
+        if (const auto* preset = presetBrowser.findPreset(index))
+            return tg::ui::localizedName(*preset, lookAndFeel.language);
     return processor.getPresetName();
 }
 
@@ -267,24 +265,9 @@ void TavoPanel::paintFxPage(juce::Graphics& g)
 void TavoPanel::timerCallback()
 {
     const bool edited = processor.isPresetEdited();
-    if (edited != presetBrowser.currentPresetEdited)
-    {
-        presetBrowser.currentPresetEdited = edited;
-        presetBrowser.repaint();
-    }
-    const bool auditioning = processor.published().auditionActive.load();
-    const float progress = processor.published().auditionProgress.load();
-    if (auditioning != presetBrowser.auditionActive || !(progress == presetBrowser.auditionProgress))
-    {
-        presetBrowser.auditionActive = auditioning;
-        presetBrowser.auditionProgress = std::isnan(progress) ? 0.0f : juce::jlimit(0.0f, 1.0f, progress);
-        const float sx = static_cast<float>(presetBrowser.getWidth()) / designWidth;
-        const float sy = static_cast<float>(presetBrowser.getHeight()) / designHeight;
-        const auto ring = juce::Rectangle<float>(556.0f * sx, 496.0f * sy, 38.0f * sx, 38.0f * sy)
-                              .getSmallestIntegerContainer()
-                              .getIntersection(presetBrowser.getLocalBounds());
-        presetBrowser.repaint(ring);
-    }
+    presetBrowser.showPresetEdited(edited);
+    presetBrowser.showAudition(processor.published().auditionActive.load(),
+                               processor.published().auditionProgress.load());
 
     for (auto& knob : knobs)
         if (knob->isVisible())

@@ -61,23 +61,23 @@ TEST(AboutButton, ClicksOnlyOnAStillLeftPress)
             f.editor->setBounds(designSize);
         f.panel.setEnabled(row.panelEnabled);
         const auto inWindow = [&](juce::Point<float> p) { return f.window.top().getLocalPoint(&f.panel, p); };
-        ASSERT_EQ(f.window.componentAt(inWindow(row.press)), &f.panel.aboutButton);
-        EXPECT_EQ(f.panel.aboutButton.getButtonText(), "About");
+        ASSERT_EQ(f.window.componentAt(inWindow(row.press)), &f.find("About"));
+        EXPECT_EQ(f.widget<AboutButton>("About").getButtonText(), "About");
 
         f.window.move(inWindow(row.press));
-        EXPECT_TRUE(f.panel.aboutButton.isHovered());
+        EXPECT_TRUE(f.widget<AboutButton>("About").isHovered());
         f.window.press(inWindow(row.press), row.button);
         auto last = row.press;
         for (const auto p : row.moves)
             f.window.move(inWindow(last = p));
         f.window.release();
         f.window.settle();
-        EXPECT_EQ(f.panel.aboutPanel.isVisible(), row.clicks);
-        EXPECT_EQ(f.panel.aboutButton.isHovered(),
-                  !row.clicks && f.panel.aboutButton.getBounds().toFloat().contains(last));
-        if (f.panel.aboutPanel.isVisible())
+        EXPECT_EQ(f.aboutPanel().isVisible(), row.clicks);
+        EXPECT_EQ(f.widget<AboutButton>("About").isHovered(),
+                  !row.clicks && f.widget<AboutButton>("About").getBounds().toFloat().contains(last));
+        if (f.aboutPanel().isVisible())
             f.window.click(inWindow(panel_test::aboutCloseButton));
-        ASSERT_FALSE(f.panel.aboutPanel.isVisible());
+        ASSERT_FALSE(f.aboutPanel().isVisible());
     }
 }
 
@@ -164,7 +164,7 @@ TEST(NavigationButton, CurrentPageCaptionIsBoldInThePaintedEditor)
     ProcessorHarness harness(48000.0, 128, false);
     std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
     auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
-    auto& basicButton = *panel.navigationButtons[0];
+    auto& basicButton = panel_test::widget<NavigationButton>(panel, "BASIC");
 
     const auto captionCoverage = [&](PanelPage page) {
         panel.showPage(page);
@@ -196,13 +196,13 @@ TEST(SectionTab, FxCaptionsKeepClearOfTheirEnableSwitchInEveryLanguage)
     for (const auto language :
          { tg::ui::UiLanguage::English, tg::ui::UiLanguage::SimplifiedChinese, tg::ui::UiLanguage::Japanese })
     {
-        panel.lookAndFeel.language = language;
-        panel.refreshLanguage();
+        PanelProbe::showLanguage(panel, language);
         const auto image = paintEditor(*editor);
-        for (size_t s = 0; s < panel.fxEnableToggles.size(); ++s)
+        const char* const enableIds[] = { "driveEnabled", "modEnabled", "delayEnabled", "reverbEnabled", "cabEnabled" };
+        for (int s = 0; s < static_cast<int>(std::size(enableIds)); ++s)
         {
-            auto& tab = *panel.fxTabs[s];
-            auto& toggle = panel.fxEnableToggles[s];
+            auto& tab = panel_test::widget(panel, "tg-fx-section-" + juce::String(s));
+            auto& toggle = panel_test::widget(panel, "tg-" + juce::String(enableIds[s]) + "-control");
             SCOPED_TRACE(tab.getName() + " in language " + juce::String(static_cast<int>(language)));
             ASSERT_TRUE(tab.isVisible() && toggle.isVisible());
             const auto tabArea = editor->getLocalArea(&tab, tab.getLocalBounds());

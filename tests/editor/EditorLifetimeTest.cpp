@@ -58,8 +58,8 @@ TEST(EditorLifetime, TwoOpenEditorsShareTheEmbeddedFaces)
     ProcessorHarness secondInstance(48000.0, 128, false);
     const auto first = openAndPaint(harness);
     const auto second = openAndPaint(secondInstance);
-    const auto& a = dynamic_cast<TavoEditor&>(*first).getPanel().lookAndFeel;
-    const auto& b = dynamic_cast<TavoEditor&>(*second).getPanel().lookAndFeel;
+    const auto& a = dynamic_cast<KragLookAndFeel&>(dynamic_cast<TavoEditor&>(*first).getPanel().getLookAndFeel());
+    const auto& b = dynamic_cast<KragLookAndFeel&>(dynamic_cast<TavoEditor&>(*second).getPanel().getLookAndFeel());
     ASSERT_NE(a.cjkTypeface, nullptr);
     EXPECT_EQ(a.cjkTypeface, b.cjkTypeface);
     EXPECT_EQ(a.textTypeface, b.textTypeface);

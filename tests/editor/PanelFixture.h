@@ -7,7 +7,9 @@
 #include "harness/ScopedSettingsHome.h"
 #include "processor/TavoProcessor.h"
 #include "ui/language/UiSettings.h"
+#include "ui/BrowserProbe.h"
 #include "EditorDriver.h"
+#include "PanelProbe.h"
 #include "WidgetDriver.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,20 @@ inline juce::Component* findByName(juce::Component& root, const juce::String& na
         if (auto* found = findByName(*child, name))
             return found;
     return nullptr;
+}
+
+// A widget of the panel as a test aims at it: by its component id, or by its name where it
+// carries none; a missing widget, or one of another type, fails the test.
+template <typename Widget = juce::Component>
+Widget& widget(juce::Component& root, const juce::String& idOrName)
+{
+    auto* c = findById(root, idOrName);
+    if (c == nullptr)
+        c = findByName(root, idOrName);
+    auto* found = dynamic_cast<Widget*>(c);
+    if (found == nullptr)
+        throw std::runtime_error(("no control " + idOrName).toStdString());
+    return *found;
 }
 
 // Design places a person aims at; the editor opens at the design size, so they are window
@@ -63,22 +79,23 @@ struct PanelFixture
     // A tooltip shown is a window of its own on the display, whose focus changes would reach the
     // editor at random moments; the tests read tooltips from the controls instead.
     const bool noTooltipWindows = [this] {
-        panel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+        PanelProbe::tooltipWindow(panel).setMillisecondsBeforeTipAppears(1 << 30);
         return true;
     }();
     std::unique_ptr<editor_driver::Window> windowHolder = std::make_unique<editor_driver::Window>(*editor);
     editor_driver::Window& window = *windowHolder;
 
     float value(const char* id) const { return processor.getParameterValue(id); }
-    juce::Component& find(const juce::String& idOrName)
+    juce::Component& find(const juce::String& idOrName) { return panel_test::widget(panel, idOrName); }
+    template <typename Widget>
+    Widget& widget(const juce::String& idOrName)
     {
-        auto* c = findById(panel, idOrName);
-        if (c == nullptr)
-            c = findByName(panel, idOrName);
-        if (c == nullptr)
-            throw std::runtime_error(("no control " + idOrName).toStdString());
-        return *c;
+        return panel_test::widget<Widget>(panel, idOrName);
     }
+    tg::ui::PresetBrowserComponent& browser() { return widget<tg::ui::PresetBrowserComponent>("tg-preset-browser"); }
+    tg::ui::AboutPanel& aboutPanel() { return widget<tg::ui::AboutPanel>("tg-about-panel"); }
+    juce::TextEditor& seedEditor() { return widget<juce::TextEditor>("Random seed"); }
+    juce::Button& woundButton(int slot) { return widget<juce::Button>("tg-wound" + juce::String(slot) + "-control"); }
     // Lets 100 ms pass, then waits (a few seconds at most, for a loaded machine) until the panel's
     // 33 ms refresh has run twice: at least once from start to end.
     void tick()
@@ -115,7 +132,7 @@ struct PanelFixture
     void chooseLanguage(tg::ui::UiLanguage language)
     {
         window.click(aboutButton);
-        auto* choice = findById(panel.aboutPanel, "tg-language-" + juce::String(static_cast<int>(language)));
+        auto* choice = findById(aboutPanel(), "tg-language-" + juce::String(static_cast<int>(language)));
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(window.clickOn(*choice), choice);
         window.click(aboutCloseButton);
@@ -165,7 +182,7 @@ struct PanelFixture
         FAIL() << "no row " << index << " in the list of " << box.getName();
     }
     int keyOf(int slot) const { return static_cast<int>((processor.keySwitchWord().load() >> (6 * slot)) & 0x3f); }
-    juce::TextEditor& keyEditor(int slot) { return panel.keyswitchEditors[static_cast<size_t>(slot)]; }
+    juce::TextEditor& keyEditor(int slot) { return widget<juce::TextEditor>("tg-keyswitch-" + juce::String(slot)); }
     float normalised(const char* id) { return processor.parameters().getParameter(id)->getValue(); }
 };
 // Counts the host gestures a processor reports.

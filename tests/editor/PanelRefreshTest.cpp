@@ -88,7 +88,7 @@ struct RefreshFixture
     {
         std::unique_ptr<juce::AudioProcessorEditor> opened(harness.processor().createEditor());
         auto& openedPanel = dynamic_cast<TavoEditor&>(*opened).getPanel();
-        openedPanel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+        PanelProbe::tooltipWindow(openedPanel).setMillisecondsBeforeTipAppears(1 << 30);
         opened->setSize(juce::roundToInt(TavoPanel::designWidth * scale),
                         juce::roundToInt(TavoPanel::designHeight * scale));
         if (view != nullptr)
@@ -280,7 +280,7 @@ const LoneChange loneChanges[] = {
     { "a key typed into a string's field takes technique key 10", keysView,
       [](RefreshFixture& f) { f.harness.set("allocationMode", 1.0f); },
       [](RefreshFixture& f) {
-          auto& field = f.panel().keyswitchEditors[0];
+          auto& field = panel_test::widget<juce::TextEditor>(f.panel(), "tg-keyswitch-0");
           f.window->clickOn(field);
           ASSERT_TRUE(field.hasKeyboardFocus(true));
           f.window->type("10");

@@ -32,9 +32,9 @@ TEST(RealtimePlaying, EditorActionsWhileNotesSound)
     ASSERT_NE(editor, nullptr);
     auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
     // A tooltip is a window of its own on the display; none is wanted here.
-    panel.tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+    PanelProbe::tooltipWindow(panel).setMillisecondsBeforeTipAppears(1 << 30);
     auto window = std::make_unique<editor_driver::Window>(*editor);
-    auto& artwork = panel.artwork;
+    auto& artwork = panel_test::widget<StringArtwork>(panel, "tg-fretboard");
     ASSERT_GT(artwork.getWidth(), 0);
 
     // Design units of the drawn instrument to the window's.
@@ -59,7 +59,7 @@ TEST(RealtimePlaying, EditorActionsWhileNotesSound)
     const auto click = [&](juce::Point<float> p) { window->click(p); };
     const auto highlightNext = [&] { window->key(juce::KeyPress(juce::KeyPress::downKey)); };
 
-    auto& browser = panel.presetBrowser;
+    auto& browser = panel_test::widget<tg::ui::PresetBrowserComponent>(panel, "tg-preset-browser");
     auto& published = processor.published();
     int chosen = -1;
     const std::map<int, std::function<void()>> actions {

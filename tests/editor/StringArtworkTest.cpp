@@ -25,7 +25,7 @@ std::unique_ptr<StringArtwork> makeArtwork(TavoProcessor& processor)
 // design size, so positions are design coordinates.
 struct ArtworkFixture : panel_test::PanelFixture
 {
-    StringArtwork& artwork = panel.artwork;
+    StringArtwork& artwork = panel_test::widget<StringArtwork>(panel, "tg-fretboard");
 
     juce::Point<float> at(juce::Point<float> design) { return window.top().getLocalPoint(&artwork, design); }
     // Rests the pointer on a design point, arriving from outside the drawing.

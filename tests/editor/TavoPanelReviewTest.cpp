@@ -2,6 +2,7 @@
 #include "editor/panel/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
+#include "PanelProbe.h"
 #include "ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ TEST(TavoPanelReview, EveryPageInEveryLanguageMatchesItsReference)
     for (const auto& language : languages)
     {
         SCOPED_TRACE(language.code);
-        panel.lookAndFeel.language = language.language;
-        panel.refreshLanguage();
+        PanelProbe::showLanguage(panel, language.language);
         juce::Image sheet(juce::Image::RGB, pageBounds.getWidth() * 2, pageBounds.getHeight() * 2, true);
         juce::Graphics g(sheet);
         for (int page = 0; page < 4; ++page)

@@ -111,7 +111,7 @@ TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
         const int where = knobs[i].second;
         all.push_back({ knobControlIds[i].c_str(), knobs[i].first, where / 10, 0, where >= 30 ? where - 30 : 0 });
     }
-    EXPECT_EQ(f.panel.knobs.size(), 29u);
+    EXPECT_EQ(PanelProbe::knobs(f.panel).size(), 29u);
 
     for (const auto& row : all)
     {
@@ -148,8 +148,7 @@ TEST(TavoPanel, EveryControlIsPresentAndMovesItsParameter)
         f.tick();
         const juce::String parameter = "wound" + juce::String(slot);
         const float before = f.value(parameter.toRawUTF8());
-        EXPECT_EQ(f.window.clickOn(f.find("tg-wound" + juce::String(slot) + "-control")),
-                  &f.panel.woundButtons[static_cast<size_t>(slot)]);
+        EXPECT_EQ(f.window.clickOn(f.find("tg-wound" + juce::String(slot) + "-control")), &f.woundButton(slot));
         EXPECT_NE(f.value(parameter.toRawUTF8()), before);
         EXPECT_NE(findById(f.panel, "tg-keyswitch-" + juce::String(slot)), nullptr);
     }
@@ -166,8 +165,8 @@ TEST(TavoPanel, PageButtonsOpenTheirOwnPage)
     PanelFixture f;
     const char* const captions[] = { "BASIC", "STRING", "PERFORMANCE", "FX & CAB" };
     // A control only that page shows.
-    juce::Component* const ownControl[] = { &f.panel.guitarModelChoice, &f.panel.stringCharacterChoice,
-                                            f.panel.performanceTabs[0].get(), f.panel.fxTabs[0].get() };
+    juce::Component* const ownControl[] = { &f.find("tg-guitarModel-control"), &f.find("tg-stringCharacter-control"),
+                                            &f.find("tg-performance-section-0"), &f.find("tg-fx-section-0") };
     for (const int page : { 1, 2, 3, 0, 2 })
     {
         SCOPED_TRACE(captions[page]);
@@ -177,7 +176,7 @@ TEST(TavoPanel, PageButtonsOpenTheirOwnPage)
         EXPECT_EQ(static_cast<int>(f.panel.currentPage()), page);
         for (int i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(f.panel.navigationButtons[static_cast<size_t>(i)]->getToggleState(), i == page) << i;
+            EXPECT_EQ(f.widget<juce::Button>(captions[i]).getToggleState(), i == page) << i;
             EXPECT_EQ(f.reachable(*ownControl[i]), i == page) << captions[i];
         }
     }
@@ -250,11 +249,11 @@ TEST(TavoPanel, PagesShowTheirControlsAtTheirPlaces)
     // The About page hides everything beneath; its close button brings the page back.
     f.openPage(0);
     f.window.click(aboutButton);
-    EXPECT_TRUE(f.reachable(f.panel.aboutPanel));
+    EXPECT_TRUE(f.reachable(f.aboutPanel()));
     for (const auto* id : { "tg-fretboard", "tg-guitarModel-control", "BASIC", "Factory preset", "About" })
         EXPECT_FALSE(f.find(id).isVisible()) << id;
     f.window.click(aboutCloseButton);
-    EXPECT_FALSE(f.panel.aboutPanel.isVisible());
+    EXPECT_FALSE(f.aboutPanel().isVisible());
     for (const auto* id : { "tg-fretboard", "tg-guitarModel-control", "BASIC", "Factory preset", "About" })
         EXPECT_TRUE(f.reachable(f.find(id))) << id;
 }
@@ -286,7 +285,7 @@ TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
         f.openPage(1);
         for (int i = 0; i < 8; ++i)
         {
-            auto& button = f.panel.woundButtons[static_cast<size_t>(i)];
+            auto& button = f.woundButton(i);
             ASSERT_EQ(f.reachable(button), i < row.strings) << i;
             if (i < row.strings)
             {
@@ -311,9 +310,9 @@ TEST(TavoPanel, WoundButtonsAndKeyswitchEditorsSpreadOverTheStrings)
     // Clicking a wound button flips its string and its caption at once.
     f.openPage(1);
     const float before = f.value("wound0");
-    f.window.clickOn(f.panel.woundButtons[0]);
+    f.window.clickOn(f.woundButton(0));
     EXPECT_NE(f.value("wound0"), before);
-    EXPECT_TRUE(f.panel.woundButtons[0].getButtonText().endsWith(before >= 0.5f ? "Plain" : "Wound"));
+    EXPECT_TRUE(f.woundButton(0).getButtonText().endsWith(before >= 0.5f ? "Plain" : "Wound"));
 }
 
 TEST(TavoPanel, GuitarControlsFollowTheProcessorAtOnce)
@@ -324,25 +323,26 @@ TEST(TavoPanel, GuitarControlsFollowTheProcessorAtOnce)
     f.tick();
     f.window.click({ 380, 110 });
     EXPECT_EQ(f.value("guitarModel"), 5.0f);
-    EXPECT_EQ(f.panel.guitarModelChoice.getSelectedId(), 6);
+    EXPECT_EQ(f.widget<KragChoice>("tg-guitarModel-control").getSelectedId(), 6);
     f.window.click({ 620, 110 });
     EXPECT_EQ(f.value("guitarModel"), 0.0f);
-    EXPECT_EQ(f.panel.guitarModelChoice.getSelectedId(), 1);
+    EXPECT_EQ(f.widget<KragChoice>("tg-guitarModel-control").getSelectedId(), 1);
 
     // Choosing "Bass" writes strings, gauges and model; the panel shows them before any tick.
     const float gaugeBefore = f.value("gaugeLow");
     f.panel.stopTimer();
-    f.choose(f.panel.guitarTypeChoice, 2);
+    f.choose(f.widget<KragChoice>("tg-guitarRange-control"), 2);
     EXPECT_EQ(f.value("guitarRange"), 2.0f);
     const int strings = static_cast<int>(f.value("stringCount"));
-    EXPECT_EQ(f.panel.stringCountChoice.getSelectedId(), strings);
+    EXPECT_EQ(f.widget<KragChoice>("tg-stringCount-control").getSelectedId(), strings);
     EXPECT_NE(f.value("gaugeLow"), gaugeBefore);
-    EXPECT_GE(f.panel.guitarModelChoice.getSelectedId(), 4) << "a bass model";
-    EXPECT_EQ(f.panel.guitarModelChoice.getSelectedId(), static_cast<int>(f.value("guitarModel")) + 1);
+    EXPECT_GE(f.widget<KragChoice>("tg-guitarModel-control").getSelectedId(), 4) << "a bass model";
+    EXPECT_EQ(f.widget<KragChoice>("tg-guitarModel-control").getSelectedId(),
+              static_cast<int>(f.value("guitarModel")) + 1);
     f.openPage(1);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(f.reachable(f.panel.woundButtons[static_cast<size_t>(i)]), i < strings) << i;
-    EXPECT_TRUE(f.panel.woundButtons[0].getButtonText().startsWith(juce::String(strings) + " / "));
+        EXPECT_EQ(f.reachable(f.woundButton(i)), i < strings) << i;
+    EXPECT_TRUE(f.woundButton(0).getButtonText().startsWith(juce::String(strings) + " / "));
 }
 
 TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
@@ -385,7 +385,7 @@ TEST(TavoPanel, KeyswitchEntrySwapsClampsAndRestores)
         else if (row.leave == Leave::Tab)
             f.window.tab();
         else
-            f.window.clickOn(f.panel.techniqueToggle);
+            f.window.clickOn(f.find("tg-techniqueEnabled-control"));
         for (int slot = 0; slot < 8; ++slot)
         {
             EXPECT_EQ(f.keyOf(slot), row.expectedKeys[static_cast<size_t>(slot)]) << slot;
@@ -427,7 +427,7 @@ TEST(TavoPanel, KeyswitchFieldsKeepEveryValueWhenFocusMovesOn)
             f.window.type(juce::String(20 + slot));
             if (byClick || slot == 3)
                 f.window.clickOn(slot < 3 ? static_cast<juce::Component&>(f.keyEditor(slot + 1))
-                                          : static_cast<juce::Component&>(f.panel.techniqueToggle));
+                                          : f.find("tg-techniqueEnabled-control"));
             else
                 f.window.tab();
         }
@@ -468,20 +468,20 @@ TEST(TavoPanel, SeedEntryKeepsToItsRange)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.text);
-        f.window.clickOn(f.panel.seedEditor);
+        f.window.clickOn(f.seedEditor());
         f.window.key(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 'a'));
         f.window.key(juce::KeyPress(juce::KeyPress::deleteKey));
         f.window.type(row.text);
         f.window.pressReturn();
         EXPECT_EQ(f.value("seed"), row.expected);
-        EXPECT_EQ(f.panel.seedEditor.getText(), juce::String(static_cast<int>(row.expected)));
+        EXPECT_EQ(f.seedEditor().getText(), juce::String(static_cast<int>(row.expected)));
     }
     for (int i = 0; i < 20; ++i)
     {
-        EXPECT_EQ(f.window.clickOn(f.panel.newSeedButton), &f.panel.newSeedButton);
+        EXPECT_EQ(f.window.clickOn(f.find("New seed")), &f.find("New seed"));
         EXPECT_GE(f.value("seed"), 1.0f);
         EXPECT_LE(f.value("seed"), 999999.0f);
-        EXPECT_EQ(f.panel.seedEditor.getText(), juce::String(static_cast<int>(f.value("seed"))));
+        EXPECT_EQ(f.seedEditor().getText(), juce::String(static_cast<int>(f.value("seed"))));
     }
 }
 
@@ -518,7 +518,7 @@ TEST(TavoPanel, FocusLossNeverOverwritesAHostChangeWithStaleText)
     f.window.click(performanceTab(0));
     f.harness.set("seed", 1234.0f);
     f.tick();
-    f.window.clickOn(f.panel.seedEditor);
+    f.window.clickOn(f.seedEditor());
     f.harness.set("seed", 777.0f);
     f.window.click(focusElsewhere);
     EXPECT_EQ(f.value("seed"), 777.0f);
@@ -548,7 +548,7 @@ TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
     auto& knobValue = f.find("tg-prePickMs-value");
     const auto englishSlapTip = tooltipAt(f, slapValue);
     const auto englishKnobTip = tooltipAt(f, knobValue);
-    const auto englishSeedTip = tooltipAt(f, f.panel.seedEditor);
+    const auto englishSeedTip = tooltipAt(f, f.seedEditor());
     ASSERT_TRUE(englishKnobTip.contains("Double-click the value to type."));
     ASSERT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), "Off");
 
@@ -556,7 +556,7 @@ TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
     {
         SCOPED_TRACE(static_cast<int>(language));
         f.chooseLanguage(language);
-        ASSERT_EQ(f.panel.lookAndFeel.language, language);
+        ASSERT_EQ(PanelProbe::language(f.panel), language);
         EXPECT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), translateUi("Off", language));
         EXPECT_EQ(tooltipAt(f, slapValue), translateUi(englishSlapTip, language));
         EXPECT_NE(tooltipAt(f, slapValue), englishSlapTip);
@@ -564,20 +564,20 @@ TEST(TavoPanel, ReadoutsAndTooltipsFollowALanguageChange)
                   translateUi(englishKnobTip.upToFirstOccurrenceOf(" Double-click", false, false), language) + " "
                       + translateUi("Double-click the value to type.", language) + " "
                       + translateUi("Accepts ms or s; a number without units uses the displayed unit.", language));
-        EXPECT_EQ(tooltipAt(f, f.panel.seedEditor), translateUi(englishSeedTip, language));
+        EXPECT_EQ(tooltipAt(f, f.seedEditor()), translateUi(englishSeedTip, language));
     }
 
     std::vector<int> selections;
-    for (const auto& entry : f.panel.localizedChoices)
+    for (const auto& entry : PanelProbe::localizedChoices(f.panel))
         selections.push_back(entry.choice->getSelectedId());
     f.chooseLanguage(UiLanguage::English);
     EXPECT_EQ(dynamic_cast<juce::Label&>(slapValue).getText(), "Off");
     EXPECT_EQ(tooltipAt(f, slapValue), englishSlapTip);
     EXPECT_EQ(tooltipAt(f, knobValue), englishKnobTip);
-    EXPECT_EQ(tooltipAt(f, f.panel.seedEditor), englishSeedTip);
+    EXPECT_EQ(tooltipAt(f, f.seedEditor()), englishSeedTip);
     for (size_t i = 0; i < selections.size(); ++i)
-        EXPECT_EQ(f.panel.localizedChoices[i].choice->getSelectedId(), selections[i]) << i;
-    EXPECT_EQ(f.panel.polyphonyChoice.getText(), "64");
+        EXPECT_EQ(PanelProbe::localizedChoices(f.panel)[i].choice->getSelectedId(), selections[i]) << i;
+    EXPECT_EQ(f.widget<KragChoice>("tg-polyphony-control").getText(), "64");
 }
 
 TEST(TavoPanel, LanguageSwitchRelabelsAndRestoresEveryText)
@@ -595,7 +595,7 @@ TEST(TavoPanel, LanguageSwitchRelabelsAndRestoresEveryText)
     {
         PanelFixture english;
         englishTooltips = tooltipsOf(english.panel);
-        englishStrumTooltip = english.panel.strumToggle.getTooltip();
+        englishStrumTooltip = english.widget<juce::ToggleButton>("tg-strumMode-control").getTooltip();
     }
 
     ScopedSettingsHome home;
@@ -604,21 +604,21 @@ TEST(TavoPanel, LanguageSwitchRelabelsAndRestoresEveryText)
     harness.set("polyphony", 6.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
     auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
-    ASSERT_EQ(panel.lookAndFeel.language, UiLanguage::Japanese);
-    EXPECT_NE(panel.strumToggle.getTooltip(), englishStrumTooltip);
-    EXPECT_NE(panel.guitarTypeChoice.getText(), "Standard");
+    ASSERT_EQ(PanelProbe::language(panel), UiLanguage::Japanese);
+    EXPECT_NE(panel_test::widget<juce::ToggleButton>(panel, "tg-strumMode-control").getTooltip(), englishStrumTooltip);
+    EXPECT_NE(panel_test::widget<KragChoice>(panel, "tg-guitarRange-control").getText(), "Standard");
 
     editor_driver::Window window(*editor);
     window.click(aboutButton);
-    window.clickOn(*findById(panel.aboutPanel, "tg-language-0"));
+    window.clickOn(*findById(panel_test::widget(panel, "tg-about-panel"), "tg-language-0"));
     window.click(aboutCloseButton);
-    ASSERT_EQ(panel.lookAndFeel.language, UiLanguage::English);
+    ASSERT_EQ(PanelProbe::language(panel), UiLanguage::English);
     const auto restored = tooltipsOf(panel);
     ASSERT_EQ(restored.size(), englishTooltips.size());
     for (size_t i = 0; i < restored.size(); ++i)
         EXPECT_EQ(restored[i].toStdString(), englishTooltips[i].toStdString());
-    EXPECT_EQ(panel.polyphonyChoice.getText(), "64");
-    EXPECT_EQ(panel.guitarTypeChoice.getText(), "Standard");
+    EXPECT_EQ(panel_test::widget<KragChoice>(panel, "tg-polyphony-control").getText(), "64");
+    EXPECT_EQ(panel_test::widget<KragChoice>(panel, "tg-guitarRange-control").getText(), "Standard");
 }
 
 TEST(TavoPanel, EnvelopeCaptionShowsBothTimes)
@@ -628,7 +628,7 @@ TEST(TavoPanel, EnvelopeCaptionShowsBothTimes)
     f.harness.set("decay", 4.8f);
     f.harness.set("release", 0.04f);
     f.tick();
-    EXPECT_EQ(f.panel.responsePlot.caption.getText(), "Decay  4.80 s     /     Release  40.0 ms");
+    EXPECT_EQ(f.widget<juce::Label>("tg-envelope-caption").getText(), "Decay  4.80 s     /     Release  40.0 ms");
 }
 
 TEST(TavoPanel, QuietTickChangesNothingAndAStringCountChangeRelaysOutInOneTick)
@@ -643,8 +643,8 @@ TEST(TavoPanel, QuietTickChangesNothingAndAStringCountChangeRelaysOutInOneTick)
     f.harness.set("stringCount", 3.0f);
     f.tick();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(f.reachable(f.panel.woundButtons[static_cast<size_t>(i)]), i < 3) << i;
-    EXPECT_EQ(f.panel.stringCountChoice.getSelectedId(), 3);
+        EXPECT_EQ(f.reachable(f.woundButton(i)), i < 3) << i;
+    EXPECT_EQ(f.widget<KragChoice>("tg-stringCount-control").getSelectedId(), 3);
 }
 
 TEST(TavoPanel, EditorScalesThePanelUniformly)
@@ -757,14 +757,14 @@ TEST(TavoPanel, PickupDragsKeepTheirLimits)
         const float start = row.dragged == 0 ? row.bridge : row.neck;
         // The artwork sits at (30, 150) on BASIC, drawn at its design size.
         const juce::Point<float> handle(30.0f + 920.0f - 876.0f * start + 2.0f, row.dragged == 0 ? 171.0f : 295.0f);
-        ASSERT_EQ(f.window.componentAt(handle), &f.panel.artwork);
+        ASSERT_EQ(f.window.componentAt(handle), &f.find("tg-fretboard"));
         GestureCounter gestures(f.processor);
         f.window.press(handle);
-        EXPECT_EQ(f.panel.artwork.getDraggedPickup(), row.dragged);
+        EXPECT_EQ(f.widget<StringArtwork>("tg-fretboard").getDraggedPickup(), row.dragged);
         f.window.dragTo(handle.translated(-876.0f * (row.dragTo - start), 30.0f));
         f.window.release();
         f.window.settle();
-        EXPECT_EQ(f.panel.artwork.getDraggedPickup(), -1);
+        EXPECT_EQ(f.widget<StringArtwork>("tg-fretboard").getDraggedPickup(), -1);
         EXPECT_NEAR(f.value(row.dragged == 0 ? "pickup" : "pickupNeck"), row.expected, 1.0e-4f);
         EXPECT_EQ(gestures.begins, 1) << "one host gesture per drag";
         EXPECT_EQ(gestures.ends, 1);
@@ -793,15 +793,15 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
         SCOPED_TRACE(way == Way::ClickTheButton ? "Factory preset clicked again"
                      : way == Way::TabToTheButton ? "Factory preset reached by Tab, then Return"
                                                   : "Escape");
-        EXPECT_EQ(f.window.click(factoryPresetButton), &f.panel.factoryPresetButton);
-        ASSERT_TRUE(f.reachable(f.panel.presetBrowser));
+        EXPECT_EQ(f.window.click(factoryPresetButton), &f.find("Factory preset"));
+        ASSERT_TRUE(f.reachable(f.browser()));
         int last = published.presetIndex.load();
         for (int i = 0; i < 3; ++i)
         {
             f.window.key(juce::KeyPress(juce::KeyPress::downKey));
             EXPECT_NE(published.presetIndex.load(), last);
             last = published.presetIndex.load();
-            EXPECT_EQ(last, f.panel.presetBrowser.selectedIndex());
+            EXPECT_EQ(last, f.browser().selectedIndex());
         }
         if (way == Way::ClickTheButton)
             f.window.click(factoryPresetButton);
@@ -809,12 +809,12 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
         {
             // The button lies under the open browser, next in the focus order.
             f.window.tab();
-            ASSERT_TRUE(f.panel.factoryPresetButton.hasKeyboardFocus(false));
+            ASSERT_TRUE(f.widget<AboutButton>("Factory preset").hasKeyboardFocus(false));
             f.window.pressReturn();
         }
         else
             f.window.escape();
-        EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+        EXPECT_FALSE(f.browser().isVisible());
         juce::MemoryBlock after;
         f.processor.getStateInformation(after);
         EXPECT_EQ(after, before);
@@ -823,13 +823,13 @@ TEST(TavoPanel, CancelledBrowsingRestoresTheInstrument)
 
     f.window.click(factoryPresetButton);
     f.window.key(juce::KeyPress(juce::KeyPress::downKey));
-    const int chosen = f.panel.presetBrowser.selectedIndex();
+    const int chosen = f.browser().selectedIndex();
     f.window.click(browserConfirm);
-    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+    EXPECT_FALSE(f.browser().isVisible());
     EXPECT_EQ(published.presetIndex.load(), chosen);
-    EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(-1));
-    EXPECT_FALSE(f.panel.presetBrowser.isPresetAvailable(19));
-    EXPECT_TRUE(f.panel.presetBrowser.isPresetAvailable(18));
+    EXPECT_FALSE(f.browser().isPresetAvailable(-1));
+    EXPECT_FALSE(f.browser().isPresetAvailable(19));
+    EXPECT_TRUE(f.browser().isPresetAvailable(18));
 }
 
 // The browser opens on the preset in force; choosing it again keeps its edits.
@@ -844,10 +844,10 @@ TEST(TavoPanel, BrowserOpensOnTheCurrentPreset)
         f.tick();
         ASSERT_TRUE(f.processor.isPresetEdited());
         f.window.click(factoryPresetButton);
-        ASSERT_TRUE(f.reachable(f.panel.presetBrowser));
-        EXPECT_EQ(f.panel.presetBrowser.selectedIndex(), preset);
+        ASSERT_TRUE(f.reachable(f.browser()));
+        EXPECT_EQ(f.browser().selectedIndex(), preset);
         f.window.pressReturn();
-        EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+        EXPECT_FALSE(f.browser().isVisible());
         EXPECT_EQ(f.processor.published().presetIndex.load(), preset);
         EXPECT_FLOAT_EQ(f.value("decay"), 2.5f);
         EXPECT_TRUE(f.processor.isPresetEdited());
@@ -861,7 +861,7 @@ TEST(TavoPanel, AuditionButtonStartsAndStops)
     auto& published = f.processor.published();
     f.window.click(factoryPresetButton);
     f.window.key(juce::KeyPress(juce::KeyPress::downKey));
-    const int selected = f.panel.presetBrowser.selectedIndex();
+    const int selected = f.browser().selectedIndex();
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
@@ -869,11 +869,11 @@ TEST(TavoPanel, AuditionButtonStartsAndStops)
         EXPECT_TRUE(published.auditionActive.load());
         EXPECT_EQ(published.presetIndex.load(), selected);
         f.tick();
-        EXPECT_TRUE(f.panel.presetBrowser.auditionActive);
+        EXPECT_TRUE(BrowserProbe::auditionActive(f.browser()));
         f.window.click(browserAudition);
         EXPECT_FALSE(published.auditionActive.load());
         f.tick();
-        EXPECT_FALSE(f.panel.presetBrowser.auditionActive);
+        EXPECT_FALSE(BrowserProbe::auditionActive(f.browser()));
     }
     // Highlighting another preset stops a running audition.
     f.window.click(browserAudition);
@@ -933,7 +933,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
 {
     PanelFixture f;
     std::vector<std::pair<juce::String, juce::String>> messages;
-    f.panel.fileMessageSink = [&](const juce::String& title, const juce::String& message) {
+    PanelProbe::fileMessageSink(f.panel) = [&](const juce::String& title, const juce::String& message) {
         messages.emplace_back(title, message);
     };
     struct Asked
@@ -943,7 +943,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     };
     std::vector<Asked> asked;
     juce::File answer;
-    f.panel.chooserAnswer = [&](const juce::String& title, int flags) {
+    PanelProbe::chooserAnswer(f.panel) = [&](const juce::String& title, int flags) {
         asked.push_back({ title, flags });
         return answer;
     };
@@ -962,7 +962,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     EXPECT_NE(asked[0].flags & juce::FileBrowserComponent::saveMode, 0);
     EXPECT_TRUE(preset.existsAsFile());
     EXPECT_EQ(f.processor.getPresetName(), "My Sound");
-    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+    EXPECT_FALSE(f.browser().isVisible());
 
     f.harness.set("decay", 1.0f);
     f.window.click(factoryPresetButton);
@@ -973,7 +973,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     EXPECT_NE(asked[1].flags & juce::FileBrowserComponent::openMode, 0);
     EXPECT_EQ(asked[1].flags & juce::FileBrowserComponent::saveMode, 0);
     EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(f.panel.presetBrowser.isVisible());
+    EXPECT_FALSE(f.browser().isVisible());
     EXPECT_FLOAT_EQ(f.value("decay"), 2.5f);
     EXPECT_EQ(f.processor.getPresetName(), "My Sound");
     juce::MemoryBlock opened;
@@ -985,7 +985,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     answer = juce::File();
     f.window.click(factoryPresetButton);
     f.window.click(browserOpen);
-    EXPECT_TRUE(f.panel.presetBrowser.isVisible());
+    EXPECT_TRUE(f.browser().isVisible());
     const auto damaged = folder.getChildFile("Damaged.tvg");
     ASSERT_TRUE(damaged.replaceWithText("{\"format\": \"TVGuitar\", \"version\": 7"));
     answer = damaged;
@@ -1004,7 +1004,7 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
     const auto wav = state_test::makeWav(0.5f);
     ASSERT_TRUE(room.replaceWithData(wav.getData(), wav.getSize()));
     answer = room;
-    EXPECT_EQ(f.window.clickOn(f.panel.loadIrButton), &f.panel.loadIrButton);
+    EXPECT_EQ(f.window.clickOn(f.find("Load IR")), &f.find("Load IR"));
     EXPECT_EQ(asked.back().title, "Load cabinet IR");
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(f.processor.getCabinetName(), "Room");
@@ -1033,13 +1033,13 @@ TEST(TavoPanel, ChosenPresetAndIrFilesApplyOrExplain)
         SCOPED_TRACE(c.file.getFileName());
         messages.clear();
         answer = c.file;
-        f.window.clickOn(f.panel.loadIrButton);
+        f.window.clickOn(f.find("Load IR"));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].first, "Cabinet IR");
         EXPECT_EQ(messages[0].second, c.message);
         EXPECT_EQ(f.processor.getCabinetName(), "Room");
     }
 
-    EXPECT_EQ(f.window.clickOn(f.panel.resetIrButton), &f.panel.resetIrButton);
+    EXPECT_EQ(f.window.clickOn(f.find("Reset IR")), &f.find("Reset IR"));
     EXPECT_EQ(f.processor.getCabinetName(), builtInCabinetName);
 }

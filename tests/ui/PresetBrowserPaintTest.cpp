@@ -3,6 +3,7 @@
 #include "editor/look/Style.h"
 #include "ui/presets/FactoryCatalogue.h"
 #include "ui/presets/PresetBrowserComponent.h"
+#include "ui/BrowserProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,13 @@ TEST(PresetBrowserPaint, MatchesItsReferenceInThreeLanguages)
         tg::ui::PresetBrowserComponent browser(style);
         browser.setCategories(tg::ui::buildFactoryCatalogue());
         browser.isPresetAvailable = [](int index) { return index >= 0; };
-        browser.currentPresetIndex = 1;
+        BrowserProbe::currentPresetIndex(browser) = 1;
         browser.selectPreset(1); // index 0, "S / Clean Steel"
-        browser.currentPresetIndex = 0;
-        browser.currentPresetEdited = true;
-        browser.auditionActive = true;
-        browser.auditionProgress = 0.35f;
-        browser.hoverZone = BrowserZone::Load;
-        browser.hoverRow = 0;
+        BrowserProbe::currentPresetIndex(browser) = 0;
+        browser.showPresetEdited(true);
+        browser.showAudition(true, 0.35f);
+        BrowserProbe::hoverZone(browser) = BrowserZone::Load;
+        BrowserProbe::hoverRow(browser) = 0;
         browser.stopTimer();
 
         const auto image = paintBrowser(browser);
@@ -58,10 +58,10 @@ TEST(PresetBrowserPaint, MatchesItsReferenceInThreeLanguages)
 
         // Browsing scrolled to the bottom, nothing hovered, the audition idle.
         browser.selectPreset(25);
-        browser.scrollPosition = browser.scrollTarget;
+        BrowserProbe::scrollPosition(browser) = BrowserProbe::scrollTarget(browser);
         browser.stopTimer();
-        browser.auditionActive = false;
-        browser.hoverZone = BrowserZone::None;
+        browser.showAudition(false, 0.35f);
+        BrowserProbe::hoverZone(browser) = BrowserZone::None;
         juce::Image sheet(juce::Image::RGB, 2000, 660, true);
         juce::Graphics g(sheet);
         g.drawImageAt(image, 0, 0);
@@ -77,22 +77,22 @@ TEST(PresetBrowserPaint, DescriptionLayoutIsBuiltOncePerTextPresetAndLanguage)
     browser.setCategories(tg::ui::buildFactoryCatalogue());
     paintBrowser(browser);
     paintBrowser(browser);
-    EXPECT_EQ(browser.descriptionLayoutBuilds, 1);
-    EXPECT_EQ(browser.layoutPresetId, "tg-factory-0");
+    EXPECT_EQ(BrowserProbe::descriptionLayoutBuilds(browser), 1);
+    EXPECT_EQ(BrowserProbe::layoutPresetId(browser), "tg-factory-0");
 
     style.language = UiLanguage::Japanese;
     paintBrowser(browser);
     paintBrowser(browser);
-    EXPECT_EQ(browser.descriptionLayoutBuilds, 2);
-    EXPECT_EQ(browser.layoutLanguage, UiLanguage::Japanese);
+    EXPECT_EQ(BrowserProbe::descriptionLayoutBuilds(browser), 2);
+    EXPECT_EQ(BrowserProbe::layoutLanguage(browser), UiLanguage::Japanese);
 
     browser.selectPreset(2);
     paintBrowser(browser, 500, 330);
-    EXPECT_EQ(browser.descriptionLayoutBuilds, 3);
-    EXPECT_EQ(browser.layoutPresetId, "tg-factory-1");
+    EXPECT_EQ(BrowserProbe::descriptionLayoutBuilds(browser), 3);
+    EXPECT_EQ(BrowserProbe::layoutPresetId(browser), "tg-factory-1");
     // Every description fits its box at the starting height, wrapped within its width.
-    EXPECT_LE(browser.descriptionLayout.getHeight(), 254.0f);
-    EXPECT_LE(browser.descriptionLayout.getWidth(), 314.0f);
+    EXPECT_LE(BrowserProbe::descriptionLayout(browser).getHeight(), 254.0f);
+    EXPECT_LE(BrowserProbe::descriptionLayout(browser).getWidth(), 314.0f);
 
     // A description too tall for the box shrinks to height 10 and no further.
     auto catalogue = tg::ui::buildFactoryCatalogue();
@@ -103,8 +103,8 @@ TEST(PresetBrowserPaint, DescriptionLayoutIsBuiltOncePerTextPresetAndLanguage)
     browser.setCategories(catalogue);
     style.language = UiLanguage::English;
     paintBrowser(browser);
-    EXPECT_GT(browser.descriptionLayout.getHeight(), 254.0f);
-    EXPECT_EQ(browser.descriptionLayoutBuilds, 4);
+    EXPECT_GT(BrowserProbe::descriptionLayout(browser).getHeight(), 254.0f);
+    EXPECT_EQ(BrowserProbe::descriptionLayoutBuilds(browser), 4);
 }
 
 TEST(PresetBrowserPaint, EditedMarkDotAndAuditionStates)
@@ -116,9 +116,9 @@ TEST(PresetBrowserPaint, EditedMarkDotAndAuditionStates)
     const juce::Rectangle<int> dotArea { 284, 99 + 51 * 2 + 22, 2, 4 }; // row 2, left of "S / Soft Fingers"
     const juce::Rectangle<int> auditionArea { 563, 503, 24, 24 };
 
-    browser.currentPresetIndex = 0;
+    BrowserProbe::currentPresetIndex(browser) = 0;
     const auto plain = paintBrowser(browser);
-    browser.currentPresetEdited = true;
+    browser.showPresetEdited(true);
     const auto edited = paintBrowser(browser);
     const auto nameDifference = [&nameArea](const juce::Image& a, const juce::Image& b) {
         return render_probe::countDifferentPixels(a.getClippedImage(nameArea), b.getClippedImage(nameArea));
@@ -127,22 +127,21 @@ TEST(PresetBrowserPaint, EditedMarkDotAndAuditionStates)
 
     // The preset in force gets its dot only while another preset is selected.
     EXPECT_EQ(render_probe::countInk(plain, juce::Colour(0xff1d1f24), dotArea), 0);
-    browser.currentPresetIndex = 1;
+    BrowserProbe::currentPresetIndex(browser) = 1;
     const auto dotted = paintBrowser(browser);
     EXPECT_GE(render_probe::countInk(dotted, juce::Colour(0xff1d1f24), dotArea), 4);
     EXPECT_EQ(nameDifference(plain, dotted), 0) << "the mark belongs to the preset in force";
 
     // With the audition unavailable, an active audition still shows the play triangle.
-    browser.auditionActive = true;
-    browser.auditionProgress = 0.5f;
+    browser.showAudition(true, 0.5f);
     const auto unavailable = paintBrowser(browser);
-    browser.auditionActive = false;
+    browser.showAudition(false, 0.5f);
     EXPECT_EQ(render_probe::countDifferentPixels(unavailable.getClippedImage(auditionArea),
                                                  paintBrowser(browser).getClippedImage(auditionArea)),
               0);
     browser.isPresetAvailable = [](int) { return true; };
     const auto idle = paintBrowser(browser);
-    browser.auditionActive = true;
+    browser.showAudition(true, 0.5f);
     EXPECT_GT(render_probe::countDifferentPixels(idle.getClippedImage(auditionArea),
                                                  paintBrowser(browser).getClippedImage(auditionArea)),
               50);

@@ -2,6 +2,7 @@
 #include "ui/presets/FactoryCatalogue.h"
 #include "ui/presets/PresetBrowserComponent.h"
 #include "../editor/EditorDriver.h"
+#include "ui/BrowserProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ struct BrowserFixture
     // The list at rest at `value`.
     void at(float value)
     {
-        browser.scrollPosition = browser.scrollTarget = value;
+        BrowserProbe::scrollPosition(browser) = BrowserProbe::scrollTarget(browser) = value;
         browser.stopTimer();
     }
 
@@ -72,12 +73,12 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
 {
     BrowserFixture f;
     auto& b = f.browser;
-    ASSERT_EQ(b.rows.size(), 26u);
-    EXPECT_TRUE(b.rows[0].header);
-    EXPECT_EQ(b.rows[3].preset, 2);
+    ASSERT_EQ(BrowserProbe::rows(b).size(), 26u);
+    EXPECT_TRUE(BrowserProbe::rows(b)[0].header);
+    EXPECT_EQ(BrowserProbe::rows(b)[3].preset, 2);
     EXPECT_EQ(b.findPresetRow(5, 3), 19); // "MM / Five String"
     EXPECT_EQ(b.selectedIndex(), 0);
-    EXPECT_EQ(b.highlightedCategory, 0);
+    EXPECT_EQ(BrowserProbe::highlightedCategory(b), 0);
 
     // What a click at each place does, in order, with the list at rest at the top.
     struct ZoneRow
@@ -104,7 +105,7 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
         f.at(0.0f);
         f.click(z.x, z.y);
         EXPECT_EQ(f.takeCalls(), z.calls);
-        EXPECT_EQ(b.highlightedCategory, z.highlightedCategory);
+        EXPECT_EQ(BrowserProbe::highlightedCategory(b), z.highlightedCategory);
         if (!b.isVisible())
             f.open();
     }
@@ -116,25 +117,25 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
     // the bottom when it was below, at the top when it was above, and stays when it was shown.
     f.click(150, 98 + 62 * 5 + 20); // "Bass": rows 15 (header) to 23
     f.wheel(400, 300, 10.0f);
-    EXPECT_EQ(b.scrollTarget, 0.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 0.0f);
     f.key(juce::KeyPress::downKey); // row 16
-    EXPECT_EQ(b.scrollTarget, 9.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 9.0f);
     EXPECT_TRUE(b.isTimerRunning());
     f.key(juce::KeyPress::upKey); // wraps to row 23
-    EXPECT_EQ(b.scrollTarget, 16.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 16.0f);
     f.wheel(400, 300, -1.0f);
-    EXPECT_EQ(b.scrollTarget, 23.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 23.0f);
     f.key(juce::KeyPress::downKey); // wraps to row 16
-    EXPECT_EQ(b.scrollTarget, 16.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 16.0f);
     f.key(juce::KeyPress::downKey); // row 17, shown
-    EXPECT_EQ(b.scrollTarget, 16.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 16.0f);
     EXPECT_EQ(f.takeCalls(), "highlight 6, highlight 15, highlight 6, highlight 7");
 
     // The animation eases toward the target and stops there.
     for (int waited = 0; waited < 5000 && b.isTimerRunning(); ++waited)
         editor_driver::Window::pump(1);
     EXPECT_FALSE(b.isTimerRunning());
-    EXPECT_EQ(b.scrollPosition, 16.0f);
+    EXPECT_EQ(BrowserProbe::scrollPosition(b), 16.0f);
 }
 
 TEST(PresetBrowser, MouseKeysAndWheel)
@@ -145,8 +146,8 @@ TEST(PresetBrowser, MouseKeysAndWheel)
 
     // A category click highlights it and brings its header to the top; the selection stays.
     f.click(150, categoryAt(5));
-    EXPECT_EQ(b.highlightedCategory, 5);
-    EXPECT_EQ(b.scrollTarget, 15.0f);
+    EXPECT_EQ(BrowserProbe::highlightedCategory(b), 5);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 15.0f);
     EXPECT_EQ(b.selectedIndex(), 0);
     f.key(juce::KeyPress::downKey); // position 0 of the highlighted category
     EXPECT_EQ(b.selectedIndex(), 6);
@@ -163,9 +164,9 @@ TEST(PresetBrowser, MouseKeysAndWheel)
     EXPECT_EQ(f.takeCalls(), "highlight 2");
     f.click(150, categoryAt(0));
     f.key(juce::KeyPress::leftKey);
-    EXPECT_EQ(b.highlightedCategory, 6);
+    EXPECT_EQ(BrowserProbe::highlightedCategory(b), 6);
     f.key(juce::KeyPress::rightKey);
-    EXPECT_EQ(b.highlightedCategory, 0);
+    EXPECT_EQ(BrowserProbe::highlightedCategory(b), 0);
     EXPECT_EQ(b.selectedIndex(), 2);
     f.key(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier);
     f.key(juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier);
@@ -178,14 +179,14 @@ TEST(PresetBrowser, MouseKeysAndWheel)
     f.at(0.0f);
     f.wheel(150, 300, -1.0f);
     f.wheel(700, 300, -1.0f);
-    EXPECT_EQ(b.scrollTarget, 0.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 0.0f);
     f.wheel(400, 300, -1.0f);
-    EXPECT_EQ(b.scrollTarget, 7.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 7.0f);
     for (int i = 0; i < 5; ++i)
         f.wheel(400, 300, -1.0f);
-    EXPECT_EQ(b.scrollTarget, 25.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 25.0f);
     f.wheel(400, 300, 10.0f);
-    EXPECT_EQ(b.scrollTarget, 0.0f);
+    EXPECT_EQ(BrowserProbe::scrollTarget(b), 0.0f);
 
     // Without isPresetAvailable the audition button is dead, to the mouse and to Space.
     f.at(0.0f);
@@ -222,7 +223,7 @@ TEST(PresetBrowser, MouseKeysAndWheel)
 
     // A selection that resolves to no preset chooses nothing and auditions -1.
     f.open();
-    b.selectedPreset = 7;
+    BrowserProbe::selectedPreset(b) = 7;
     f.key(juce::KeyPress::returnKey);
     f.click(800, 510);
     b.isPresetAvailable = [](int) { return true; };

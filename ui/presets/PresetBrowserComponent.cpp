@@ -135,6 +135,80 @@ void PresetBrowserComponent::setCategories(std::vector<FactoryCategory> newCateg
     layoutText.clear();
 }
 
+void PresetBrowserComponent::openAt(int presetIndex)
+{
+    currentPresetIndex = presetIndex;
+    selectedCategory = 0;
+    selectedPreset = 0;
+    for (size_t c = 0; c < categories.size(); ++c)
+        for (size_t p = 0; p < categories[c].presets.size(); ++p)
+            if (categories[c].presets[p].index == currentPresetIndex)
+            {
+                selectedCategory = static_cast<int>(c);
+                selectedPreset = static_cast<int>(p);
+            }
+    highlightedCategory = selectedCategory;
+
+    // Scrolled to the selection at once, without the animation.
+    scrollPosition = scrollTarget = 0.0f;
+    stopTimer();
+    scrollToSelection();
+    const auto lastRow = static_cast<float>(rows.size() < 2 ? 0 : rows.size() - 1);
+    scrollTarget = juce::jlimit(0.0f, lastRow, scrollTarget);
+    scrollPosition = scrollTarget;
+    stopTimer();
+    hoverZone = BrowserZone::None;
+    hoverRow = -1;
+
+    setVisible(true);
+    toFront(false);
+    if (isShowing())
+        grabKeyboardFocus();
+    repaint();
+    toFront(true);
+}
+
+void PresetBrowserComponent::close()
+{
+    stopTimer();
+    hoverZone = BrowserZone::None;
+    hoverRow = -1;
+    setVisible(false);
+}
+
+void PresetBrowserComponent::showPresetEdited(bool edited)
+{
+    if (edited == currentPresetEdited)
+        return;
+    currentPresetEdited = edited;
+    repaint();
+}
+
+void PresetBrowserComponent::showAudition(bool active, float progress)
+{
+    // A NaN progress counts as a change.
+    if (active == auditionActive && progress == auditionProgress)
+        return;
+    auditionActive = active;
+    auditionProgress = std::isnan(progress) ? 0.0f : juce::jlimit(0.0f, 1.0f, progress);
+    // A running audition repaints its button alone, with the outline's edge, not the whole overlay.
+    const auto ring = auditionZone.expanded(2.0f);
+    const float sx = static_cast<float>(getWidth()) / designWidth;
+    const float sy = static_cast<float>(getHeight()) / designHeight;
+    repaint(juce::Rectangle<float>(ring.getX() * sx, ring.getY() * sy, ring.getWidth() * sx, ring.getHeight() * sy)
+                .getSmallestIntegerContainer()
+                .getIntersection(getLocalBounds()));
+}
+
+const FactoryPresetInfo* PresetBrowserComponent::findPreset(int index) const
+{
+    for (const auto& category : categories)
+        for (const auto& preset : category.presets)
+            if (preset.index == index)
+                return &preset;
+    return nullptr;
+}
+
 const FactoryPresetInfo* PresetBrowserComponent::selectedInfo() const
 {
     if (selectedCategory < 0 || selectedCategory >= static_cast<int>(categories.size()))

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+struct BrowserProbe;
+
 namespace tg::ui
 {
 // What lies under a point of the browser. There is no zone 5.
@@ -42,8 +44,8 @@ struct BrowserHit
 // The overlay in which the user browses the factory presets: categories on the left, a scrolling
 // list of every preset under category headers in the middle, the selected preset's name and
 // description with the save, open, audition, CANCEL and CONFIRM buttons on the right. It knows
-// nothing of the processor: actions go out through the callbacks, and the panel writes the few
-// values it shows about the processor. Drawn in a 1000 x 660 design space scaled to its size.
+// nothing of the processor: actions go out through the callbacks, and the panel passes in the
+// few things it shows of the processor. Drawn in a 1000 x 660 design space scaled to its size.
 // Message thread only.
 class PresetBrowserComponent : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
@@ -61,18 +63,28 @@ public:
     void timerCallback() override;
 
     void setCategories(std::vector<FactoryCategory> newCategories);
-    BrowserHit hitTestBrowser(juce::Point<float> designPoint) const;
+    // Opens at the preset in force (a factory index, -1 for none): that preset selected and its
+    // row in view at once, nothing hovered; then shown in front with the keyboard focus.
+    void openAt(int presetIndex);
+    // Hides the browser without a callback, its scroll stopped and its hover cleared.
+    void close();
+    // What the browser shows of the processor: whether the preset in force was edited, and the
+    // audition's state and progress. Each repaints only what it changed.
+    void showPresetEdited(bool edited);
+    void showAudition(bool active, float progress);
+
+    // The first list row of a category's preset at a position, -1 for none.
     int findPresetRow(int category, int position) const;
     void selectPreset(int row);
-    void scrollToSelection();
 
     // The factory index of the selection, -1 when it does not resolve to a preset.
     int selectedIndex() const;
     // The selected preset, or null.
     const FactoryPresetInfo* selectedInfo() const;
-    // A component position in design units.
-    juce::Point<float> toDesign(juce::Point<float> position) const;
+    // The preset with this factory index, or null.
+    const FactoryPresetInfo* findPreset(int index) const;
 
+    // The browser's actions, each called only when set.
     std::function<void(int)> onPresetHighlighted;
     std::function<void(int)> onPresetChosen;
     std::function<void()> onCancel;
@@ -80,6 +92,9 @@ public:
     std::function<void(int)> onAuditionToggled;
     std::function<void()> onSavePreset;
     std::function<void()> onOpenPreset;
+
+private:
+    friend struct ::BrowserProbe;
 
     const Style& style;
     std::vector<FactoryCategory> categories;
@@ -104,10 +119,13 @@ public:
     // How often the description layout was built; tests see the cache at work.
     int descriptionLayoutBuilds = 0;
 
-private:
     static constexpr float designWidth = panelDesignWidth;
     static constexpr float designHeight = panelDesignHeight;
 
+    BrowserHit hitTestBrowser(juce::Point<float> designPoint) const;
+    // A component position in design units.
+    juce::Point<float> toDesign(juce::Point<float> position) const;
+    void scrollToSelection();
     bool auditionAvailable() const;
     void startScrollAnimation();
     void scrollToCategory(int category);
