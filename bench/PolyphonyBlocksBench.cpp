@@ -17,7 +17,9 @@
 //   sustain:  the mean block once they ring;
 //   release:  the worst block while the pedal's release reaches every voice, and the mean of the
 //             three blocks after it;
-//   restart:  the worst block of the same notes struck again once the first ones have faded.
+//   restart:  the worst block of the same notes struck again once the first ones have faded;
+//   steal:    the worst block of the same notes struck once more while those still ring: every
+//             new voice steals a ringing one, which fades out in an overflow slot beside it.
 // Each figure is the share of its block's duration that processing it took on this thread's CPU
 // (1.0 = the whole block: a dropout).
 namespace
@@ -29,6 +31,7 @@ constexpr int channels = 16;
 constexpr int notesPerChannel = 8;
 constexpr double sustainSeconds = 1.0;
 constexpr double fadeSeconds = 6.0;
+constexpr double ringSeconds = 0.5;
 // The look-ahead puts a note's voice start about 20 ms after its MIDI message; a window of
 // 50 ms covers it, and the pedal's release, at every rate.
 constexpr double eventWindowSeconds = 0.05;
@@ -61,12 +64,15 @@ struct BlockShares
     double release = 0.0;
     double afterRelease = 0.0;
     double restart = 0.0;
+    double steal = 0.0;
 };
 
 class Player
 {
 public:
-    Player(double sampleRateToUse, int voices) : sampleRate(sampleRateToUse), chord(chordOf(voices))
+    Player(double sampleRateToUse, int voices)
+        : sampleRate(sampleRateToUse)
+        , chord(chordOf(voices))
     {
         instance.reset(createPluginFilter());
         auto& processor = dynamic_cast<TavoProcessor&>(*instance);
@@ -88,10 +94,14 @@ public:
         const auto worst = std::max_element(release.begin(), release.end());
         shares.release = *worst;
         const auto after = std::min<std::ptrdiff_t>(3, release.end() - worst - 1);
-        shares.afterRelease = after > 0 ? std::accumulate(worst + 1, worst + 1 + after, 0.0) / static_cast<double>(after) : 0.0;
+        shares.afterRelease =
+            after > 0 ? std::accumulate(worst + 1, worst + 1 + after, 0.0) / static_cast<double>(after) : 0.0;
         run({}, fadeSeconds);
         const std::vector<double> restart = run(chord, eventWindowSeconds);
         shares.restart = *std::max_element(restart.begin(), restart.end());
+        run({}, ringSeconds);
+        const std::vector<double> steal = run(chord, eventWindowSeconds);
+        shares.steal = *std::max_element(steal.begin(), steal.end());
         return shares;
     }
 
@@ -147,6 +157,7 @@ void BM_FullPolyphonyBlocks(benchmark::State& state)
     state.counters["release"] = median(&BlockShares::release);
     state.counters["after_release"] = median(&BlockShares::afterRelease);
     state.counters["restart"] = median(&BlockShares::restart);
+    state.counters["steal"] = median(&BlockShares::steal);
 }
 BENCHMARK(BM_FullPolyphonyBlocks)
     ->ArgNames({ "rate", "voices" })
