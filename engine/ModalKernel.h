@@ -34,7 +34,7 @@ struct ModalStepSums
 };
 
 // A short run of samples of the same bank, for a voice with nothing per sample but its pick
-// release and tension modulation (no contact window, no ramps): each lane group of partials keeps
+// release, tension modulation and ramps (no contact window): each lane group of partials keeps
 // its coefficients in registers over the whole run, and the bridge and neck sums of the run's
 // samples stay in L1. Every sample's arithmetic is the per-sample step's, so a run gives the same
 // bits as that many steps.
@@ -46,8 +46,10 @@ struct ModalRunInput
     const double* pickLevel = nullptr;    // h of each sample, or nullptr when the pick is off the string
     const double* tensionShift = nullptr; // tension shift of each sample
     double dampingGain = 1.0;
-    bool energyPass = false; // sum the tension energy after the last sample
-    bool unityGains = false; // as ModalStepInput
+    int32_t couplingRamp = 0; // samples left of the pickup-coupling ramp at the first sample (0: none)
+    int32_t gainRamp = 0;     // samples left of the partial-gain ramp at the first sample (0: none)
+    bool energyPass = false;  // sum the tension energy after the last sample
+    bool unityGains = false;  // as ModalStepInput
     int32_t bandFadeFrom = 0;
 };
 

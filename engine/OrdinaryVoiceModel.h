@@ -47,7 +47,7 @@ public:
     OrdinaryVoiceSample renderSample(StringVoice& voice) const;
     // The next count samples (at most maxVoiceRun) of a voice that needs nothing per sample from
     // the engine or its contacts over them, into bridge and neck, the same as that many
-    // renderSample calls; false, having done nothing, for a voice that does (contact window, ramps,
+    // renderSample calls; false, having done nothing, for a voice that does (contact window,
     // a fade or the end test due within the samples).
     static constexpr int32_t maxVoiceRun = 32;
     bool renderRun(StringVoice& voice, int32_t count, double* bridge, double* neck) const;

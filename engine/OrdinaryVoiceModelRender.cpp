@@ -117,8 +117,8 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
     };
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
-    if (count < 1 || count > maxVoiceRun || !voice.active || contactWindow || voice.couplingRamp > 0
-        || voice.gainRamp > 0 || (voice.fadeRemaining >= 1 && voice.fadeRemaining <= count)
+    if (count < 1 || count > maxVoiceRun || !voice.active || contactWindow
+        || (voice.fadeRemaining >= 1 && voice.fadeRemaining <= count)
         || (voice.releaseFadeRemaining > 0 && voice.releaseFadeRemaining <= count)
         || (endTestPossible() && endFadeSamples() <= count))
         return false;
@@ -156,10 +156,14 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         input.pickLevel = picking ? pickLevel : nullptr;
         input.tensionShift = shift;
         input.dampingGain = voice.dampingGain;
+        input.couplingRamp = voice.couplingRamp;
+        input.gainRamp = voice.gainRamp;
         input.energyPass = energyPass;
         input.unityGains = ordinary.unityPartialGains;
         input.bandFadeFrom = ordinary.bandFadeFrom;
         modalRun(ordinary.modes, ordinary.modeCount, input, sums);
+        voice.couplingRamp = std::max(0, voice.couplingRamp - length);
+        voice.gainRamp = std::max(0, voice.gainRamp - length);
 
         voice.energy = sums.absoluteSum;
         for (int32_t t = 0; t < length; ++t)

@@ -28,7 +28,7 @@ void StringEngine::useModalKernel(ModalKernelIsa isa)
 // Per sample: tails, voices, contact noise into the two pickup sums; the tone filters; the direct
 // sum of the slap-model voices; then DC removal, output gain and a soft limiter. The samples go
 // in short stretches: an ordinary voice that needs nothing per sample from the loop over a
-// stretch (no pitch movement, contact or ramp) runs all of it first, partial group by partial
+// stretch (no pitch movement or contact) runs all of it first, partial group by partial
 // group, and the loop adds its samples in their place, so the sums are the same.
 void StringEngine::render(float* left, float* right, int32_t count)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -107,6 +108,8 @@ int32_t firstFadedPartial(const ModalBank& bank)
 // Each sample switches a different part of the update on or off, so every kernel variant runs.
 // With hints, the kernel is told what holds of the bank: unity gains until the gain ramp starts,
 // and the first partial whose band fade is below 1.
+constexpr int32_t gainRampStart = 100;
+
 ModalStepInput inputAt(int32_t sample, bool hints, int32_t bandFadeFrom)
 {
     ModalStepInput in;
@@ -114,11 +117,11 @@ ModalStepInput inputAt(int32_t sample, bool hints, int32_t bandFadeFrom)
     in.tensionShift = 0.01 + 0.004 * std::sin(sample * 0.01);
     in.dampingGain = sample < 700 ? 1.0 : 0.9995;
     in.couplingRamp = sample < 576 ? 576 - sample : 0;
-    in.gainRamp = sample >= 100 && sample < 400 ? 400 - sample : 0;
+    in.gainRamp = sample >= gainRampStart && sample < 400 ? 400 - sample : 0;
     in.contactWindow = sample < 500;
     in.passiveContact = sample < 250;
     in.energyPass = sample % 16 == 0;
-    in.unityGains = hints && sample < 100;
+    in.unityGains = hints && sample < gainRampStart;
     in.bandFadeFrom = hints ? bandFadeFrom : 0;
     return in;
 }
@@ -220,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ModalKernelAgainstReference,
                          [](const ::testing::TestParamInfo<KernelCase>& row) { return row.param.name; });
 
 // A run of samples must give exactly what that many single steps give: the render loop mixes
-// the two as a voice's contacts and ramps come and go. Runs of every length up to the longest,
-// with the pick letting go inside a run, energy passes, and the high note's band fades.
+// the two as a voice's contacts come and go. Runs of every length up to the longest, with the
+// pick letting go inside a run, energy passes, the high note's band fades, and the coupling and
+// gain ramps (a release's) starting at a run and ending inside one.
 TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
 {
     if (!modalKernelSupported(GetParam().isa))
@@ -258,9 +262,12 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
                 input.length = length;
                 input.pickLevel = picking ? pickLevel : nullptr;
                 input.tensionShift = shift;
+                const ModalStepInput first = inputAt(sample, hints, bandFadeFrom);
                 input.dampingGain = 0.9995;
+                input.couplingRamp = first.couplingRamp;
+                input.gainRamp = first.gainRamp;
                 input.energyPass = length % 3 == 0;
-                input.unityGains = hints;
+                input.unityGains = hints && sample + length <= gainRampStart;
                 input.bandFadeFrom = hints ? bandFadeFrom : 0;
                 ModalRunSums got;
                 run(*ran, modeCount, input, got);
@@ -272,6 +279,8 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
                     in.pickLevel = pickLevel[t];
                     in.tensionShift = shift[t];
                     in.dampingGain = input.dampingGain;
+                    in.couplingRamp = std::max(0, input.couplingRamp - t);
+                    in.gainRamp = std::max(0, input.gainRamp - t);
                     in.energyPass = input.energyPass && t == length - 1;
                     in.unityGains = input.unityGains;
                     in.bandFadeFrom = input.bandFadeFrom;
@@ -292,6 +301,10 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
                 ASSERT_EQ(ran->y[i], stepped->y[i]) << "partial " << i;
                 ASSERT_EQ(ran->twinX[i], stepped->twinX[i]) << "partial " << i;
                 ASSERT_EQ(ran->twinY[i], stepped->twinY[i]) << "partial " << i;
+                ASSERT_EQ(ran->bridgeCoupling[i], stepped->bridgeCoupling[i]) << "partial " << i;
+                ASSERT_EQ(ran->neckCoupling[i], stepped->neckCoupling[i]) << "partial " << i;
+                ASSERT_EQ(ran->gain[i], stepped->gain[i]) << "partial " << i;
+                ASSERT_EQ(ran->twinGain[i], stepped->twinGain[i]) << "partial " << i;
             }
         }
     }
