@@ -76,20 +76,18 @@ TEST(UncoveredWindow, PaintsWhatAnotherWindowUncoveredEveryTime)
     {
         // A window over part of the editor, at a new place each time, or over the whole screen.
         const bool wholeScreen = trial % 4 >= 2;
-        const auto over = wholeScreen ? desk
-                                      : juce::Rectangle<int>(140 + (trial * 37) % 300, 120 + (trial * 53) % 250, 520,
-                                                             360);
+        const auto over =
+            wholeScreen ? desk : juce::Rectangle<int>(140 + (trial * 37) % 300, 120 + (trial * 53) % 250, 520, 360);
         const bool pointerAsked = trial % 2 == 1;
-        SCOPED_TRACE("trial " + std::to_string(trial) + (wholeScreen ? ", whole screen" : ", part") +
-                     (pointerAsked ? ", pointer asked as it closed" : ""));
+        SCOPED_TRACE("trial " + std::to_string(trial) + (wholeScreen ? ", whole screen" : ", part")
+                     + (pointerAsked ? ", pointer asked as it closed" : ""));
         screen.cover(over);
         screen.uncover();
         if (pointerAsked)
             juce::Desktop::getMousePosition();
         shown = waitUntilShown(screen, window, fresh);
-        ASSERT_LE(shown.differingPixels, jitterCap)
-            << "the uncovered part stayed unpainted: " << shown.differingPixels << " pixels within "
-            << shown.area.toString();
+        ASSERT_LE(shown.differingPixels, jitterCap) << "the uncovered part stayed unpainted: " << shown.differingPixels
+                                                    << " pixels within " << shown.area.toString();
     }
     window.removeChildComponent(editor.get());
 }

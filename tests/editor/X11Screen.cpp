@@ -50,10 +50,10 @@ void X11Screen::cover(juce::Rectangle<int> area)
     XSetWindowAttributes attributes {};
     attributes.background_pixel = WhitePixel(x(display), screen);
     attributes.override_redirect = True; // placed exactly there, with or without a window manager
-    coverWindow = XCreateWindow(x(display), DefaultRootWindow(x(display)), area.getX(), area.getY(),
-                                static_cast<unsigned>(area.getWidth()), static_cast<unsigned>(area.getHeight()), 0,
-                                CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
-                                &attributes);
+    coverWindow =
+        XCreateWindow(x(display), DefaultRootWindow(x(display)), area.getX(), area.getY(),
+                      static_cast<unsigned>(area.getWidth()), static_cast<unsigned>(area.getHeight()), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XMapRaised(x(display), coverWindow);
     XSync(x(display), False);
 }
@@ -79,8 +79,8 @@ juce::Image X11Screen::grab(void* nativeWindow) const
                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (shot == nullptr)
         throw std::runtime_error("the window could not be read");
-    if (shot->bits_per_pixel != 32 || shot->byte_order != LSBFirst || shot->red_mask != 0xff0000 ||
-        shot->green_mask != 0xff00 || shot->blue_mask != 0xff)
+    if (shot->bits_per_pixel != 32 || shot->byte_order != LSBFirst || shot->red_mask != 0xff0000
+        || shot->green_mask != 0xff00 || shot->blue_mask != 0xff)
     {
         XDestroyImage(shot);
         throw std::runtime_error("the display is not 24-bit true colour");
