@@ -20,16 +20,21 @@ int eventsWaitingInQueue(::Display* display)
 {
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
 }
+
+// One delivery at a time: a loop that runs no messages (a stalled host) gets one, not one a tick.
+bool deliveryPosted = false;
 } // namespace
 
 void deliverStrandedWindowEvents()
 {
     auto* display = juceDisplay();
-    if (display == nullptr || eventsWaitingInQueue(display) == 0)
+    if (deliveryPosted || display == nullptr || eventsWaitingInQueue(display) == 0)
         return;
     // The events may close the window or the editor, so they run after the caller returns, as they
     // would have had the socket woken the run loop.
+    deliveryPosted = true;
     juce::MessageManager::callAsync([] {
+        deliveryPosted = false;
         if (auto* stillOpen = juceDisplay(); stillOpen != nullptr && eventsWaitingInQueue(stillOpen) > 0)
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
                 juce::X11Symbols::getInstance()->xConnectionNumber(stillOpen));
