@@ -152,6 +152,10 @@ if(TVG_PRECOMPILE_JUCE)
     target_precompile_headers(tvg_editor REUSE_FROM TorvaleGuitar)
 endif()
 tvg_unity_build(tvg_editor)
+# This one file asks JUCE's headers for their X11 declarations before including them, so it can
+# neither load the precompiled headers nor share a batch.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/editor/panel/StrandedWindowEvents.cpp
+                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 set_target_properties(tvg_editor PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON

@@ -3,6 +3,7 @@
 
 #include "editor/look/PanelPalette.h"
 #include "editor/panel/ParameterIds.h"
+#include "editor/panel/StrandedWindowEvents.h"
 #include "editor/text/UiFonts.h"
 #include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
@@ -311,5 +312,8 @@ void TavoPanel::timerCallback()
     const bool plotMoved = responsePlot.refresh();
     if (refreshPaintedState(edited) || artworkMoved || plotMoved)
         repaint();
+    // An idle panel draws nothing of its own, so nothing else would wake an expose that JUCE's run
+    // loop missed.
+    deliverStrandedWindowEvents();
     ++ticksRun;
 }
