@@ -16,8 +16,10 @@ namespace
     return windows != nullptr ? windows->getDisplay() : nullptr;
 }
 
+// Under the display's lock, as JUCE takes it for every call on the connection.
 int eventsWaitingInQueue(::Display* display)
 {
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready);
 }
 
