@@ -1,9 +1,12 @@
 #!/bin/sh
 # Runs a test program with an X display to itself, which the editor tests need: they play the
-# editor through its window and move the display's pointer. The display is the one in DISPLAY;
-# else a free one of the pool in TVG_DISPLAY_POOL, held with a lock while the program runs; else a
-# private Xvfb started for this run. A test run starts the pool once, one display per test run in
-# parallel, which spares every program starting a server of its own:
+# editor through its window and move the display's pointer. The display is a free one of the pool
+# in TVG_DISPLAY_POOL, held with a lock while the program runs; without a pool, the one in DISPLAY
+# (a program run alone, watched on one's own screen); else a private Xvfb started for this run. The
+# pool wins over DISPLAY: the test programs a run starts in parallel must never share a pointer,
+# nor play on the desktop of whoever started the run (or on a display a stale DISPLAY names). A
+# test run starts the pool once, one display per test run in parallel, which spares every program
+# starting a server of its own:
 #   with-display.sh --start-pool DIR COUNT
 #   with-display.sh --stop-pool DIR
 
@@ -45,10 +48,6 @@ case "$1" in
     ;;
 esac
 
-if [ -n "$DISPLAY" ]; then
-    exec "$@"
-fi
-
 if [ -n "$TVG_DISPLAY_POOL" ] && [ -d "$TVG_DISPLAY_POOL" ]; then
     while :; do
         for display in "$TVG_DISPLAY_POOL"/*.display; do
@@ -60,6 +59,10 @@ if [ -n "$TVG_DISPLAY_POOL" ] && [ -d "$TVG_DISPLAY_POOL" ]; then
         done
         sleep 0.05
     done
+fi
+
+if [ -n "$DISPLAY" ]; then
+    exec "$@"
 fi
 
 dir=$(mktemp -d)

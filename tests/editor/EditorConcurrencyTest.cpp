@@ -1,6 +1,8 @@
 #include "EditorDriver.h"
 #include "RenderProbe.h"
 #include "WidgetDriver.h"
+#include "editor/panel/TavoEditor.h"
+#include "editor/panel/TavoPanel.h"
 #include "editor/widgets/StringArtwork.h"
 #include "harness/AudioThread.h"
 #include "harness/ProcessorHarness.h"
@@ -35,6 +37,7 @@ TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
         ASSERT_NE(editor, nullptr);
         auto* artwork = dynamic_cast<StringArtwork*>(widget_driver::findById(*editor, "tg-fretboard"));
         ASSERT_NE(artwork, nullptr);
+        auto& panel = dynamic_cast<TavoEditor&>(*editor).getPanel();
         {
             editor_driver::Window window(*editor); // the host's window shows it
 
@@ -56,7 +59,9 @@ TEST(ConcurrencyEditor, OpenPlayPaintAndCloseWhileBlocksRun)
 
             for (int frame = 0; frame < 4; ++frame)
             {
-                window.pump(35); // the editor's timer reads what the blocks published
+                // The editor's timer reads what the blocks published, once at least.
+                const auto ticks = panel.refreshTicks();
+                ASSERT_TRUE(window.waitUntil([&] { return panel.refreshTicks() > ticks; }));
                 const auto image = render_probe::snapshot(*editor);
                 EXPECT_GT(render_probe::countInk(image), 0);
                 if (frame == 1)

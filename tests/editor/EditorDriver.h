@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -239,6 +240,20 @@ public:
 
     // Lets time pass for the message loop: timers tick, posted messages arrive.
     static void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    // Runs the message loop until `done` holds, for up to ten seconds: a loaded machine may take
+    // long, but a test waits on what it needs, never on a fixed time. Returns whether it holds.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (!done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > giveUpAt)
+                return done();
+            pump(1);
+        }
+        return true;
+    }
 
     // Everything posted so far (focus-loss notices, async updates) is delivered before the next
     // event, as the platform's queue delivers it before later input: a marker posted last is

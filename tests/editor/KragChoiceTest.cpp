@@ -41,19 +41,11 @@ struct ChoiceFixture
 
     ChoiceMenu* menu() const { return box.getMenu(); }
 
-    // Runs the message loop until `done` holds (a few seconds at most, for a loaded machine).
-    static bool waitFor(const std::function<bool()>& done)
-    {
-        for (int waited = 0; waited < 3000 && !done(); ++waited)
-            editor_driver::Window::pump(1);
-        return done();
-    }
     // Until a posted popup request has run and the menu has finished growing, or has closed and
     // been dismissed (the animation takes 150 ms).
     void settle()
     {
-        editor_driver::Window::pump(10);
-        waitFor([this] {
+        editor_driver::Window::waitUntil([this] {
             return menu() == nullptr ? !box.isPopupActive() : !menu()->isClosing() && menu()->getProgress() >= 1.0f;
         });
     }
@@ -71,15 +63,19 @@ struct ChoiceFixture
     }
     juce::Point<float> onMenu(juce::Point<float> inMenu) { return window->top().getLocalPoint(menu(), inMenu); }
     // A press on the menu at `at`, moved to `releaseAt` (menu coordinates) and released there.
-    void pressMenu(juce::Point<float> at, juce::Point<float> releaseAt,
-                   juce::ModifierKeys button = editor_driver::leftButton)
+    // Returns how far the menu had grown when the button went up: only its timer grows it, and
+    // the message loop does not run between this read and the release.
+    float pressMenu(juce::Point<float> at, juce::Point<float> releaseAt,
+                    juce::ModifierKeys button = editor_driver::leftButton)
     {
         const auto to = onMenu(releaseAt);
         window->press(onMenu(at), button);
         if (releaseAt != at)
             window->dragTo(to, 3);
+        const float progressAtRelease = menu() != nullptr ? menu()->getProgress() : 0.0f;
         window->release();
         window->settle();
+        return progressAtRelease;
     }
 };
 } // namespace
@@ -90,26 +86,29 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
 {
     ChoiceFixture f;
     f.clickBox();
-    ASSERT_TRUE(ChoiceFixture::waitFor([&f] { return f.menu() != nullptr; }));
+    ASSERT_TRUE(editor_driver::Window::waitUntil([&f] { return f.menu() != nullptr; }));
     EXPECT_TRUE(f.box.isPopupActive());
     EXPECT_FALSE(f.menu()->opensUpwards());
     EXPECT_EQ(f.menu()->getComponentID(), "tg-choice-menu");
 
-    // A click on a row while the menu is still growing chooses nothing. The menu only grows, so
-    // a progress still short of the threshold after the release was short of it at the release.
-    ASSERT_TRUE(ChoiceFixture::waitFor([&f] { return f.menu()->getProgress() >= 0.4f; }));
-    if (f.menu()->getProgress() < ChoiceMenu::chooseFromProgress) // unless the machine stalled
+    // A click on a row while the menu is still growing chooses nothing. Row 0 holds the item
+    // already selected, so a click that does choose it only closes the menu.
+    ASSERT_TRUE(editor_driver::Window::waitUntil([&f] { return f.menu()->getProgress() >= 0.4f; }));
+    ASSERT_EQ(f.menu()->rowAt(f.rowCentre(0)), 0);
+    if (f.pressMenu(f.rowCentre(0), f.rowCentre(0)) < ChoiceMenu::chooseFromProgress)
     {
-        ASSERT_EQ(f.menu()->rowAt(f.rowCentre(0)), 0);
-        f.pressMenu(f.rowCentre(0), f.rowCentre(0));
-        if (f.menu()->getProgress() < ChoiceMenu::chooseFromProgress)
-        {
-            EXPECT_EQ(f.box.getSelectedId(), 1);
-            EXPECT_FALSE(f.menu()->isClosing());
-        }
+        ASSERT_NE(f.menu(), nullptr);
+        EXPECT_FALSE(f.menu()->isClosing());
     }
+    else // the machine was too slow to click before the menu had grown: it chose and closes
+    {
+        f.settle();
+        f.openAndSettle();
+    }
+    EXPECT_EQ(f.box.getSelectedId(), 1);
 
     f.settle();
+    ASSERT_NE(f.menu(), nullptr);
     ASSERT_FLOAT_EQ(f.menu()->getProgress(), 1.0f);
     EXPECT_EQ(f.menu()->getBounds(), juce::Rectangle<int>(20, 54, 150, 3 * 30 + 8));
 
@@ -123,8 +122,7 @@ TEST(KragChoice, MouseChoosesOnceTheMenuIsOpen)
     f.pressMenu(f.rowCentre(1), f.rowCentre(1).translated(2.0f, 2.0f)); // a wobble is still a click
     EXPECT_EQ(f.box.getSelectedId(), 2);
     EXPECT_EQ(f.changes, 1); // at once, not later
-    ASSERT_NE(f.menu(), nullptr);
-    EXPECT_TRUE(f.menu()->isClosing());
+    EXPECT_TRUE(f.menu() == nullptr || f.menu()->isClosing()); // a slow machine may have ended the close
 
     f.settle();
     EXPECT_EQ(f.menu(), nullptr);
@@ -253,7 +251,7 @@ TEST(KragChoice, HidingTheBoxDropsItsMenu)
     } hideOnClose(f.box);
     f.menu()->addComponentListener(&hideOnClose);
     f.key(juce::KeyPress::escapeKey);
-    ASSERT_TRUE(ChoiceFixture::waitFor([&f] { return !f.box.isVisible(); }));
+    ASSERT_TRUE(editor_driver::Window::waitUntil([&f] { return !f.box.isVisible(); }));
     EXPECT_EQ(f.menu(), nullptr);
     f.settle();
     EXPECT_FALSE(f.box.isPopupActive());

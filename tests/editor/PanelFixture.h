@@ -3,6 +3,7 @@
 #include "editor/panel/TavoEditor.h"
 #include "editor/panel/TavoPanel.h"
 #include "editor/widgets/ChoiceMenu.h"
+#include "editor/widgets/KragChoice.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
 #include "processor/TavoProcessor.h"
@@ -96,14 +97,13 @@ struct PanelFixture
     tg::ui::AboutPanel& aboutPanel() { return widget<tg::ui::AboutPanel>("tg-about-panel"); }
     juce::TextEditor& seedEditor() { return widget<juce::TextEditor>("Random seed"); }
     juce::Button& woundButton(int slot) { return widget<juce::Button>("tg-wound" + juce::String(slot) + "-control"); }
-    // Lets 100 ms pass, then waits (a few seconds at most, for a loaded machine) until the panel's
-    // 33 ms refresh has run twice: at least once from start to end.
+    // Lets 100 ms pass, then waits until the panel's 33 ms refresh has run twice: at least once
+    // from start to end.
     void tick()
     {
         const auto before = panel.refreshTicks();
         window.pump(100);
-        for (int i = 0; i < 500 && panel.refreshTicks() < before + 2; ++i)
-            window.pump(10);
+        EXPECT_TRUE(window.waitUntil([&] { return panel.refreshTicks() >= before + 2; })) << "the panel stopped refreshing";
     }
     // Whether a click at the control's centre reaches it: shown, and not covered.
     bool reachable(juce::Component& c)
@@ -159,16 +159,16 @@ struct PanelFixture
         openPage(2);
         window.click(performanceTab(1));
     }
-    // Opens a choice box and clicks the item at `index` in the list it opens.
-    void choose(juce::ComboBox& box, int index)
+    // Opens a choice box, clicks the item at `index` in the list it opens once the list has grown
+    // (before, a click chooses nothing), and waits until the list has closed.
+    void choose(juce::ComboBox& comboBox, int index)
     {
-        window.clickOn(box);
-        window.pump(250);
-        ChoiceMenu* menu = nullptr;
-        for (auto* c : panel.getChildren())
-            if (auto* m = dynamic_cast<ChoiceMenu*>(c); m != nullptr && m->isVisible())
-                menu = m;
-        ASSERT_NE(menu, nullptr) << box.getName() << " opened no list";
+        auto* box = dynamic_cast<KragChoice*>(&comboBox);
+        ASSERT_NE(box, nullptr) << comboBox.getName();
+        window.clickOn(*box);
+        ASSERT_TRUE(window.waitUntil([box] { return box->getMenu() != nullptr && box->getMenu()->getProgress() >= 1.0f; }))
+            << box->getName() << " opened no list";
+        auto* menu = box->getMenu();
         for (int y = 0; y < menu->getHeight(); ++y)
             if (menu->rowAt({ static_cast<float>(menu->getWidth()) * 0.5f, static_cast<float>(y) }) == index)
             {
@@ -176,10 +176,11 @@ struct PanelFixture
                     menu, juce::Point<float>(static_cast<float>(menu->getWidth()) * 0.5f,
                                              static_cast<float>(y + menu->getRowHeight() / 2)));
                 window.click(row.roundToInt().toFloat());
-                window.pump(250);
+                EXPECT_TRUE(window.waitUntil([box] { return box->getMenu() == nullptr && !box->isPopupActive(); }))
+                    << "the list of " << box->getName() << " stayed open";
                 return;
             }
-        FAIL() << "no row " << index << " in the list of " << box.getName();
+        FAIL() << "no row " << index << " in the list of " << box->getName();
     }
     int keyOf(int slot) const { return static_cast<int>((processor.keySwitchWord().load() >> (6 * slot)) & 0x3f); }
     juce::TextEditor& keyEditor(int slot) { return widget<juce::TextEditor>("tg-keyswitch-" + juce::String(slot)); }

@@ -308,7 +308,7 @@ TEST(StringArtwork, EveryCancelPathReleasesTheString)
             {
                 case Cut::editorHidden:
                     f.editor->setVisible(false);
-                    f.window.pump(200); // the panel's refresh finds the gesture lost
+                    f.tick(); // the panel's refresh finds the gesture lost
                     break;
                 case Cut::editorClosed:
                     f.editor.reset();

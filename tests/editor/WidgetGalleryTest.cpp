@@ -168,9 +168,7 @@ TEST(WidgetGallery, OneSheetPerLanguageMatchesItsReference)
         EXPECT_FALSE(gallery.about.isHovered());
         gallery.choice.showPopup();
         ASSERT_NE(gallery.choice.getMenu(), nullptr);
-        for (int waited = 0; waited < 3000 && gallery.choice.getMenu()->getProgress() < 1.0f; waited += 10)
-            widget_driver::pump(10);
-        EXPECT_FLOAT_EQ(gallery.choice.getMenu()->getProgress(), 1.0f);
+        EXPECT_TRUE(editor_driver::Window::waitUntil([&] { return gallery.choice.getMenu()->getProgress() >= 1.0f; }));
         auto* offText =
             dynamic_cast<juce::Label*>(widget_driver::findById(gallery.offReadout, "tg-slapVelocity-value"));
         EXPECT_EQ(offText->getText(), tg::ui::translateUi("Off", language));

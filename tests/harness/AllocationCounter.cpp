@@ -28,6 +28,18 @@ AllocationCounter::~AllocationCounter() { counting = false; }
 
 std::size_t AllocationCounter::count() const { return allocations; }
 
+bool AllocationCounter::seesAllocations()
+{
+    // Through a pointer the optimiser cannot follow: a new expression whose memory is never used
+    // may be removed with its allocation, and then nothing would be counted.
+    void* (*volatile allocateProbe)(std::size_t) = &::operator new;
+    const AllocationCounter counter;
+    void* probe = allocateProbe(sizeof(int));
+    const bool seen = counter.count() >= 1;
+    ::operator delete(probe);
+    return seen;
+}
+
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept

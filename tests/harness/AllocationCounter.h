@@ -11,6 +11,10 @@ public:
     ~AllocationCounter();
     std::size_t count() const;
 
+    // Whether an allocation made inside a scope is counted: without it, a test that finds no
+    // allocations proves nothing.
+    static bool seesAllocations();
+
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 };

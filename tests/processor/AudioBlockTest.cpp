@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace
 {
@@ -282,11 +281,7 @@ TEST(AudioBlock, NonFiniteOutputLevelIsSilence)
 // that resets and moves the latency, and odd block sizes all run without touching the heap.
 TEST(AudioBlock, ProcessBlockAllocatesNothing)
 {
-    {
-        const AllocationCounter counter;
-        const auto probe = std::make_unique<int>(1);
-        ASSERT_GE(counter.count(), 1u) << "the counter must see allocations, or this test proves nothing";
-    }
+    ASSERT_TRUE(AllocationCounter::seesAllocations()) << "the counter must see allocations, or this test proves nothing";
 
     ProcessorHarness harness(48000.0, 256);
     auto& processor = harness.processor();

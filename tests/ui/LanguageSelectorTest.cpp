@@ -60,7 +60,6 @@ TEST(LanguageSelector, ClicksReportWithoutLighting)
     const auto clickChoice = [&](int index) {
         auto& button = choice(selector, index);
         ASSERT_EQ(window.clickOn(button), &button);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     };
 
     clickChoice(1);

@@ -132,9 +132,7 @@ TEST(PresetBrowser, RowsZonesAndSelectionScroll)
     EXPECT_EQ(f.takeCalls(), "highlight 6, highlight 15, highlight 6, highlight 7");
 
     // The animation eases toward the target and stops there.
-    for (int waited = 0; waited < 5000 && b.isTimerRunning(); ++waited)
-        editor_driver::Window::pump(1);
-    EXPECT_FALSE(b.isTimerRunning());
+    EXPECT_TRUE(editor_driver::Window::waitUntil([&b] { return !b.isTimerRunning(); }));
     EXPECT_EQ(BrowserProbe::scrollPosition(b), 16.0f);
 }
 
