@@ -1,8 +1,8 @@
 #include "editor/panel/TavoPanel.h"
 
 #include "editor/look/PanelPalette.h"
-#include "editor/panel/ParameterIds.h"
 #include "editor/text/UiFonts.h"
+#include "engine/ParameterTable.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
 #include "processor/ParameterLayout.h"
