@@ -70,11 +70,11 @@ EffectSettings ParameterSettings::readEffectSettings() const
 
 void ParameterSettings::writeEngineSettings(const EngineSettings& settings)
 {
-    setParameterById("pickupTypeBridge", static_cast<float>(settings.pickupTypeBridge));
-    setParameterById("pickupTypeNeck", static_cast<float>(settings.pickupTypeNeck));
+    setParameterById(TVG_PARAMETER_ID("pickupTypeBridge"), static_cast<float>(settings.pickupTypeBridge));
+    setParameterById(TVG_PARAMETER_ID("pickupTypeNeck"), static_cast<float>(settings.pickupTypeNeck));
     for (const auto& spec : advancedParameterSpecs)
         setParameterById(spec.id, settings.*spec.field);
-    setParameterById("ordinaryPassiveContact", settings.ordinaryPassiveContact ? 1.0f : 0.0f);
+    setParameterById(TVG_PARAMETER_ID("ordinaryPassiveContact"), settings.ordinaryPassiveContact ? 1.0f : 0.0f);
 }
 
 // NaN has no place on a parameter's range and would be stored as it is, so it changes nothing.
