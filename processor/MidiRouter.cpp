@@ -1,5 +1,6 @@
 #include "processor/MidiRouter.h"
 
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterRounding.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ MidiRouter::MidiRouter(PerformanceScheduler& schedulerToUse, const EngineSetting
                            lookaheadSamples(settings.prePickMs, schedulerToUse.currentSampleRate())))
 {
     for (int32_t k = 0; k < PerformanceScheduler::maxStrings; ++k)
-        keySwitches[k] = static_cast<int32_t>((packedKeySwitches >> (6 * k)) & 63u);
+        keySwitches[k] = KeySwitchWord::noteAt(packedKeySwitches, k);
 }
 
 bool MidiRouter::route(const juce::MidiBuffer& midi, int numSamples)

@@ -1,5 +1,6 @@
 #include "processor/ParameterStateMigration.h"
 
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TavoProcessor.h"
 
@@ -18,8 +19,8 @@ constexpr int lastVersionWithoutKeySwitches = 6;
 // Before this version the range was only ever Standard or Bass; other values read as Standard.
 constexpr int firstVersionWithBaritone = 7;
 
-constexpr int keySwitchCount = 8;
-constexpr int highestKeySwitchNote = 39;
+constexpr int keySwitchCount = KeySwitchWord::slotCount;
+constexpr int highestKeySwitchNote = KeySwitchWord::highestNote;
 // Versions before 6 kept the first six key switches from note 24 upwards.
 constexpr int legacyKeySwitchBase = 24;
 constexpr int legacyKeySwitchVersion = 6;

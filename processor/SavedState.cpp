@@ -5,6 +5,7 @@
 #include "processor/CabinetLoader.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/KeySwitchWord.h"
 #include "processor/ModelDefaultSettings.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/PublishedState.h"
@@ -28,7 +29,7 @@ constexpr int deepestParsedElement = 64;
 
 constexpr int maximumPresetNameCharacters = 256;
 constexpr int firstVersionWithCabinet = 7;
-constexpr int keySwitchSlots = maxStringSlots;
+constexpr int keySwitchSlots = KeySwitchWord::slotCount;
 
 const char* const restoredPresetName = "Custom / Restored";
 
@@ -139,8 +140,6 @@ juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline,
 constexpr float absoluteEditTolerance = 0.00001f;
 constexpr float relativeEditTolerance = 2.384185791015625e-7f; // 2^-22
 
-constexpr int highestBaselineKeySwitch = 39;
-
 constexpr float fillStrumDynamics = 0.5f;
 constexpr float fillPolyphony = 4.0f;
 constexpr int firstFilledAtVersion9 = 65;
@@ -215,7 +214,7 @@ void SavedState::getCurrentState(juce::MemoryBlock& destData)
     state.setProperty("presetIndex", published.presetIndex.load(), nullptr);
     state.setProperty("presetName", currentPresetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
-        state.setProperty("keySwitch" + juce::String(slot), static_cast<int>((packed >> (6 * slot)) & 63u), nullptr);
+        state.setProperty("keySwitch" + juce::String(slot), KeySwitchWord::noteAt(packed, slot), nullptr);
 
     const auto oldBaseline = state.getChildWithName("PRESET_BASELINE");
     if (oldBaseline.isValid())
@@ -287,9 +286,8 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
     uint64_t packed = 0;
     for (int slot = 0; slot < keySwitchSlots; ++slot)
     {
-        const auto note =
-            static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
-        packed |= (note & 63u) << (6 * slot);
+        const int note = normalised.getProperty("keySwitch" + juce::String(slot));
+        packed = KeySwitchWord::withNote(packed, slot, note);
     }
     published.packedKeySwitches.exchange(packed);
 
@@ -326,8 +324,8 @@ void SavedState::capturePresetBaseline()
     for (int i = 0; i < parameterCount; ++i)
         presetBaselineValues[static_cast<size_t>(i)] = parameters.rawValue(i);
     const uint64_t word = published.packedKeySwitches.load();
-    for (int slot = 0; slot < 8; ++slot)
-        presetBaselineKeySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>((word >> (6 * slot)) & 63u);
+    for (int slot = 0; slot < keySwitchSlots; ++slot)
+        presetBaselineKeySwitches[static_cast<size_t>(slot)] = KeySwitchWord::noteAt(word, slot);
     presetBaselineCabinetHash = cabinet.hash();
 }
 
@@ -357,8 +355,8 @@ bool SavedState::isPresetEdited() const
     }
 
     const uint64_t word = published.packedKeySwitches.load();
-    for (int slot = 0; slot < 8; ++slot)
-        if (static_cast<int32_t>((word >> (6 * slot)) & 63u) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
+    for (int slot = 0; slot < keySwitchSlots; ++slot)
+        if (KeySwitchWord::noteAt(word, slot) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
             return true;
 
     return cabinet.hash() != presetBaselineCabinetHash;
@@ -460,13 +458,14 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
             values[at("guitarRange")] = 0.0f;
     }
 
-    for (int slot = 0; slot < 8 && overrideValid; ++slot)
+    for (int slot = 0; slot < keySwitchSlots && overrideValid; ++slot)
     {
         const juce::Identifier name("keySwitch" + juce::String(slot));
         if (version <= 5 && slot >= 6 && !b.hasProperty(name))
             continue;
         double v = 0.0;
-        if (!readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > highestBaselineKeySwitch || v != std::floor(v))
+        if (!readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > KeySwitchWord::highestNote
+            || v != std::floor(v))
         {
             overrideValid = false;
             break;

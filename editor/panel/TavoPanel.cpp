@@ -5,6 +5,7 @@
 #include "engine/ParameterTable.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterLayout.h"
 #include "ui/about/AboutBuildInfo.h"
 #include "ui/files/EmbeddedResources.h"
@@ -108,20 +109,9 @@ const int fxTabX[TavoPanel::fxSectionCount] = { 30, 187, 343, 500, 657, 813 };
 
 const juce::StringArray pickupItems = choiceTexts(TVG_PARAMETER_SPEC("pickupTypeBridge").choices);
 
-constexpr int keyswitchBits = 6;
-constexpr uint64_t keyswitchMask = 0x3f;
-constexpr int highestKeyswitchNote = 39;
 constexpr int highestSeed = highestValue(TVG_PARAMETER_SPEC("seed"));
 const char* const typeHint = " Double-click the value to type.";
 const char* const unitHint = "Accepts ms or s; a number without units uses the displayed unit.";
-
-int keyAt(uint64_t word, int slot) { return static_cast<int>((word >> (keyswitchBits * slot)) & keyswitchMask); }
-
-uint64_t withKey(uint64_t word, int slot, int key)
-{
-    const int shift = keyswitchBits * slot;
-    return (word & ~(keyswitchMask << shift)) | (static_cast<uint64_t>(key) << shift);
-}
 
 // Round half to even of the single-precision value, as the layout's grid asks.
 int nearestEven(float v) { return static_cast<int>(std::nearbyint(v)); }
@@ -513,7 +503,7 @@ void TavoPanel::buildStringSlot(int slot)
     editor.setTooltip("MIDI 0-39 selects a string for the next note. In Keyswitch mode, string assignments take "
                       "priority over technique keys 8-17.");
     const uint64_t word = processor.published().packedKeySwitches.load();
-    keyswitchShownText[index] = juce::String(keyAt(word, slot));
+    keyswitchShownText[index] = juce::String(KeySwitchWord::noteAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);
     editor.onReturnKey = [this, slot] { commitKeyswitchEditor(slot, true); };
@@ -845,7 +835,7 @@ void TavoPanel::refreshKeyswitchEditors(bool force)
         // tick may come first).
         if (!force && (editor.hasKeyboardFocus(true) || editor.getText() != keyswitchShownText[index]))
             continue;
-        const juce::String text(keyAt(word, slot));
+        const juce::String text(KeySwitchWord::noteAt(word, slot));
         keyswitchShownWord[index] = word;
         if (keyswitchShownText[index] == text && editor.getText() == text)
             continue;
@@ -870,15 +860,15 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
         return;
     }
 
-    const int key = juce::jlimit(0, highestKeyswitchNote, std::atoi(typed.toRawUTF8()));
+    const int key = juce::jlimit(0, KeySwitchWord::highestNote, std::atoi(typed.toRawUTF8()));
     uint64_t current = processor.published().packedKeySwitches.load();
-    while (keyAt(current, slot) != key)
+    while (KeySwitchWord::noteAt(current, slot) != key)
     {
-        uint64_t wanted = withKey(current, slot, key);
+        uint64_t wanted = KeySwitchWord::withNote(current, slot, key);
         for (int other = 0; other < stringSlots; ++other)
-            if (other != slot && keyAt(current, other) == key)
+            if (other != slot && KeySwitchWord::noteAt(current, other) == key)
             {
-                wanted = withKey(wanted, other, keyAt(current, slot));
+                wanted = KeySwitchWord::withNote(wanted, other, KeySwitchWord::noteAt(current, slot));
                 break;
             }
         if (processor.keySwitchWord().compare_exchange_weak(current, wanted))
@@ -888,7 +878,7 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
         }
     }
     const uint64_t word = processor.published().packedKeySwitches.load();
-    keyswitchShownText[index] = juce::String(keyAt(word, slot));
+    keyswitchShownText[index] = juce::String(KeySwitchWord::noteAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);
     refreshKeyswitchEditors(false);
@@ -904,7 +894,7 @@ void TavoPanel::followOwnKeyswitchChange(uint64_t before, uint64_t after)
     {
         const auto index = static_cast<size_t>(slot);
         if (keyswitchEditors[index].hasKeyboardFocus(true) && keyswitchShownWord[index] == before
-            && keyAt(before, slot) == keyAt(after, slot))
+            && KeySwitchWord::noteAt(before, slot) == KeySwitchWord::noteAt(after, slot))
             keyswitchShownWord[index] = after;
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/KeySwitchWord.h"
 
 #include <cmath>
 
@@ -230,7 +231,7 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
         const float y0 = 515.0f + 45.0f * static_cast<float>(k / 5);
         bool taken = false;
         for (int slot = 0; keyswitchMode && slot < count; ++slot)
-            taken = taken || static_cast<int>((word >> (6 * slot)) & 0x3f) == k + 8;
+            taken = taken || KeySwitchWord::noteAt(word, slot) == k + 8;
         caption(g, juce::String(k + 8), x0, y0, 26, 30, 18, taken ? faded : panelAccent, left);
         caption(g, techniqueNames[k], x0 + 31.0f, y0, 151, 30, 12, taken ? faded : panelBrightText, left);
         g.setColour(panelOutline);
