@@ -30,11 +30,6 @@ void incrementSaturating(Count& count, Count limit)
         ++count;
 }
 
-bool isTechniqueKeyNote(int32_t note)
-{
-    return note >= firstTechniqueKeyNote && note < firstTechniqueKeyNote + techniqueKeysPerChannel;
-}
-
 bool isFretboardKind(PerformanceEventKind kind)
 {
     return kind == PerformanceEventKind::FretboardPluck || kind == PerformanceEventKind::FretboardDrag

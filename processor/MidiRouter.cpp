@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int32_t lastTechniqueKeyNote = firstTechniqueKeyNote + techniqueKeysPerChannel - 1;
-
 constexpr int32_t sustainController = 64;
 constexpr int32_t allSoundOffController = 120;
 constexpr int32_t resetControllersController = 121;
@@ -42,7 +40,6 @@ int requiredBytes(uint8_t status)
 }
 
 bool isStrumKey(int32_t note) { return note == strumUpKey || note == strumDownKey; }
-bool isTechniqueKeyNote(int32_t note) { return note >= firstTechniqueKeyNote && note <= lastTechniqueKeyNote; }
 } // namespace
 
 MidiRouter::MidiRouter(PerformanceScheduler& schedulerToUse, const EngineSettings& settings, uint64_t packedKeySwitches,
