@@ -7,7 +7,6 @@
 namespace
 {
 constexpr int woundSlots = 8;
-constexpr int highestPolyphonyExponent = 7;
 } // namespace
 
 ParameterSettings::ParameterSettings(juce::AudioProcessorValueTreeState& state)
@@ -45,8 +44,7 @@ EngineSettings ParameterSettings::readEngineSettings() const
             s.woundMask |= 1u << slot;
 
     const int32_t polyphonyDefault = static_cast<int32_t>(TVG_PARAMETER_SPEC("polyphony").defaultValue);
-    s.voices = 1 << juce::jlimit(0, highestPolyphonyExponent,
-                                 truncateParameter(rawValue(TVG_PARAMETER_INDEX("polyphony")), polyphonyDefault));
+    s.voices = voicesForPolyphony(truncateParameter(rawValue(TVG_PARAMETER_INDEX("polyphony")), polyphonyDefault));
     return s;
 }
 

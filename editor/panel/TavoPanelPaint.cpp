@@ -3,6 +3,7 @@
 
 #include "editor/look/PanelPalette.h"
 #include "editor/text/UiFonts.h"
+#include "engine/EngineSettings.h"
 #include "engine/ParameterTable.h"
 #include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
@@ -75,7 +76,7 @@ juce::String TavoPanel::peakText() const
 
 juce::String TavoPanel::voicesText() const
 {
-    const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter(TVG_PARAMETER_ID("polyphony"))));
+    const int limit = voicesForPolyphony(static_cast<int32_t>(parameter(TVG_PARAMETER_ID("polyphony"))));
     return juce::String(processor.published().activeVoiceCount.load()) + " / " + juce::String(limit);
 }
 
