@@ -239,20 +239,9 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     event.legatoHint = legatoHint ? 1 : 0;
     event.technique = technique;
     event.sourceKey = serial;
-
-    if (leadSamples >= 1)
-    {
-        ScheduledEvent contact = event;
-        contact.kind = PerformanceEventKind::PickContact;
-        contact.leadSamples = leadSamples;
-        contact.time = contactTime;
-        if (!scheduler.pushEvent(contact))
-            return false;
-    }
-
     event.kind = PerformanceEventKind::NoteOn;
     event.time = noteTime;
-    return scheduler.pushEvent(event);
+    return scheduler.pushPickedNote(event, PerformanceEventKind::PickContact, leadSamples);
 }
 
 bool MidiRouter::noteOff(const Message& message)
