@@ -36,7 +36,8 @@ add_custom_command(TARGET TorvaleGuitar_LV2 POST_BUILD
             "$<TARGET_FILE_DIR:TorvaleGuitar_LV2>/dsp.ttl"
     VERBATIM)
 
-file(GLOB TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/processor/*.cpp)
+# Recursive, as the engine's and the editor's are: a sub-folder's files join the build by themselves.
+file(GLOB_RECURSE TVG_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/processor/*.cpp)
 target_sources(TorvaleGuitar PRIVATE ${TVG_PROCESSOR_SOURCES})
 
 # The build line of the About page, in the form the compiler's date and time macros give
