@@ -88,6 +88,12 @@ int parametersCarriedBy(int version)
     return requiredParameterCount[static_cast<size_t>(juce::jlimit(0, currentStateVersion, version))];
 }
 
+int parametersOfSavedPreset(int version)
+{
+    return version < firstVersionWithEightKeySwitches ? TVG_PARAMETER_INDEX("guitarRange")
+                                                      : parametersCarriedBy(version);
+}
+
 float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
 {
     if (guitarRangeValue == bassRange)

@@ -39,6 +39,9 @@ inline juce::Identifier keySwitchProperty(int slot) { return "keySwitch" + juce:
 
 // How many leading parameters a state of `version` must carry (none before version 6).
 int parametersCarriedBy(int version);
+// How many a saved preset carries, as a preset baseline or a ".tvg" file: from version 6 as a
+// state does, before it the parameters before the guitar range.
+int parametersOfSavedPreset(int version);
 
 // Values that older states and baselines lack: the scale of their instrument and the strings of
 // their gauge set.

@@ -138,16 +138,9 @@ juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline,
 constexpr float absoluteEditTolerance = 0.00001f;
 constexpr float relativeEditTolerance = 2.384185791015625e-7f; // 2^-22
 
-// A baseline saved before version 6 carries the parameters before the guitar range, no more.
-constexpr int parametersOfEarlyBaselines = TVG_PARAMETER_INDEX("guitarRange");
 // A parameter a baseline lacks that arrived after this version takes the fill; one that arrived
 // by then keeps the value the restored state migrated to.
 constexpr int lastVersionKeepingRestoredValues = firstVersionWithBaritone;
-
-int parametersCarriedByBaseline(int version)
-{
-    return version < firstVersionWithEightKeySwitches ? parametersOfEarlyBaselines : parametersCarriedBy(version);
-}
 } // namespace
 
 SavedState::SavedState(juce::CriticalSection& stateMutexToUse, InstrumentServices& instrumentToUse,
@@ -388,7 +381,7 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
             values[static_cast<size_t>(index)] = fill.valueOf(index);
 
     const float bassRange = static_cast<float>(GuitarRange::bass);
-    const int carried = parametersCarriedByBaseline(version);
+    const int carried = parametersOfSavedPreset(version);
     bool overrideValid = true;
     for (int k = 0; k < parameterCount && overrideValid; ++k)
     {
