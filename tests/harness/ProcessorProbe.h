@@ -19,6 +19,11 @@ struct ProcessorProbe
     static uint64_t sampleClock(const TavoProcessor& processor) { return processor.scheduler.blockStart(); }
     static const int32_t* openNotes(const TavoProcessor& processor) { return processor.scheduler.currentOpenNotes(); }
     static bool effectChainPrepared(const TavoProcessor& processor) { return processor.effectChain->isPrepared(); }
+    // The length of the cabinet response the convolution plays now.
+    static int cabinetResponseLength(const TavoProcessor& processor)
+    {
+        return processor.effectChain->impulseResponseLength();
+    }
     static PerformanceScheduler& scheduler(TavoProcessor& processor) { return processor.scheduler; }
     static std::atomic<int32_t>& auditionRequest(TavoProcessor& processor)
     {

@@ -1,5 +1,6 @@
 #include "harness/ProcessorHarness.h"
 #include "harness/ProcessorProbe.h"
+#include "processor/CabinetImpulseResponse.h"
 #include "processor/FactoryPresets.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The instrument's output and saved state, byte for byte, over a fixed set of performances, against
@@ -65,6 +69,24 @@ Script atRate(const std::vector<TimedNote>& notes, double rate)
     return script;
 }
 
+// A chord, then a line over it, over by 600 ms.
+std::vector<TimedNote> chordThenLine()
+{
+    std::vector<TimedNote> notes;
+    for (const int note : { 40, 47, 52, 56, 59, 64 })
+    {
+        notes.push_back({ 0.0, Harness::noteOn(1, note, 96) });
+        notes.push_back({ 250.0, Harness::noteOff(1, note) });
+    }
+    for (int step = 0; step < 6; ++step)
+    {
+        const int note = 43 + step * 3;
+        notes.push_back({ 260.0 + step * 60.0, Harness::noteOn(1, note, 70 + step * 9) });
+        notes.push_back({ 300.0 + step * 60.0, Harness::noteOff(1, note) });
+    }
+    return notes;
+}
+
 std::vector<Performance> performances(double rate)
 {
     const auto on = Harness::noteOn;
@@ -73,22 +95,8 @@ std::vector<Performance> performances(double rate)
 
     // Every factory program: a chord, then a line over it.
     for (int program = 0; program < factoryPresetCount; ++program)
-    {
-        std::vector<TimedNote> notes;
-        for (const int note : { 40, 47, 52, 56, 59, 64 })
-        {
-            notes.push_back({ 0.0, on(1, note, 96) });
-            notes.push_back({ 250.0, off(1, note) });
-        }
-        for (int step = 0; step < 6; ++step)
-        {
-            const int note = 43 + step * 3;
-            notes.push_back({ 260.0 + step * 60.0, on(1, note, 70 + step * 9) });
-            notes.push_back({ 300.0 + step * 60.0, off(1, note) });
-        }
         list.push_back({ "program", [program](Harness& h) { h.processor().setCurrentProgram(program); },
-                         atRate(notes, rate), 0.7 });
-    }
+                         atRate(chordThenLine(), rate), 0.7 });
 
     // Each technique key held under a note and a second note on top.
     {
@@ -195,6 +203,95 @@ std::vector<Performance> performances(double rate)
     return list;
 }
 
+// The response the convolution plays once the built-in cabinet is in: its frames at the file's
+// rate, resampled to `rate` as JUCE's loader sizes it.
+int builtInCabinetLength(double rate)
+{
+    const auto bytes = builtInCabinetBytes();
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::MemoryInputStream(bytes, false), true));
+    if (reader == nullptr)
+        return -1;
+    const auto frames = static_cast<double>(reader->lengthInSamples);
+    return juce::roundToInt(std::max(1.0, frames / (reader->sampleRate / rate)));
+}
+
+// The constructor hands the built-in cabinet over and prepareToPlay builds it into the convolution
+// at once, so the first block already plays it. Were it built on the convolution's own thread
+// instead, when it arrived would depend on the machine's load; this check would fail first.
+void expectBuiltInCabinet(Harness& h)
+{
+    EXPECT_EQ(ProcessorProbe::cabinetResponseLength(h.processor()), builtInCabinetLength(h.sampleRate()));
+}
+
+// The default instrument through each effect at settings a player would use, then through all of
+// them at once, after the same dry reference. Long enough for the delay's echoes and the reverb's
+// tail after the last note.
+std::vector<Performance> effectPerformances(double rate)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const auto with = [](Settings settings, bool cabinet = false) {
+        return [settings, cabinet](Harness& h) {
+            if (cabinet)
+                expectBuiltInCabinet(h);
+            for (const auto& [id, value] : settings)
+                h.set(id, value);
+        };
+    };
+    const Settings overdrive {
+        { "driveEnabled", 1.0f }, { "driveType", 0.0f }, { "driveDb", 18.0f }, { "driveMix", 1.0f }
+    };
+    const Settings distortion {
+        { "driveEnabled", 1.0f }, { "driveType", 1.0f }, { "driveDb", 24.0f }, { "driveMix", 0.9f }
+    };
+    const Settings fuzz { { "driveEnabled", 1.0f }, { "driveType", 2.0f }, { "driveDb", 30.0f }, { "driveMix", 1.0f } };
+    const Settings cabinet {
+        { "cabEnabled", 1.0f }, { "cabMix", 1.0f }, { "cabLowCut", 80.0f }, { "cabHighCut", 6500.0f }
+    };
+    const Settings chorus {
+        { "modEnabled", 1.0f }, { "modType", 0.0f }, { "modRate", 0.8f }, { "modDepth", 0.5f }, { "modMix", 0.5f }
+    };
+    const Settings flanger {
+        { "modEnabled", 1.0f }, { "modType", 1.0f }, { "modRate", 0.25f }, { "modDepth", 0.7f }, { "modMix", 0.5f }
+    };
+    const Settings phaser {
+        { "modEnabled", 1.0f }, { "modType", 2.0f }, { "modRate", 0.5f }, { "modDepth", 0.6f }, { "modMix", 0.5f }
+    };
+    const Settings tremolo {
+        { "modEnabled", 1.0f }, { "modType", 3.0f }, { "modRate", 6.0f }, { "modDepth", 0.7f }, { "modMix", 1.0f }
+    };
+    const Settings delay {
+        { "delayEnabled", 1.0f }, { "delayMs", 320.0f }, { "delayFeedback", 0.35f }, { "delayMix", 0.3f }
+    };
+    const Settings reverb {
+        { "reverbEnabled", 1.0f }, { "reverbSize", 0.6f }, { "reverbDamping", 0.4f }, { "reverbMix", 0.25f }
+    };
+    const Settings together { { "driveEnabled", 1.0f },  { "driveType", 0.0f },     { "driveDb", 12.0f },
+                              { "cabEnabled", 1.0f },    { "cabLowCut", 90.0f },    { "cabHighCut", 7000.0f },
+                              { "modEnabled", 1.0f },    { "modType", 0.0f },       { "modRate", 0.6f },
+                              { "modDepth", 0.4f },      { "modMix", 0.35f },       { "delayEnabled", 1.0f },
+                              { "delayMs", 280.0f },     { "delayFeedback", 0.3f }, { "delayMix", 0.2f },
+                              { "reverbEnabled", 1.0f }, { "reverbSize", 0.5f },    { "reverbMix", 0.2f } };
+
+    const auto notes = atRate(chordThenLine(), rate);
+    constexpr double seconds = 1.2;
+    return {
+        { "dry", with({}), notes, seconds },
+        { "overdrive", with(overdrive), notes, seconds },
+        { "distortion", with(distortion), notes, seconds },
+        { "fuzz", with(fuzz), notes, seconds },
+        { "cabinet", with(cabinet, true), notes, seconds },
+        { "chorus", with(chorus), notes, seconds },
+        { "flanger", with(flanger), notes, seconds },
+        { "phaser", with(phaser), notes, seconds },
+        { "tremolo", with(tremolo), notes, seconds },
+        { "delay", with(delay), notes, seconds },
+        { "reverb", with(reverb), notes, seconds },
+        { "all effects", with(together, true), notes, seconds },
+    };
+}
+
 // Blocks of changing size, a single sample among them, as hosts hand them over.
 constexpr int blockSizes[] = { 128, 1, 77, 512, 33, 128 };
 
@@ -226,32 +323,35 @@ struct Hashes
     uint64_t state;
 };
 
+// Plays one performance on a fresh instrument, adding its samples and then its saved state to the
+// hashes. `dumpName` names its raw file in the TVG_GOLDEN_DUMP folder.
+void play(const Performance& performance, ModalKernelIsa kernel, double rate, const std::string& dumpName, Hash& audio,
+          Hash& state)
+{
+    Harness harness(rate, 512);
+    ProcessorProbe::useModalKernel(harness.processor(), kernel);
+    performance.setUp(harness);
+    std::FILE* dump = nullptr;
+    if (const char* dumpFolder = std::getenv("TVG_GOLDEN_DUMP"))
+        dump = std::fopen((std::string(dumpFolder) + "/" + dumpName + ".f32").c_str(), "wb");
+    renderInto(harness, static_cast<int64_t>(performance.seconds * rate), performance.script, audio, dump);
+    if (dump != nullptr)
+        std::fclose(dump);
+    juce::MemoryBlock saved;
+    harness.processor().getStateInformation(saved);
+    state.add(saved.getData(), saved.getSize());
+}
+
 Hashes playAll(ModalKernelIsa kernel, double rate)
 {
     Hash audio;
     Hash state;
-    const char* dumpFolder = std::getenv("TVG_GOLDEN_DUMP");
     int index = 0;
     for (const auto& performance : performances(rate))
     {
-        Harness harness(rate, 512);
-        ProcessorProbe::useModalKernel(harness.processor(), kernel);
-        performance.setUp(harness);
-        std::FILE* dump = nullptr;
-        if (dumpFolder != nullptr)
-        {
-            char name[160];
-            std::snprintf(name, sizeof name, "/%d-%.0f-%02d-%s.f32", static_cast<int>(kernel), rate, index,
-                          performance.name);
-            dump = std::fopen((std::string(dumpFolder) + name).c_str(), "wb");
-        }
-        ++index;
-        renderInto(harness, static_cast<int64_t>(performance.seconds * rate), performance.script, audio, dump);
-        if (dump != nullptr)
-            std::fclose(dump);
-        juce::MemoryBlock saved;
-        harness.processor().getStateInformation(saved);
-        state.add(saved.getData(), saved.getSize());
+        char name[160];
+        std::snprintf(name, sizeof name, "%d-%.0f-%02d-%s", static_cast<int>(kernel), rate, index++, performance.name);
+        play(performance, kernel, rate, name, audio, state);
     }
     return { audio.value, state.value };
 }
@@ -291,9 +391,82 @@ void expectRecordedOutput(ModalKernelIsa kernel)
                         static_cast<unsigned long long>(hashes.state));
     }
 }
+
+struct RecordedEffect
+{
+    const char* name;
+    double rate;
+    Hashes hashes;
+};
+
+// One row per effect performance and rate, so a failure names the effect whose sound moved. The
+// effect code is the same after every kernel, so the portable kernel, which every processor has,
+// feeds it and this guard never skips.
+constexpr RecordedEffect recordedEffects[] = {
+    { "dry", 44100.0, { 0x4bee6abd9b2efc69ull, 0xb735117414cc975bull } },
+    { "overdrive", 44100.0, { 0xba9350f70e6bf815ull, 0xbdbdd43760f3ac86ull } },
+    { "distortion", 44100.0, { 0x794fd4a6916a465dull, 0xd75d84538aa7ce28ull } },
+    { "fuzz", 44100.0, { 0xa1bab017307f66d1ull, 0xeef8f7e2b5a4b506ull } },
+    { "cabinet", 44100.0, { 0x7978b335a9891491ull, 0xdc9b84b64bddd47full } },
+    { "chorus", 44100.0, { 0xc4b7fe3506f9f109ull, 0xf9db3ab51abe4b26ull } },
+    { "flanger", 44100.0, { 0xec5a998168c3727cull, 0xbbd00641af0b73b4ull } },
+    { "phaser", 44100.0, { 0x9bcca640fce4bc57ull, 0x7ea917fe79345ab9ull } },
+    { "tremolo", 44100.0, { 0x51e96dca460d1a7aull, 0xe98237da6abd469eull } },
+    { "delay", 44100.0, { 0x0a6c447ab7ebf5f9ull, 0x8443936d7d37236full } },
+    { "reverb", 44100.0, { 0x85795b8d5ccb01bfull, 0xe387ed0a09e64ec4ull } },
+    { "all effects", 44100.0, { 0x37524ab519d140c5ull, 0x7a67138b13ef7d2cull } },
+    { "dry", 96000.0, { 0x2da7b75e0718a789ull, 0xb735117414cc975bull } },
+    { "overdrive", 96000.0, { 0xaa2cf2dc5f5b4989ull, 0xbdbdd43760f3ac86ull } },
+    { "distortion", 96000.0, { 0x2e7515f217574c3dull, 0xd75d84538aa7ce28ull } },
+    { "fuzz", 96000.0, { 0x3e2c50a4988fd955ull, 0xeef8f7e2b5a4b506ull } },
+    { "cabinet", 96000.0, { 0x1b5cf1529faa09d5ull, 0xdc9b84b64bddd47full } },
+    { "chorus", 96000.0, { 0x5b5d94216d2164adull, 0xf9db3ab51abe4b26ull } },
+    { "flanger", 96000.0, { 0x9ded1517f76ab88full, 0xbbd00641af0b73b4ull } },
+    { "phaser", 96000.0, { 0xe0d5a41dcf96eb06ull, 0x7ea917fe79345ab9ull } },
+    { "tremolo", 96000.0, { 0x80e1d8f7a4e801ffull, 0xe98237da6abd469eull } },
+    { "delay", 96000.0, { 0x82a514bbabbc3385ull, 0x8443936d7d37236full } },
+    { "reverb", 96000.0, { 0x32dad42ea072cf7eull, 0xe387ed0a09e64ec4ull } },
+    { "all effects", 96000.0, { 0x1020b0a22f84194aull, 0x7a67138b13ef7d2cull } },
+};
+
+void expectRecordedEffects()
+{
+    constexpr auto kernel = ModalKernelIsa::Generic;
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE(rate);
+        std::optional<Hashes> dry;
+        for (const auto& performance : effectPerformances(rate))
+        {
+            SCOPED_TRACE(performance.name);
+            Hash audio;
+            Hash state;
+            char name[160];
+            std::snprintf(name, sizeof name, "effects-%.0f-%s", rate, performance.name);
+            play(performance, kernel, rate, name, audio, state);
+            const Hashes heard { audio.value, state.value };
+            // A setting that no longer reaches its effect would record the dry sound under its name.
+            if (!dry)
+                dry = heard;
+            else
+                EXPECT_NE(heard.audio, dry->audio) << "the effect changes nothing";
+
+            const auto row = std::find_if(std::begin(recordedEffects), std::end(recordedEffects), [&](const auto& r) {
+                return r.rate == rate && std::string(r.name) == performance.name;
+            });
+            const bool matches = row != std::end(recordedEffects) && heard.audio == row->hashes.audio
+                                 && heard.state == row->hashes.state;
+            EXPECT_TRUE(matches) << "no recorded row, or its hashes differ";
+            if (!matches)
+                std::printf("    { \"%s\", %.1f, { 0x%016llxull, 0x%016llxull } },\n", performance.name, rate,
+                            static_cast<unsigned long long>(heard.audio), static_cast<unsigned long long>(heard.state));
+        }
+    }
+}
 } // namespace
 
 TEST(GoldenOutput, GenericKernel) { expectRecordedOutput(ModalKernelIsa::Generic); }
 TEST(GoldenOutput, Avx2Kernel) { expectRecordedOutput(ModalKernelIsa::Avx2Fma); }
 TEST(GoldenOutput, Avx512Kernel) { expectRecordedOutput(ModalKernelIsa::Avx512); }
+TEST(GoldenOutput, Effects) { expectRecordedEffects(); }
 } // namespace golden_output_test
