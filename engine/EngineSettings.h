@@ -14,6 +14,14 @@ constexpr uint32_t woundMaskDefault()
     return mask;
 }
 
+// "polyphony" is an exponent: choice k allows 2^k voices. A choice outside the list takes the
+// nearest end of it.
+constexpr int32_t voicesForPolyphony(int32_t choice)
+{
+    const int32_t highest = highestValue(TVG_PARAMETER_SPEC("polyphony"));
+    return 1 << (choice < 0 ? 0 : (choice > highest ? highest : choice));
+}
+
 // Every parameter value the string engine uses, read once per block. The processor fills it
 // without clamping; StringEngine::applySettings clamps it into the engine's own copy. The
 // defaults are the parameter table's.
@@ -66,7 +74,7 @@ struct EngineSettings
     float gaugeHigh = TVG_PARAMETER_SPEC("gaugeHigh").defaultValue;
     uint32_t woundMask = woundMaskDefault();
     int32_t allocationMode = static_cast<int32_t>(TVG_PARAMETER_SPEC("allocationMode").defaultValue);
-    int32_t voices = 1 << static_cast<int32_t>(TVG_PARAMETER_SPEC("polyphony").defaultValue);
+    int32_t voices = voicesForPolyphony(static_cast<int32_t>(TVG_PARAMETER_SPEC("polyphony").defaultValue));
     bool legato = TVG_PARAMETER_SPEC("legato").defaultValue > 0.5f;
     bool articulationEnabled = TVG_PARAMETER_SPEC("articulationEnabled").defaultValue > 0.5f;
     int32_t articulationMode = static_cast<int32_t>(TVG_PARAMETER_SPEC("articulationMode").defaultValue);

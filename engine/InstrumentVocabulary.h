@@ -66,6 +66,12 @@ enum class TechniqueCode : int32_t
 
 inline constexpr int32_t firstTechniqueKeyNote = 8;
 inline constexpr int32_t techniqueKeysPerChannel = 10; // notes 8..17
+inline constexpr int32_t lastTechniqueKeyNote = firstTechniqueKeyNote + techniqueKeysPerChannel - 1;
+
+constexpr bool isTechniqueKeyNote(int32_t note)
+{
+    return note >= firstTechniqueKeyNote && note <= lastTechniqueKeyNote;
+}
 
 constexpr int32_t techniqueNumber(TechniqueCode t) { return static_cast<int32_t>(t); }
 // A technique a note can play (not Unresolved, not outside the numbering).

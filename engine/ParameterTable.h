@@ -290,6 +290,10 @@ constexpr int knownParameterIndex(std::string_view id)
 // The table row of a literal id, checked at compile time like TVG_PARAMETER_INDEX.
 #define TVG_PARAMETER_SPEC(id) (parameterSpecs[static_cast<size_t>(TVG_PARAMETER_INDEX(id))])
 
+// A literal id itself, checked at compile time like TVG_PARAMETER_INDEX: for lookups by name
+// (the host's parameter tree, saved states), so a misspelt id does not compile.
+#define TVG_PARAMETER_ID(literal) (TVG_PARAMETER_SPEC(literal).id)
+
 // The highest value of a choice or integer parameter.
 constexpr int highestValue(const ParameterSpec& spec) { return static_cast<int>(spec.maximum); }
 

@@ -30,11 +30,6 @@ void incrementSaturating(Count& count, Count limit)
         ++count;
 }
 
-bool isTechniqueKeyNote(int32_t note)
-{
-    return note >= firstTechniqueKeyNote && note < firstTechniqueKeyNote + techniqueKeysPerChannel;
-}
-
 bool isFretboardKind(PerformanceEventKind kind)
 {
     return kind == PerformanceEventKind::FretboardPluck || kind == PerformanceEventKind::FretboardDrag
@@ -154,6 +149,21 @@ bool PerformanceScheduler::pushEvent(const ScheduledEvent& event)
     return true;
 }
 
+bool PerformanceScheduler::pushPickedNote(const ScheduledEvent& note, PerformanceEventKind contactKind,
+                                          int32_t leadSamples)
+{
+    if (leadSamples >= 1)
+    {
+        ScheduledEvent contact = note;
+        contact.kind = contactKind;
+        contact.leadSamples = leadSamples;
+        contact.time = note.time - static_cast<uint64_t>(leadSamples);
+        if (!pushEvent(contact))
+            return false;
+    }
+    return pushEvent(note);
+}
+
 bool PerformanceScheduler::scheduleEvent(int32_t offsetSamples, const ScheduledEvent& event)
 {
     ScheduledEvent scheduled = event;
@@ -167,20 +177,10 @@ bool PerformanceScheduler::scheduleEvent(int32_t offsetSamples, const ScheduledE
         scheduled.technique = resolveTechnique(scheduled.channel, open + fretSteps, scheduled.value);
     }
 
-    const uint64_t time = sampleClock + static_cast<uint64_t>(std::max(0, offsetSamples));
     const int32_t lead = std::max(0, lookahead);
-
-    if (scheduled.kind == PerformanceEventKind::FretboardPluck && lead > 0)
-    {
-        ScheduledEvent contact = scheduled;
-        contact.kind = PerformanceEventKind::FretboardPickContact;
-        contact.leadSamples = lead;
-        contact.time = time;
-        if (!pushEvent(contact))
-            return false;
-    }
-
-    scheduled.time = time + static_cast<uint64_t>(lead);
+    scheduled.time = sampleClock + static_cast<uint64_t>(std::max(0, offsetSamples)) + static_cast<uint64_t>(lead);
+    if (scheduled.kind == PerformanceEventKind::FretboardPluck)
+        return pushPickedNote(scheduled, PerformanceEventKind::FretboardPickContact, lead);
     return pushEvent(scheduled);
 }
 

@@ -88,6 +88,10 @@ public:
     // scheduler and returns false: the event is lost and the caller must reset playback.
     bool pushEvent(const ScheduledEvent& event);
 
+    // Queues a picked note: the pick contact of kind `contactKind` one lead early (none for a lead
+    // under one sample), then the note at its own time. False as for pushEvent.
+    bool pushPickedNote(const ScheduledEvent& note, PerformanceEventKind contactKind, int32_t leadSamples);
+
     // Queues an editor-made event `offsetSamples` into the current block plus one look-ahead; a
     // fretboard pluck also gets its pick contact at the offset itself. False as for pushEvent.
     bool scheduleEvent(int32_t offsetSamples, const ScheduledEvent& event);

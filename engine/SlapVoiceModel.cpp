@@ -68,18 +68,64 @@ void SlapVoiceModel::applyBend(StringVoice& voice)
     setModeFrequencies(voice, voice.slap.configuration.pitchBendSemitones);
 }
 
+// What the stages of a slap-model set-up share: the voice and its tuning, the strike's strength
+// and contact, and the one jitter stream each stage draws from in turn (so the stages keep their
+// order).
+struct SlapVoiceModel::SetUpContext
+{
+    SetUpContext(StringVoice& voiceToSetUp, const StringTuning& stringTuning)
+        : voice(voiceToSetUp)
+        , slap(voiceToSetUp.slap)
+        , config(voiceToSetUp.slap.configuration)
+        , tuning(stringTuning)
+        , pop(voiceToSetUp.technique == TechniqueCode::ForcePop)
+        , velocity(std::clamp(voiceToSetUp.velocity, 1.0 / 127.0, 1.0))
+        , strength(std::pow(velocity, config.velocityExponent))
+        , jitter(config.variationSeed)
+    {
+    }
+
+    StringVoice& voice;
+    SlapModelState& slap;
+    VoiceConfiguration& config;
+    const StringTuning tuning;
+    const bool pop;
+    const double velocity;
+    const double strength;
+    JitterSource jitter;
+
+    // The contact, from placeContact.
+    double point = 0.0;          // along the string, 0..1 from the bridge
+    double contactWidth = 0.0;   // metres
+    double contactTime = 0.0;    // seconds
+    double effectiveWidth = 0.0; // metres, no wider than the string allows at the point
+};
+
 // Slap-model set-up: a physical string struck by the thumb (slap) or released from a finger pull
-// (pop). In order: the configuration for this string and note, the jittered contact point, width
-// and time, the modes with their damping and pickup responses, the strike's impulse and energy
-// cap, the frets the string can rattle against, and the pickup circuit.
+// (pop). In order: the configuration for this string and note, the output shaping, the jittered
+// contact point, width and time, the modes with their damping and pickup responses, the strike's
+// impulse and energy cap, the frets the string can rattle against, and the pickup circuit.
 void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBend)
+{
+    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
+    configure(voice, tuning, stream, channelBend);
+    SetUpContext context(voice, tuning);
+    shapeOutput(context);
+    placeContact(context);
+    setUpModes(context);
+    if (!context.pop)
+        setUpStrike(context);
+    setUpFretContacts(context);
+    connectPickups(context);
+}
+
+void SlapVoiceModel::configure(StringVoice& voice, const StringTuning& tuning, uint32_t stream, double channelBend)
 {
     const double sr = sampleRate;
     const bool pop = voice.technique == TechniqueCode::ForcePop;
     SlapModelState& slap = voice.slap;
     VoiceConfiguration& config = slap.configuration;
 
-    const StringTuning tuning = tuneBassString(settings, voice.string, voice.modelString, voice.pitch);
     const double scale = settings.scaleLength * metresPerInch;
     config.scaleLengthMetres = scale;
     config.pluckDistanceMetres = scale * voice.pluckPosition;
@@ -111,38 +157,59 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
     slap.contactKind = pop ? 2 : 1;
     slap.contactRateHz = std::min(sr, maxContactRateHz);
     slap.contactEnabled = true;
+}
 
-    const double length = tuning.length;
-    const double f0 = tuning.fundamental;
-    const double b = tuning.inharmonicity;
-    const double mass = config.modalMassKg;
-    const double fretPosition = config.fretPositionSemitones;
-    JitterSource jitter(config.variationSeed);
+void SlapVoiceModel::shapeOutput(SetUpContext& c)
+{
+    const double sr = sampleRate;
+    SlapModelState& slap = c.slap;
+    const VoiceConfiguration& config = c.config;
 
-    const double v = std::clamp(voice.velocity, 1.0 / 127.0, 1.0);
-    const double strength = std::pow(v, config.velocityExponent);
-
-    const double fretShare = std::clamp(fretPosition, 0.0, static_cast<double>(maxFret)) / maxFret;
+    const double fretShare = std::clamp(config.fretPositionSemitones, 0.0, static_cast<double>(maxFret)) / maxFret;
     slap.stringGain = std::pow(10.0, fretShare * fretShare * config.fret24GainDb / 20.0);
 
     slap.shapingCoeff = 1.0 - std::exp(-2.0 * pi * config.shapingLowPassHz / sr);
     slap.followerDecay = std::exp(-1.0 / (0.04 * sr));
     slap.attackCoeff = 1.0 - std::exp(-1.0 / (0.00015 * sr));
     slap.releaseCoeff = 1.0 - std::exp(-1.0 / (0.005 * sr));
-    slap.outputLevel = std::pow(10.0, (pop ? config.popLevelDb : config.slapLevelDb) / 20.0);
+    slap.outputLevel = std::pow(10.0, (c.pop ? config.popLevelDb : config.slapLevelDb) / 20.0);
+}
+
+// Draws position, time and width jitter, then a pop's depth jitter, in that order.
+void SlapVoiceModel::placeContact(SetUpContext& c)
+{
+    const VoiceConfiguration& config = c.config;
+    const bool pop = c.pop;
+    const double length = c.tuning.length;
 
     const double halfSpacing = config.slapPopSpacingMetres / 2.0;
-    const double positionJitter = jitter.jitter(config.positionJitter);
-    const double point = std::clamp(
-        (config.pluckDistanceMetres + (pop ? -halfSpacing : halfSpacing) + positionJitter) / length, 0.002, 0.998);
+    const double positionJitter = c.jitter.jitter(config.positionJitter);
+    c.point = std::clamp((config.pluckDistanceMetres + (pop ? -halfSpacing : halfSpacing) + positionJitter) / length,
+                         0.002, 0.998);
     const double contactSeconds =
-        (pop ? config.popContactSeconds : config.slapContactSeconds) * (1.0 + jitter.jitter(config.timeJitter));
-    const double contactWidth = (pop ? config.popContactWidthMetres : config.slapContactWidthMetres)
-                                * (1.0 + jitter.jitter(config.widthJitter));
-    slap.popDepth = pop ? config.popDepthMetres * strength * (1.0 + jitter.jitter(config.velocityJitter)) : 0.0;
+        (pop ? config.popContactSeconds : config.slapContactSeconds) * (1.0 + c.jitter.jitter(config.timeJitter));
+    c.contactWidth = (pop ? config.popContactWidthMetres : config.slapContactWidthMetres)
+                     * (1.0 + c.jitter.jitter(config.widthJitter));
+    c.slap.popDepth = pop ? config.popDepthMetres * c.strength * (1.0 + c.jitter.jitter(config.velocityJitter)) : 0.0;
 
-    const double contactTime = config.contactSoftness * 0.00025 * (1.0 - v) + contactSeconds;
-    const double effectiveWidth = std::min(std::min(point, 1.0 - point) * 2.0 * length, contactWidth);
+    c.contactTime = config.contactSoftness * 0.00025 * (1.0 - c.velocity) + contactSeconds;
+    c.effectiveWidth = std::min(std::min(c.point, 1.0 - c.point) * 2.0 * length, c.contactWidth);
+}
+
+// The modes below the band limit, with their damping and pickup responses; a pop starts them
+// already displaced by the finger's pull.
+void SlapVoiceModel::setUpModes(SetUpContext& c)
+{
+    const double sr = sampleRate;
+    SlapModelState& slap = c.slap;
+    const VoiceConfiguration& config = c.config;
+    const bool pop = c.pop;
+    const double length = c.tuning.length;
+    const double f0 = c.tuning.fundamental;
+    const double b = c.tuning.inharmonicity;
+    const double mass = config.modalMassKg;
+    const double point = c.point;
+
     SlapModeBank& m = slap.modes;
     const int32_t modeLimit = std::clamp(config.modeLimit, 1, maxSlapModes);
     slap.modeCount = 0;
@@ -159,7 +226,7 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
         double sigma = ln1000 / config.decayAnchorSeconds
                        + config.highFrequencyLoss * std::pow(kHz, config.highFrequencyLossExponent)
                        + config.gaugeLossFactor * (14.0 * std::pow(kHz, 1.2) + 0.15);
-        if (fretPosition > 0.0)
+        if (config.fretPositionSemitones > 0.0)
             sigma += 2.0 * config.frettedLoss * std::sqrt(kHz);
         m.angularFrequency[i] = m.baseAngularFrequency[i] = omega;
         m.dampingRate[i] = m.startDampingRate[i] = m.finalDampingRate[i] = sigma;
@@ -173,43 +240,62 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
         {
             const double npi = n * pi;
             m.displacement[i] = m.bandFade[i]
-                                * std::exp(-0.5 * (contactTime * omega) * (contactTime * omega) - 0.3 * f / 6000.0)
+                                * std::exp(-0.5 * (c.contactTime * omega) * (c.contactTime * omega) - 0.3 * f / 6000.0)
                                 * 2.0 * slap.popDepth * std::sin(npi * point) / (nn * pi * pi * point * (1.0 - point))
-                                * sinc(npi * effectiveWidth / (2.0 * length));
+                                * sinc(npi * c.effectiveWidth / (2.0 * length));
             m.quadrature[i] = -sigma * m.displacement[i] / omega;
         }
         m.bridgeResponse[i] = m.bridgeResponseTarget[i] = PickupCircuit::coilResponse(config, 0, n);
         m.neckResponse[i] = m.neckResponseTarget[i] = PickupCircuit::coilResponse(config, 1, n);
     }
+}
+
+// A slap's thumb strike: its duration, the contact weights of the lowest modes, and the impulse
+// and energy cap of a thumb of this speed (the speed draws the last jitter).
+void SlapVoiceModel::setUpStrike(SetUpContext& c)
+{
+    const double sr = sampleRate;
+    SlapModelState& slap = c.slap;
+    const VoiceConfiguration& config = c.config;
+    const double length = c.tuning.length;
+    const double mass = config.modalMassKg;
+    SlapModeBank& m = slap.modes;
 
     double strikeSpectrum = 0.0;
-    if (!pop)
+    const double duration = std::clamp(pi * std::sqrt(config.thumbMassKg / config.thumbStiffnessNewtonsPerMetre)
+                                           + config.contactSoftness * 0.00025 * (1.0 - c.velocity),
+                                       0.00025, 0.006);
+    slap.strikeSamples = std::max(4, static_cast<int32_t>(std::round(duration * sr)));
+    slap.strikeDuration = slap.strikeSamples / sr;
+    const int32_t weighted = std::min(slap.modeCount, config.strikeModeCount);
+    for (int32_t i = 0; i < weighted; ++i)
     {
-        const double duration = std::clamp(pi * std::sqrt(config.thumbMassKg / config.thumbStiffnessNewtonsPerMetre)
-                                               + config.contactSoftness * 0.00025 * (1.0 - v),
-                                           0.00025, 0.006);
-        slap.strikeSamples = std::max(4, static_cast<int32_t>(std::round(duration * sr)));
-        slap.strikeDuration = slap.strikeSamples / sr;
-        const int32_t weighted = std::min(slap.modeCount, config.strikeModeCount);
-        for (int32_t i = 0; i < weighted; ++i)
-        {
-            const int32_t n = i + 1;
-            const double npi = n * pi;
-            const double f = m.angularFrequency[i] / (2.0 * pi);
-            m.contactWeight[i] =
-                std::sin(npi * point) * sinc(npi * contactWidth / (2.0 * length)) * std::exp(-0.3 * f / 6000.0);
-            const double term = m.contactWeight[i] * pulseSpectrum(m.angularFrequency[i] * slap.strikeDuration / 2.0);
-            strikeSpectrum += term * term;
-        }
-        const double thumbSpeed =
-            strength * config.thumbSpeedMetresPerSecond * (1.0 + jitter.jitter(config.velocityJitter));
-        slap.strikeImpulse =
-            (1.0 + config.thumbRestitution) * thumbSpeed / (1.0 / config.thumbMassKg + strikeSpectrum / mass);
-        slap.strikeEnergyCap = std::min(0.5 * config.thumbMassKg * thumbSpeed * thumbSpeed,
-                                        0.5 * slap.strikeImpulse * slap.strikeImpulse * strikeSpectrum / mass);
+        const int32_t n = i + 1;
+        const double npi = n * pi;
+        const double f = m.angularFrequency[i] / (2.0 * pi);
+        m.contactWeight[i] =
+            std::sin(npi * c.point) * sinc(npi * c.contactWidth / (2.0 * length)) * std::exp(-0.3 * f / 6000.0);
+        const double term = m.contactWeight[i] * pulseSpectrum(m.angularFrequency[i] * slap.strikeDuration / 2.0);
+        strikeSpectrum += term * term;
     }
+    const double thumbSpeed =
+        c.strength * config.thumbSpeedMetresPerSecond * (1.0 + c.jitter.jitter(config.velocityJitter));
+    slap.strikeImpulse =
+        (1.0 + config.thumbRestitution) * thumbSpeed / (1.0 / config.thumbMassKg + strikeSpectrum / mass);
+    slap.strikeEnergyCap = std::min(0.5 * config.thumbMassKg * thumbSpeed * thumbSpeed,
+                                    0.5 * slap.strikeImpulse * slap.strikeImpulse * strikeSpectrum / mass);
+}
 
-    // Frets the string swings far enough to touch: at most three, spread over the reachable ones.
+// Frets the string swings far enough to touch: at most three, spread over the reachable ones.
+void SlapVoiceModel::setUpFretContacts(SetUpContext& c)
+{
+    SlapModelState& slap = c.slap;
+    const VoiceConfiguration& config = c.config;
+    const bool pop = c.pop;
+    const double mass = config.modalMassKg;
+    const double fretPosition = config.fretPositionSemitones;
+    const SlapModeBank& m = slap.modes;
+
     slap.fretContactCount = 0;
     if (config.fretted && config.fretContactParticipation > 0.0)
     {
@@ -260,12 +346,17 @@ void SlapVoiceModel::setUp(StringVoice& voice, uint32_t stream, double channelBe
                                 * config.fretContactParticipation * popFactor * popFactor;
     slap.fretContactDamping = config.fretContactParticipation * std::sqrt(config.fretContactMassScale)
                               * config.fretContactDampingFactor * popFactor;
+}
 
-    PickupCircuit::solve(slap.circuit, config, true, sr);
-    if (config.pitchBendSemitones != slap.appliedBend)
-        applyBend(voice);
+// The pickup circuit, the bend, and the voice's own view of the strike.
+void SlapVoiceModel::connectPickups(SetUpContext& c)
+{
+    SlapModelState& slap = c.slap;
+    PickupCircuit::solve(slap.circuit, c.config, true, sampleRate);
+    if (c.config.pitchBendSemitones != slap.appliedBend)
+        applyBend(c.voice);
 
-    voice.pluckPosition = point;
-    voice.energy = std::max(0.001, 100.0 * slap.popDepth);
-    updateModeDecays(voice);
+    c.voice.pluckPosition = c.point;
+    c.voice.energy = std::max(0.001, 100.0 * slap.popDepth);
+    updateModeDecays(c.voice);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineSettings.h"
 #include "engine/SlapModeKernel.h"
+#include "engine/StringTuning.h"
 #include "engine/StringVoice.h"
 
 #include <cstdint>
@@ -44,6 +45,16 @@ public:
     static void transferModalState(StringVoice& newVoice, const StringVoice& oldVoice);
 
 private:
+    // The stages of setUp, in their order; all but the first share one SetUpContext.
+    struct SetUpContext;
+    void configure(StringVoice& voice, const StringTuning& tuning, uint32_t stream, double channelBend);
+    void shapeOutput(SetUpContext& context);
+    void placeContact(SetUpContext& context);
+    void setUpModes(SetUpContext& context);
+    void setUpStrike(SetUpContext& context);
+    void setUpFretContacts(SetUpContext& context);
+    void connectPickups(SetUpContext& context);
+
     // Mode frequencies and their per-sample coefficients from the unbent ones and a bend.
     void setModeFrequencies(StringVoice& voice, double bendSemitones);
     // Fret-contact test of one contact: an impulse pushes the string back up when it moves down

@@ -223,6 +223,19 @@ private:
     void startDragScrape(const StringVoice& voice, double scrape, uint32_t burstSeed, const StringTuning& tuning,
                          uint32_t shapeSeed);
     void stepDragFret(StringVoice& voice);
+    // The impulse a legato move or a fret step strikes into partial n (mode i, now at f Hz): at
+    // `point` along the string, rolled off above `rolloffHz`, a `twinShare` of it into the twin
+    // polarisation. The mode then takes its loss at the new pitch (drawn from `stream`) and its
+    // mute damping.
+    struct ModeKick
+    {
+        double point;
+        double rolloffHz;
+        double twinShare;
+        double excitation;
+    };
+    void kickMode(StringVoice& voice, const StringTuning& tuning, uint32_t& stream, const ModeKick& kick, int32_t i,
+                  int32_t n, double f);
     void stepGlide(StringVoice& voice);
     // A fretted slide reached a new fret: partials jump to it with a scrape.
     void slideToFret(StringVoice& voice, double fret);

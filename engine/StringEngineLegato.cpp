@@ -86,6 +86,13 @@ constexpr uint32_t fretlessStreamSalt = 0x8D71F2B3u;
 // How strongly a ringing string sounds a contact noise, from the voice's energy measure.
 double contactStrength(double energy) { return std::min(1.0, std::sqrt(std::max(energy, 0.0))); }
 
+void setModeLoss(ModalBank& m, int32_t i, const ModeLoss& loss)
+{
+    m.radius[i] = loss.radius;
+    m.twinRadius[i] = loss.twinRadius;
+    m.tensionSensitivity[i] = loss.tensionSensitivity;
+}
+
 } // namespace
 
 int32_t StringEngine::findLegatoSource(int32_t note, int32_t channel, int32_t string, int32_t offsetSamples,
@@ -208,17 +215,10 @@ void StringEngine::legatoTransition(StringVoice& voice, int32_t newNote, bool sl
                               * std::min(1.0, std::sqrt(energy + legatoEnergyFloor));
     const double bend = bendFactor(voice);
     ModalBank& m = voice.ordinary.modes;
+    const ModeKick kick { legatoImpulsePoint, legatoImpulseRolloffHz, legatoTwinShare, excitation };
     const auto counts = ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.gain[i] = m.gainTarget[i] = m.twinGain[i] = m.twinGainTarget[i] = 1.0;
-        const double k = std::sin(legatoImpulsePoint * n * pi) * std::exp(-f / legatoImpulseRolloffHz)
-                         / std::sqrt(static_cast<double>(n)) * excitation;
-        m.y[i] += k;
-        m.twinY[i] += legatoTwinShare * k;
-        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
-        m.radius[i] = loss.radius;
-        m.twinRadius[i] = loss.twinRadius;
-        m.tensionSensitivity[i] = loss.tensionSensitivity;
-        m.muteDamping[i] = ordinaryModel.muteDampingFor(voice.technique, n);
+        kickMode(voice, tuning, stream, kick, i, n, f);
         if (added)
         {
             m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
@@ -357,10 +357,7 @@ void StringEngine::dragFretless(StringVoice& voice, double fretPosition)
     ModalBank& m = voice.ordinary.modes;
     ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool added) {
         m.harmonicRatio[i] = f / tuning.fundamental;
-        const ModeLoss loss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
-        m.radius[i] = loss.radius;
-        m.twinRadius[i] = loss.twinRadius;
-        m.tensionSensitivity[i] = loss.tensionSensitivity;
+        setModeLoss(m, i, computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f));
         if (added)
             ordinaryModel.setModeRotation(voice, i, f, 1.0);
     });
@@ -415,6 +412,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
         uint32_t stream =
             saltedMix(voice.random, static_cast<uint32_t>(voice.fret) * fretStepSaltPerFret + fretStepSaltOffset);
         const double excitation = (upward ? fretStepImpulse : -fretStepImpulse) * energy * voice.velocity;
+        const ModeKick kick { fretStepImpulsePoint, fretStepImpulseRolloffHz, fretStepTwinShare, excitation };
         ModalBank& m = voice.ordinary.modes;
         ordinaryModel.retunePartials(voice, tuning, [&](int32_t i, int32_t n, double f, bool) {
             m.frequency[i] = f; // a fret step jumps the pitch at once
@@ -424,15 +422,7 @@ void StringEngine::stepDragFret(StringVoice& voice)
             m.y[i] *= loss;
             m.twinX[i] *= loss;
             m.twinY[i] *= loss;
-            const double k = std::sin(fretStepImpulsePoint * n * pi) * std::exp(-f / fretStepImpulseRolloffHz)
-                             / std::sqrt(static_cast<double>(n)) * excitation;
-            m.y[i] += k;
-            m.twinY[i] += fretStepTwinShare * k;
-            const ModeLoss modeLoss = computeModeLoss(settings, sr, tuning, voice.modelString, stream, n, f);
-            m.radius[i] = modeLoss.radius;
-            m.twinRadius[i] = modeLoss.twinRadius;
-            m.tensionSensitivity[i] = modeLoss.tensionSensitivity;
-            m.muteDamping[i] = ordinaryModel.muteDampingFor(voice.technique, n);
+            kickMode(voice, tuning, stream, kick, i, n, f);
             ordinaryModel.setModeRotation(voice, i, f, 1.0);
         });
 
@@ -445,6 +435,18 @@ void StringEngine::stepDragFret(StringVoice& voice)
 
     lastFret = voice.fret;
     voice.stepCountdown = voice.stepInterval;
+}
+
+void StringEngine::kickMode(StringVoice& voice, const StringTuning& tuning, uint32_t& stream, const ModeKick& kick,
+                            int32_t i, int32_t n, double f)
+{
+    ModalBank& m = voice.ordinary.modes;
+    const double k = std::sin(kick.point * n * pi) * std::exp(-f / kick.rolloffHz) / std::sqrt(static_cast<double>(n))
+                     * kick.excitation;
+    m.y[i] += k;
+    m.twinY[i] += kick.twinShare * k;
+    setModeLoss(m, i, computeModeLoss(settings, sampleRate, tuning, voice.modelString, stream, n, f));
+    m.muteDamping[i] = ordinaryModel.muteDampingFor(voice.technique, n);
 }
 
 void StringEngine::slideToFret(StringVoice& voice, double fret)

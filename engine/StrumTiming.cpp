@@ -152,20 +152,9 @@ bool PerformanceScheduler::strum(int32_t channelIndex, int32_t channel, int32_t 
         pluck.fret = static_cast<float>(note - openNotes[s]);
         pluck.technique = technique;
         pluck.sourceKey = key;
-
-        if (lead >= 1)
-        {
-            ScheduledEvent contact = pluck;
-            contact.kind = PerformanceEventKind::StrumPickContact;
-            contact.leadSamples = lead;
-            contact.time = pluckTime - static_cast<uint64_t>(lead);
-            if (!pushEvent(contact))
-                return false;
-        }
-
         pluck.kind = PerformanceEventKind::StrumPluck;
         pluck.time = pluckTime;
-        if (!pushEvent(pluck))
+        if (!pushPickedNote(pluck, PerformanceEventKind::StrumPickContact, lead))
             return false;
 
         if (strikesAgain && !pushStrumRelease(previous.sourceKey, pluckTime, channel, previous.note))

@@ -192,20 +192,26 @@ double EventDispatch::pitchOnString(int32_t string, float fret) const
     return openStringNote(settings, string) + position;
 }
 
+bool EventDispatch::preparePluck(const ScheduledEvent& event, uint64_t voiceKey, Pluck& pluck) const
+{
+    const int32_t string = event.string;
+    if (event.sourceKey == 0 || string < 0 || !std::isfinite(event.fret)
+        || string >= engine.currentSettings().stringCount || string >= maxStringSlots || engine.holdsVoiceFor(voiceKey))
+        return false;
+    pluck.velocity = playableVelocity(event.value);
+    if (!(pluck.velocity > 0.0f))
+        return false;
+
+    pluck.pitch = pitchOnString(string, event.fret);
+    pluck.technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pluck.pitch)), pluck.velocity);
+    return true;
+}
+
 void EventDispatch::fretboardPluck(const ScheduledEvent& event)
 {
-    const uint64_t key = event.sourceKey;
-    const int32_t string = event.string;
-    if (string < 0 || key == 0 || !std::isfinite(event.fret) || string >= engine.currentSettings().stringCount
-        || string >= maxStringSlots || engine.holdsVoiceFor(key))
-        return;
-    const float v = playableVelocity(event.value);
-    if (!(v > 0.0f))
-        return;
-
-    const double pitch = pitchOnString(string, event.fret);
-    const TechniqueCode technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pitch)), v);
-    engine.startGestureVoice(string, key, technique, pitch, v);
+    Pluck pluck;
+    if (preparePluck(event, event.sourceKey, pluck))
+        engine.startGestureVoice(event.string, event.sourceKey, pluck.technique, pluck.pitch, pluck.velocity);
 }
 
 void EventDispatch::fretboardRelease(uint64_t key)
@@ -229,20 +235,10 @@ void EventDispatch::fretboardPickContact(const ScheduledEvent& event)
 
 void EventDispatch::strumPluck(const ScheduledEvent& event, int32_t c)
 {
-    const int32_t string = event.string;
-    if (event.sourceKey == 0 || string < 0 || !std::isfinite(event.fret)
-        || string >= engine.currentSettings().stringCount || string >= maxStringSlots)
-        return;
     const uint64_t key = event.sourceKey | SourceKey::strumBit;
-    if (engine.holdsVoiceFor(key))
-        return;
-    const float v = playableVelocity(event.value);
-    if (!(v > 0.0f))
-        return;
-
-    const double pitch = pitchOnString(string, event.fret);
-    const TechniqueCode technique = resolveTechnique(event.technique, static_cast<int32_t>(std::round(pitch)), v);
-    engine.playStrumNote(c, string, key, technique, pitch, v);
+    Pluck pluck;
+    if (preparePluck(event, key, pluck))
+        engine.playStrumNote(c, event.string, key, pluck.technique, pluck.pitch, pluck.velocity);
 }
 
 void EventDispatch::strumRelease(uint64_t key)

@@ -41,6 +41,17 @@ private:
     void strumRelease(uint64_t key);
     double pitchOnString(int32_t string, float fret) const;
 
+    // What a fretboard or strum pluck plays: its pitch, velocity and technique.
+    struct Pluck
+    {
+        double pitch = 0.0;
+        float velocity = 0.0f;
+        TechniqueCode technique = TechniqueCode::NormalPick;
+    };
+    // False when the pluck plays nothing: no source key, a string the instrument lacks, a fret
+    // that is no number, a voice that already holds `voiceKey`, or no usable velocity.
+    bool preparePluck(const ScheduledEvent& event, uint64_t voiceKey, Pluck& pluck) const;
+
     // The event's technique, or the automatic rule's for an unresolved one.
     TechniqueCode resolveTechnique(TechniqueCode technique, int32_t note, float velocity) const;
 

@@ -56,6 +56,9 @@ constexpr std::array<ProfileSetup, 6> profileSetups = { {
 
 constexpr int woundParameterCount = 8;
 
+// "wound0".."wound7" sit together in the parameter table.
+const char* woundId(int slot) { return parameterIds[static_cast<size_t>(TVG_PARAMETER_INDEX("wound0") + slot)]; }
+
 const RangeSetup& setupFor(GuitarRange range) { return rangeSetups[static_cast<size_t>(range)]; }
 } // namespace
 
@@ -80,15 +83,14 @@ void InstrumentProfile::applyGuitarRange(GuitarRange range)
     const auto r = static_cast<GuitarRange>(juce::jlimit(0, 2, static_cast<int>(range)));
     const auto& setup = setupFor(r);
 
-    instrument.setParameterById("guitarRange", static_cast<float>(r));
-    instrument.setParameterById("stringCount", static_cast<float>(setup.stringCount));
-    instrument.setParameterById("scaleLength", setup.scaleLengthInches);
-    instrument.setParameterById("gaugeLow", setup.gaugeLowInches);
-    instrument.setParameterById("gaugeHigh", setup.gaugeHighInches);
-    instrument.setParameterById("guitarModel", static_cast<float>(setup.guitarModel));
+    instrument.setParameterById(TVG_PARAMETER_ID("guitarRange"), static_cast<float>(r));
+    instrument.setParameterById(TVG_PARAMETER_ID("stringCount"), static_cast<float>(setup.stringCount));
+    instrument.setParameterById(TVG_PARAMETER_ID("scaleLength"), setup.scaleLengthInches);
+    instrument.setParameterById(TVG_PARAMETER_ID("gaugeLow"), setup.gaugeLowInches);
+    instrument.setParameterById(TVG_PARAMETER_ID("gaugeHigh"), setup.gaugeHighInches);
+    instrument.setParameterById(TVG_PARAMETER_ID("guitarModel"), static_cast<float>(setup.guitarModel));
     for (int slot = 0; slot < woundParameterCount; ++slot)
-        instrument.setParameterById(("wound" + juce::String(slot)).toRawUTF8(),
-                                    slot < setup.woundStrings ? 1.0f : 0.0f);
+        instrument.setParameterById(woundId(slot), slot < setup.woundStrings ? 1.0f : 0.0f);
 
     writeProfileValues(setup.guitarModel);
     resetRequested.store(true);
@@ -115,18 +117,18 @@ void InstrumentProfile::applyGuitarModel(int model)
         settings.pickupTypeNeck = pickupTypeOff;
 
     const auto& profile = profileSetups[static_cast<size_t>(m)];
-    instrument.setParameterById("guitarModel", static_cast<float>(m));
-    instrument.setParameterById("guitarRange", static_cast<float>(range));
-    instrument.setParameterById("stringCount", static_cast<float>(setup.stringCount));
-    instrument.setParameterById("scaleLength", scaleLength);
-    instrument.setParameterById("stiffness", profile.stiffness);
-    instrument.setParameterById("gaugeLow", setup.gaugeLowInches);
-    instrument.setParameterById("gaugeHigh", setup.gaugeHighInches);
+    instrument.setParameterById(TVG_PARAMETER_ID("guitarModel"), static_cast<float>(m));
+    instrument.setParameterById(TVG_PARAMETER_ID("guitarRange"), static_cast<float>(range));
+    instrument.setParameterById(TVG_PARAMETER_ID("stringCount"), static_cast<float>(setup.stringCount));
+    instrument.setParameterById(TVG_PARAMETER_ID("scaleLength"), scaleLength);
+    instrument.setParameterById(TVG_PARAMETER_ID("stiffness"), profile.stiffness);
+    instrument.setParameterById(TVG_PARAMETER_ID("gaugeLow"), setup.gaugeLowInches);
+    instrument.setParameterById(TVG_PARAMETER_ID("gaugeHigh"), setup.gaugeHighInches);
     for (int slot = 0; slot < woundParameterCount; ++slot)
-        instrument.setParameterById(("wound" + juce::String(slot)).toRawUTF8(), slot < woundStrings ? 1.0f : 0.0f);
-    instrument.setParameterById("pickup", profile.bridgePickup);
-    instrument.setParameterById("pickupNeck", profile.neckPickup);
-    instrument.setParameterById("pickupBlend", profile.pickupBlend);
+        instrument.setParameterById(woundId(slot), slot < woundStrings ? 1.0f : 0.0f);
+    instrument.setParameterById(TVG_PARAMETER_ID("pickup"), profile.bridgePickup);
+    instrument.setParameterById(TVG_PARAMETER_ID("pickupNeck"), profile.neckPickup);
+    instrument.setParameterById(TVG_PARAMETER_ID("pickupBlend"), profile.pickupBlend);
 
     parameters.writeEngineSettings(settings);
     instrument.stopUiSounds();

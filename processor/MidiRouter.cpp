@@ -1,5 +1,6 @@
 #include "processor/MidiRouter.h"
 
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterRounding.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 
 namespace
 {
-constexpr int32_t lastTechniqueKeyNote = firstTechniqueKeyNote + techniqueKeysPerChannel - 1;
-
 constexpr int32_t sustainController = 64;
 constexpr int32_t allSoundOffController = 120;
 constexpr int32_t resetControllersController = 121;
@@ -41,7 +40,6 @@ int requiredBytes(uint8_t status)
 }
 
 bool isStrumKey(int32_t note) { return note == strumUpKey || note == strumDownKey; }
-bool isTechniqueKeyNote(int32_t note) { return note >= firstTechniqueKeyNote && note <= lastTechniqueKeyNote; }
 } // namespace
 
 MidiRouter::MidiRouter(PerformanceScheduler& schedulerToUse, const EngineSettings& settings, uint64_t packedKeySwitches,
@@ -56,7 +54,7 @@ MidiRouter::MidiRouter(PerformanceScheduler& schedulerToUse, const EngineSetting
                            lookaheadSamples(settings.prePickMs, schedulerToUse.currentSampleRate())))
 {
     for (int32_t k = 0; k < PerformanceScheduler::maxStrings; ++k)
-        keySwitches[k] = static_cast<int32_t>((packedKeySwitches >> (6 * k)) & 63u);
+        keySwitches[k] = KeySwitchWord::noteAt(packedKeySwitches, k);
 }
 
 bool MidiRouter::route(const juce::MidiBuffer& midi, int numSamples)
@@ -241,20 +239,9 @@ bool MidiRouter::ordinaryNoteOn(const Message& message, float velocity, int32_t 
     event.legatoHint = legatoHint ? 1 : 0;
     event.technique = technique;
     event.sourceKey = serial;
-
-    if (leadSamples >= 1)
-    {
-        ScheduledEvent contact = event;
-        contact.kind = PerformanceEventKind::PickContact;
-        contact.leadSamples = leadSamples;
-        contact.time = contactTime;
-        if (!scheduler.pushEvent(contact))
-            return false;
-    }
-
     event.kind = PerformanceEventKind::NoteOn;
     event.time = noteTime;
-    return scheduler.pushEvent(event);
+    return scheduler.pushPickedNote(event, PerformanceEventKind::PickContact, leadSamples);
 }
 
 bool MidiRouter::noteOff(const Message& message)

@@ -7,7 +7,6 @@
 namespace
 {
 constexpr int woundSlots = 8;
-constexpr int highestPolyphonyExponent = 7;
 } // namespace
 
 ParameterSettings::ParameterSettings(juce::AudioProcessorValueTreeState& state)
@@ -45,8 +44,7 @@ EngineSettings ParameterSettings::readEngineSettings() const
             s.woundMask |= 1u << slot;
 
     const int32_t polyphonyDefault = static_cast<int32_t>(TVG_PARAMETER_SPEC("polyphony").defaultValue);
-    s.voices = 1 << juce::jlimit(0, highestPolyphonyExponent,
-                                 truncateParameter(rawValue(TVG_PARAMETER_INDEX("polyphony")), polyphonyDefault));
+    s.voices = voicesForPolyphony(truncateParameter(rawValue(TVG_PARAMETER_INDEX("polyphony")), polyphonyDefault));
     return s;
 }
 
@@ -70,11 +68,11 @@ EffectSettings ParameterSettings::readEffectSettings() const
 
 void ParameterSettings::writeEngineSettings(const EngineSettings& settings)
 {
-    setParameterById("pickupTypeBridge", static_cast<float>(settings.pickupTypeBridge));
-    setParameterById("pickupTypeNeck", static_cast<float>(settings.pickupTypeNeck));
+    setParameterById(TVG_PARAMETER_ID("pickupTypeBridge"), static_cast<float>(settings.pickupTypeBridge));
+    setParameterById(TVG_PARAMETER_ID("pickupTypeNeck"), static_cast<float>(settings.pickupTypeNeck));
     for (const auto& spec : advancedParameterSpecs)
         setParameterById(spec.id, settings.*spec.field);
-    setParameterById("ordinaryPassiveContact", settings.ordinaryPassiveContact ? 1.0f : 0.0f);
+    setParameterById(TVG_PARAMETER_ID("ordinaryPassiveContact"), settings.ordinaryPassiveContact ? 1.0f : 0.0f);
 }
 
 // NaN has no place on a parameter's range and would be stored as it is, so it changes nothing.

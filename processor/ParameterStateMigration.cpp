@@ -1,5 +1,6 @@
 #include "processor/ParameterStateMigration.h"
 
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterLayout.h"
 #include "processor/TavoProcessor.h"
 
@@ -15,14 +16,11 @@ constexpr std::array<int, currentStateVersion + 1> requiredParameterCount = {
 
 // Versions up to this one may lack key switches (they are filled); later ones must carry all eight.
 constexpr int lastVersionWithoutKeySwitches = 6;
-// Before this version the range was only ever Standard or Bass; other values read as Standard.
-constexpr int firstVersionWithBaritone = 7;
 
-constexpr int keySwitchCount = 8;
-constexpr int highestKeySwitchNote = 39;
+constexpr int keySwitchCount = KeySwitchWord::slotCount;
+constexpr int highestKeySwitchNote = KeySwitchWord::highestNote;
 // Versions before 6 kept the first six key switches from note 24 upwards.
 constexpr int legacyKeySwitchBase = 24;
-constexpr int legacyKeySwitchVersion = 6;
 
 constexpr double wholeNumberTolerance = 0.000001;
 
@@ -36,8 +34,8 @@ constexpr std::array<float, lastGaugeSet + 1> gaugeSetHighInches = { 0.009f, 0.0
 constexpr float bassScaleInches = 34.0f;
 constexpr float standardScaleInches = 25.5f;
 
-constexpr int bassRange = 2;
-constexpr int humbuckerGuitarModel = 2;
+constexpr int bassRange = static_cast<int>(GuitarRange::bass);
+constexpr int humbuckerGuitarModel = static_cast<int>(GuitarModel::humbuckerLP);
 
 struct ParameterInfo
 {
@@ -85,6 +83,17 @@ int fillKeySwitch(int first, const std::array<bool, highestKeySwitchNote + 1>& u
 
 } // namespace
 
+int parametersCarriedBy(int version)
+{
+    return requiredParameterCount[static_cast<size_t>(juce::jlimit(0, currentStateVersion, version))];
+}
+
+int parametersOfSavedPreset(int version)
+{
+    return version < firstVersionWithEightKeySwitches ? TVG_PARAMETER_INDEX("guitarRange")
+                                                      : parametersCarriedBy(version);
+}
+
 float fillScaleLengthInches(int guitarRangeValue, int guitarModelValue)
 {
     if (guitarRangeValue == bassRange)
@@ -107,6 +116,50 @@ bool isWithinSavedRange(double value, const juce::NormalisableRange<float>& rang
            && value <= static_cast<double>(range.end) + savedValueRangeTolerance;
 }
 
+MissingParameterFill::MissingParameterFill(const juce::AudioProcessorValueTreeState& parametersToRead, int version,
+                                           const std::function<int(const char* id, int missing)>& savedInt)
+    : parameters(parametersToRead)
+    , guitarModel(juce::jlimit(0, lastGuitarModel, savedInt(TVG_PARAMETER_ID("guitarModel"), 0)))
+    , savedGuitarRange(savedInt(TVG_PARAMETER_ID("guitarRange"), 1))
+    , savedGuitarModel(savedInt(TVG_PARAMETER_ID("guitarModel"), 0))
+    , gaugeSet(savedInt(TVG_PARAMETER_ID("gaugeSet"), 1))
+{
+    int range = savedInt(TVG_PARAMETER_ID("guitarRange"), 0);
+    if (version < firstVersionWithBaritone && range != bassRange)
+        range = 0;
+    profile = modelDefaultSettings(guitarModel, range == bassRange);
+}
+
+float MissingParameterFill::valueOf(int index) const
+{
+    switch (index)
+    {
+        case TVG_PARAMETER_INDEX("pickupBlend"):
+        case TVG_PARAMETER_INDEX("techniqueEnabled"):
+            return 0.0f;
+        case TVG_PARAMETER_INDEX("polyphony"):
+            return 4.0f;
+        case TVG_PARAMETER_INDEX("scaleLength"):
+            return fillScaleLengthInches(savedGuitarRange, savedGuitarModel);
+        case TVG_PARAMETER_INDEX("gaugeLow"):
+            return fillGaugeLowInches(gaugeSet);
+        case TVG_PARAMETER_INDEX("gaugeHigh"):
+            return fillGaugeHighInches(gaugeSet);
+        case TVG_PARAMETER_INDEX("pickupTypeBridge"):
+        case TVG_PARAMETER_INDEX("pickupTypeNeck"):
+            return static_cast<float>(guitarModel);
+        case TVG_PARAMETER_INDEX("ordinaryPassiveContact"):
+            return profile.ordinaryPassiveContact ? 1.0f : 0.0f;
+        default:
+            break;
+    }
+    if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
+        return profile.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
+    // The host parameter's own default, as its normalised default reads back.
+    const auto* parameter = parameters.getParameter(parameterIds[static_cast<size_t>(index)]);
+    return parameter != nullptr ? parameter->convertFrom0to1(parameter->getDefaultValue()) : 0.0f;
+}
+
 void copyProfileValues(const EngineSettings& profile, EngineSettings& settings)
 {
     settings.pickupTypeBridge = profile.pickupTypeBridge;
@@ -126,12 +179,6 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
     const int version = static_cast<int>(state.getProperty("version", 0));
     if (version < 0 || version > currentStateVersion)
         return {};
-
-    int range = childValueAsInt(state, "guitarRange", 0);
-    if (version < firstVersionWithBaritone && range != bassRange)
-        range = 0;
-    const int model = juce::jlimit(0, lastGuitarModel, childValueAsInt(state, "guitarModel", 0));
-    const auto context = modelDefaultSettings(model, range == bassRange);
 
     std::array<ParameterInfo, parameterCount> infos;
     for (int i = 0; i < parameterCount; ++i)
@@ -166,49 +213,23 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
         output.appendChild(makeParamChild(id, stored), nullptr);
     }
 
-    const int gaugeSet = juce::jlimit(0, lastGaugeSet, childValueAsInt(state, "gaugeSet", 1));
     // States from before a parameter existed played as these values did then.
-    const auto fill = [&](int index) -> float {
-        switch (index)
-        {
-            case TVG_PARAMETER_INDEX("pickupBlend"):
-            case TVG_PARAMETER_INDEX("techniqueEnabled"):
-                return 0.0f;
-            case TVG_PARAMETER_INDEX("polyphony"):
-                return 4.0f;
-            case TVG_PARAMETER_INDEX("scaleLength"):
-                return fillScaleLengthInches(childValueAsInt(state, "guitarRange", 1),
-                                             childValueAsInt(state, "guitarModel", 0));
-            case TVG_PARAMETER_INDEX("gaugeLow"):
-                return fillGaugeLowInches(gaugeSet);
-            case TVG_PARAMETER_INDEX("gaugeHigh"):
-                return fillGaugeHighInches(gaugeSet);
-            case TVG_PARAMETER_INDEX("pickupTypeBridge"):
-            case TVG_PARAMETER_INDEX("pickupTypeNeck"):
-                return static_cast<float>(model);
-            case TVG_PARAMETER_INDEX("ordinaryPassiveContact"):
-                return context.ordinaryPassiveContact ? 1.0f : 0.0f;
-            default:
-                break;
-        }
-        if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
-            return context.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
-        return infos[static_cast<size_t>(index)].defaultValue;
-    };
-
+    const MissingParameterFill fill(processor.valueTreeState, version, [&state](const char* id, int missing) {
+        return childValueAsInt(state, id, missing);
+    });
     for (int index = 0; index < parameterCount; ++index)
     {
         if (present[static_cast<size_t>(index)])
             continue;
-        if (requireCurrentVersion || index < requiredParameterCount[static_cast<size_t>(version)])
+        if (requireCurrentVersion || index < parametersCarriedBy(version))
             return {};
-        output.appendChild(makeParamChild(parameterIds[static_cast<size_t>(index)], fill(index)), nullptr);
+        output.appendChild(makeParamChild(parameterIds[static_cast<size_t>(index)], fill.valueOf(index)), nullptr);
     }
 
     std::array<bool, highestKeySwitchNote + 1> usedNotes {};
     for (int slot = 0; slot < keySwitchCount; ++slot)
     {
-        const juce::Identifier key("keySwitch" + juce::String(slot));
+        const juce::Identifier key = keySwitchProperty(slot);
         double note = 0.0;
         if (state.hasProperty(key))
         {
@@ -219,7 +240,9 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
         {
             if (requireCurrentVersion || version > lastVersionWithoutKeySwitches)
                 return {};
-            const int first = version < legacyKeySwitchVersion && slot < 6 ? legacyKeySwitchBase + slot : slot;
+            const int first = version < firstVersionWithEightKeySwitches && slot < keySwitchesOfEarlyStates
+                                  ? legacyKeySwitchBase + slot
+                                  : slot;
             note = fillKeySwitch(first, usedNotes);
         }
 
@@ -232,7 +255,7 @@ juce::ValueTree buildParameterState(const TavoProcessor& processor, const juce::
 
     if (version < firstVersionWithBaritone)
     {
-        auto rangeChild = output.getChildWithProperty("id", "guitarRange");
+        auto rangeChild = output.getChildWithProperty("id", TVG_PARAMETER_ID("guitarRange"));
         if (rangeChild.isValid() && static_cast<double>(rangeChild.getProperty("value")) != bassRange)
             rangeChild.setProperty("value", 0.0, nullptr);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/KeySwitchWord.h"
 #include "processor/VoiceDisplay.h"
 
 #include <array>
@@ -36,7 +37,7 @@ struct PublishedState
     // Message thread writes (restore, factory preset, preset file); any thread reads.
     std::atomic<int32_t> presetIndex { 0 };
 
-    // Eight 6-bit key-switch notes. Readers load the whole word; writers replace it whole (the
+    // The key-switch notes as one KeySwitchWord. Readers load the whole word; writers replace it whole (the
     // message thread, or the key-switch editor's compare-and-swap), and the audio thread loads
     // it once per block.
     std::atomic<uint64_t> packedKeySwitches { defaultKeySwitches };
@@ -44,8 +45,8 @@ struct PublishedState
     // Key-switch note of string slot 0..7 (one atomic load), -1 for any other slot.
     int keySwitchNote(int slot) const
     {
-        if (slot < 0 || slot > 7)
+        if (slot < 0 || slot >= KeySwitchWord::slotCount)
             return -1;
-        return static_cast<int>((packedKeySwitches.load() >> (6 * slot)) & 63u);
+        return KeySwitchWord::noteAt(packedKeySwitches.load(), slot);
     }
 };

@@ -5,7 +5,7 @@
 #include "processor/CabinetLoader.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
-#include "processor/ModelDefaultSettings.h"
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/PublishedState.h"
 #include "processor/ReadFiniteNumber.h"
@@ -27,8 +27,7 @@ constexpr size_t xmlBlockHeaderBytes = 8;
 constexpr int deepestParsedElement = 64;
 
 constexpr int maximumPresetNameCharacters = 256;
-constexpr int firstVersionWithCabinet = 7;
-constexpr int keySwitchSlots = maxStringSlots;
+constexpr int keySwitchSlots = KeySwitchWord::slotCount;
 
 const char* const restoredPresetName = "Custom / Restored";
 
@@ -139,11 +138,9 @@ juce::ValueTree withBaselineValuesInRange(const juce::ValueTree& baseline,
 constexpr float absoluteEditTolerance = 0.00001f;
 constexpr float relativeEditTolerance = 2.384185791015625e-7f; // 2^-22
 
-constexpr int highestBaselineKeySwitch = 39;
-
-constexpr float fillStrumDynamics = 0.5f;
-constexpr float fillPolyphony = 4.0f;
-constexpr int firstFilledAtVersion9 = 65;
+// A parameter a baseline lacks that arrived after this version takes the fill; one that arrived
+// by then keeps the value the restored state migrated to.
+constexpr int lastVersionKeepingRestoredValues = firstVersionWithBaritone;
 } // namespace
 
 SavedState::SavedState(juce::CriticalSection& stateMutexToUse, InstrumentServices& instrumentToUse,
@@ -164,8 +161,7 @@ juce::ValueTree SavedState::makePresetBaselineTree() const
     for (size_t i = 0; i < parameterIds.size(); ++i)
         baseline.setProperty(parameterIds[i], static_cast<double>(presetBaselineValues[i]), nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
-        baseline.setProperty("keySwitch" + juce::String(slot), presetBaselineKeySwitches[static_cast<size_t>(slot)],
-                             nullptr);
+        baseline.setProperty(keySwitchProperty(slot), presetBaselineKeySwitches[static_cast<size_t>(slot)], nullptr);
     baseline.setProperty("cabinetHash", presetBaselineCabinetHash, nullptr);
     return baseline;
 }
@@ -204,7 +200,7 @@ void SavedState::getCurrentState(juce::MemoryBlock& destData)
     for (const auto* name : { "version", "cabinetName", "cabinetData", "presetIndex", "presetName" })
         state.removeProperty(name, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
-        state.removeProperty("keySwitch" + juce::String(slot), nullptr);
+        state.removeProperty(keySwitchProperty(slot), nullptr);
 
     state.setProperty("version", currentStateVersion, nullptr);
     // A state must always restore, and the loader refuses an empty cabinet: should the cabinet
@@ -215,7 +211,7 @@ void SavedState::getCurrentState(juce::MemoryBlock& destData)
     state.setProperty("presetIndex", published.presetIndex.load(), nullptr);
     state.setProperty("presetName", currentPresetName, nullptr);
     for (int slot = 0; slot < keySwitchSlots; ++slot)
-        state.setProperty("keySwitch" + juce::String(slot), static_cast<int>((packed >> (6 * slot)) & 63u), nullptr);
+        state.setProperty(keySwitchProperty(slot), KeySwitchWord::noteAt(packed, slot), nullptr);
 
     const auto oldBaseline = state.getChildWithName("PRESET_BASELINE");
     if (oldBaseline.isValid())
@@ -287,9 +283,8 @@ juce::Result SavedState::applyState(const juce::ValueTree& state)
     uint64_t packed = 0;
     for (int slot = 0; slot < keySwitchSlots; ++slot)
     {
-        const auto note =
-            static_cast<uint64_t>(static_cast<int>(normalised.getProperty("keySwitch" + juce::String(slot))));
-        packed |= (note & 63u) << (6 * slot);
+        const int note = normalised.getProperty(keySwitchProperty(slot));
+        packed = KeySwitchWord::withNote(packed, slot, note);
     }
     published.packedKeySwitches.exchange(packed);
 
@@ -326,8 +321,8 @@ void SavedState::capturePresetBaseline()
     for (int i = 0; i < parameterCount; ++i)
         presetBaselineValues[static_cast<size_t>(i)] = parameters.rawValue(i);
     const uint64_t word = published.packedKeySwitches.load();
-    for (int slot = 0; slot < 8; ++slot)
-        presetBaselineKeySwitches[static_cast<size_t>(slot)] = static_cast<int32_t>((word >> (6 * slot)) & 63u);
+    for (int slot = 0; slot < keySwitchSlots; ++slot)
+        presetBaselineKeySwitches[static_cast<size_t>(slot)] = KeySwitchWord::noteAt(word, slot);
     presetBaselineCabinetHash = cabinet.hash();
 }
 
@@ -357,8 +352,8 @@ bool SavedState::isPresetEdited() const
     }
 
     const uint64_t word = published.packedKeySwitches.load();
-    for (int slot = 0; slot < 8; ++slot)
-        if (static_cast<int32_t>((word >> (6 * slot)) & 63u) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
+    for (int slot = 0; slot < keySwitchSlots; ++slot)
+        if (KeySwitchWord::noteAt(word, slot) != presetBaselineKeySwitches[static_cast<size_t>(slot)])
             return true;
 
     return cabinet.hash() != presetBaselineCabinetHash;
@@ -375,71 +370,29 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
 
     auto values = presetBaselineValues;
     auto keySwitches = presetBaselineKeySwitches;
-    const auto intProperty = [&b](const char* id, int missing) {
+    const MissingParameterFill fill(instrument.parameters(), version, [&b](const char* id, int missing) {
         return b.hasProperty(id) ? static_cast<int>(b.getProperty(id)) : missing;
-    };
-    const auto at = [](const char* id) { return static_cast<size_t>(parameterIndex(id)); };
+    });
 
-    int range = intProperty("guitarRange", 0);
-    if (version <= 6 && range != 2)
-        range = 0;
-    const int model = juce::jlimit(0, 5, intProperty("guitarModel", 0));
-    const auto context = modelDefaultSettings(model, range == 2);
+    // The scale and the strings a baseline lacks follow its own instrument, not the restored one.
+    for (const int index :
+         { TVG_PARAMETER_INDEX("scaleLength"), TVG_PARAMETER_INDEX("gaugeLow"), TVG_PARAMETER_INDEX("gaugeHigh") })
+        if (index >= parametersCarriedBy(version) && !b.hasProperty(parameterIds[static_cast<size_t>(index)]))
+            values[static_cast<size_t>(index)] = fill.valueOf(index);
 
-    if (version <= 6 && !b.hasProperty("scaleLength"))
-        values[at("scaleLength")] = fillScaleLengthInches(intProperty("guitarRange", 1), intProperty("guitarModel", 0));
-    if (version <= 5)
-    {
-        const int gaugeSet = intProperty("gaugeSet", 1);
-        if (!b.hasProperty("gaugeLow"))
-            values[at("gaugeLow")] = fillGaugeLowInches(gaugeSet);
-        if (!b.hasProperty("gaugeHigh"))
-            values[at("gaugeHigh")] = fillGaugeHighInches(gaugeSet);
-    }
-
-    const auto fillValue = [this, &context, model](int index) {
-        const juce::String id(parameterIds[static_cast<size_t>(index)]);
-        if (id == "pickupTypeBridge" || id == "pickupTypeNeck")
-            return static_cast<float>(model);
-        if (id == "ordinaryPassiveContact")
-            return context.ordinaryPassiveContact ? 1.0f : 0.0f;
-        if (index >= firstAdvancedParameterIndex && index < firstAdvancedParameterIndex + advancedParameterCount)
-            return context.*advancedParameterSpecs[index - firstAdvancedParameterIndex].field;
-        const auto* parameter = instrument.parameters().getParameter(id);
-        return parameter != nullptr ? parameter->convertFrom0to1(parameter->getDefaultValue()) : 0.0f;
-    };
-
+    const float bassRange = static_cast<float>(GuitarRange::bass);
+    const int carried = parametersOfSavedPreset(version);
     bool overrideValid = true;
     for (int k = 0; k < parameterCount && overrideValid; ++k)
     {
         const juce::Identifier id(parameterIds[static_cast<size_t>(k)]);
-        const bool present = b.hasProperty(id);
         auto& w = values[static_cast<size_t>(k)];
 
-        if (!present)
+        if (k >= carried && !b.hasProperty(id))
         {
-            if (id.toString() == "strumDynamics" && version != 11)
-            {
-                w = fillStrumDynamics;
-                continue;
-            }
-            if (id.toString() == "stringCharacter" && version < 10)
-            {
-                w = 0.0f;
-                continue;
-            }
-            if (k >= firstFilledAtVersion9 && version < 9)
-            {
-                w = fillValue(k);
-                continue;
-            }
-            if (id.toString() == "polyphony" && version < 8)
-            {
-                w = fillPolyphony;
-                continue;
-            }
-            if ((version <= 5 && k >= 23) || (version <= 6 && k >= 36))
-                continue;
+            if (k >= parametersCarriedBy(lastVersionKeepingRestoredValues))
+                w = fill.valueOf(k);
+            continue;
         }
 
         double v = 0.0;
@@ -456,17 +409,18 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
             break;
         }
         w = static_cast<float>(v);
-        if (version <= 6 && values[at("guitarRange")] != 2.0f)
-            values[at("guitarRange")] = 0.0f;
+        if (version < firstVersionWithBaritone && values[TVG_PARAMETER_INDEX("guitarRange")] != bassRange)
+            values[TVG_PARAMETER_INDEX("guitarRange")] = 0.0f;
     }
 
-    for (int slot = 0; slot < 8 && overrideValid; ++slot)
+    for (int slot = 0; slot < keySwitchSlots && overrideValid; ++slot)
     {
-        const juce::Identifier name("keySwitch" + juce::String(slot));
-        if (version <= 5 && slot >= 6 && !b.hasProperty(name))
+        const juce::Identifier name = keySwitchProperty(slot);
+        if (version < firstVersionWithEightKeySwitches && slot >= keySwitchesOfEarlyStates && !b.hasProperty(name))
             continue;
         double v = 0.0;
-        if (!readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > highestBaselineKeySwitch || v != std::floor(v))
+        if (!readFiniteNumber(b.getProperty(name), v) || v < 0.0 || v > KeySwitchWord::highestNote
+            || v != std::floor(v))
         {
             overrideValid = false;
             break;
@@ -480,7 +434,7 @@ void SavedState::restorePresetBaseline(const juce::ValueTree& baselineChild, int
         presetBaselineKeySwitches = keySwitches;
     }
 
-    if (version >= 7 && b.getProperty("cabinetHash").isString())
+    if (version >= firstVersionWithCabinet && b.getProperty("cabinetHash").isString())
         presetBaselineCabinetHash = b.getProperty("cabinetHash").toString();
 }
 

@@ -12,7 +12,7 @@ TavoProcessor::TavoProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , valueTreeState(*this, nullptr, "TAVO_STATE", createParameterLayout())
     , effectChain(std::make_unique<EffectChain>())
-    , latencyReporter(*this, valueTreeState, "prePickMs", [this](double sampleRate) {
+    , latencyReporter(*this, valueTreeState, TVG_PARAMETER_ID("prePickMs"), [this](double sampleRate) {
         return reportedLatencySamples(lookaheadSamples(readEngineSettings().prePickMs, sampleRate));
     })
 {
@@ -238,7 +238,7 @@ void TavoProcessor::applyFactoryPreset(int index)
     };
     writeAll(recipe.writes);
 
-    profile.writeProfileValues(truncateParameter(getParameterValue("guitarModel"), 0));
+    profile.writeProfileValues(truncateParameter(getParameterValue(TVG_PARAMETER_ID("guitarModel")), 0));
 
     for (const auto& writes : recipe.afterProfile)
         writeAll(writes);

@@ -66,9 +66,9 @@ void TavoProcessor::followTransport(int numSamples)
     transportWasPlaying = playing;
 }
 
-// One block: settings snapshot, the resets it may demand, then render, effects, output gain and
-// the values the editor draws. Strumming, editor gestures, MIDI routing, event dispatch and the
-// audition slot in between as those stages arrive; until then the engine renders the whole block.
+// One block: settings snapshot and the resets it may demand; the editor's gestures and the MIDI
+// router fill the scheduler; the event dispatch renders the engine event by event; then effects,
+// output gain and the values the editor draws.
 void TavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;

@@ -1,10 +1,11 @@
 #include "editor/panel/TavoPanel.h"
 
 #include "editor/look/PanelPalette.h"
-#include "editor/panel/ParameterIds.h"
 #include "editor/text/UiFonts.h"
+#include "engine/ParameterTable.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterLayout.h"
 #include "ui/about/AboutBuildInfo.h"
 #include "ui/files/EmbeddedResources.h"
@@ -108,20 +109,9 @@ const int fxTabX[TavoPanel::fxSectionCount] = { 30, 187, 343, 500, 657, 813 };
 
 const juce::StringArray pickupItems = choiceTexts(TVG_PARAMETER_SPEC("pickupTypeBridge").choices);
 
-constexpr int keyswitchBits = 6;
-constexpr uint64_t keyswitchMask = 0x3f;
-constexpr int highestKeyswitchNote = 39;
 constexpr int highestSeed = highestValue(TVG_PARAMETER_SPEC("seed"));
 const char* const typeHint = " Double-click the value to type.";
 const char* const unitHint = "Accepts ms or s; a number without units uses the displayed unit.";
-
-int keyAt(uint64_t word, int slot) { return static_cast<int>((word >> (keyswitchBits * slot)) & keyswitchMask); }
-
-uint64_t withKey(uint64_t word, int slot, int key)
-{
-    const int shift = keyswitchBits * slot;
-    return (word & ~(keyswitchMask << shift)) | (static_cast<uint64_t>(key) << shift);
-}
 
 // Round half to even of the single-precision value, as the layout's grid asks.
 int nearestEven(float v) { return static_cast<int>(std::nearbyint(v)); }
@@ -135,6 +125,28 @@ void placeKnob(KragKnob& knob, juce::Rectangle<int> bounds, bool card)
             child->setVisible(!card);
     knob.setBounds(bounds);
     knob.setVisible(true);
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>
+attachChoice(juce::AudioProcessorValueTreeState& state, const char* id, KragChoice& box)
+{
+    return std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(state, id, box);
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+attachToggle(juce::AudioProcessorValueTreeState& state, const char* id, juce::Button& button)
+{
+    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, id, button);
+}
+
+// A toggle's caption, accessible name, component id (when it has one) and tooltip.
+void dressToggle(juce::ToggleButton& toggle, const char* name, const char* id, const char* tooltip)
+{
+    toggle.setName(name);
+    toggle.setButtonText(name);
+    if (id != nullptr)
+        toggle.setComponentID(id);
+    toggle.setTooltip(tooltip);
 }
 
 void setTooltipOf(juce::Component& c, const juce::String& text)
@@ -268,25 +280,90 @@ int TavoPanel::stringCount() const
     return value < 1.0f ? 1 : juce::jmin(8, static_cast<int>(value));
 }
 
+// Every page's controls join the panel here, before any is dressed: the order of the children is
+// the order they paint in and the order keyboard focus and screen readers meet equal places in.
+void TavoPanel::addControls()
+{
+    addChildComponent(guitarModelChoice);
+    for (auto* arrow : { &previousModelArrow, &nextModelArrow })
+        addAndMakeVisible(*arrow);
+    for (auto* choice : { &guitarTypeChoice, &stringCountChoice, &allocationChoice, &polyphonyChoice })
+        addChildComponent(*choice);
+
+    const char* const tabCaptions[2] = { "Performance", "Keys / Techniques" };
+    for (int tab = 0; tab < 2; ++tab)
+    {
+        makeSectionTab(performanceTabs[static_cast<size_t>(tab)], tabCaptions[tab], &lookAndFeel);
+        addChildComponent(*performanceTabs[static_cast<size_t>(tab)]);
+    }
+    addChildComponent(legatoToggle);
+    addChildComponent(strumToggle);
+
+    strumTimeReadout = std::make_unique<KragReadout>(
+        processor, lookAndFeel, TVG_PARAMETER_ID("strumTime"), "Strum time", false,
+        TVG_PARAMETER_SPEC("strumTime").unit,
+        "Time to sweep across the strings. Individual strings have small natural timing and contact variations.");
+    addChildComponent(*strumTimeReadout);
+    strumDynamicsReadout = std::make_unique<KragReadout>(
+        processor, lookAndFeel, TVG_PARAMETER_ID("strumDynamics"), "Velocity speed", false,
+        TVG_PARAMETER_SPEC("strumDynamics").unit,
+        "Higher values make strong strums faster and soft strums slower. Zero keeps the chosen time.");
+    addChildComponent(*strumDynamicsReadout);
+
+    addChildComponent(fretlessToggle);
+    for (size_t slot = 0; slot < stringSlots; ++slot)
+    {
+        addChildComponent(woundButtons[slot]);
+        addChildComponent(keyswitchEditors[slot]);
+    }
+
+    addAndMakeVisible(pickupBlendSlider);
+    for (auto* choice : { &bridgePickupChoice, &neckPickupChoice })
+        addChildComponent(*choice);
+
+    addAndMakeVisible(seedLockToggle);
+    addChildComponent(seedEditor);
+    addChildComponent(newSeedButton);
+    addChildComponent(articulationToggle);
+    addChildComponent(stringCharacterChoice);
+    addChildComponent(articulationModeChoice);
+
+    slapVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("slapVelocity"),
+                                                        "Slap velocity", true, juce::String(), juce::String());
+    popVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("popVelocity"),
+                                                       "Pop velocity", true, juce::String(), juce::String());
+    splitNoteReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("articulationSplit"),
+                                                     "Split note", false, juce::String(), juce::String());
+    for (auto* readout : { slapVelocityReadout.get(), popVelocityReadout.get(), splitNoteReadout.get() })
+        addChildComponent(*readout);
+    addChildComponent(techniqueToggle);
+
+    for (int section = 0; section < fxSectionCount; ++section)
+    {
+        auto& tab = fxTabs[static_cast<size_t>(section)];
+        makeSectionTab(tab, fxCaptions[section], &lookAndFeel);
+        addChildComponent(*tab);
+        if (section < fxToggleCount)
+            addChildComponent(fxEnableToggles[static_cast<size_t>(section)]);
+    }
+    for (auto* choice : { &driveTypeChoice, &modulationTypeChoice })
+        addChildComponent(*choice);
+    for (auto* button : { &loadIrButton, &resetIrButton })
+        addChildComponent(*button);
+}
+
 void TavoPanel::buildControls()
 {
-    auto& state = processor.parameters();
-    auto attachCombo = [&state](const char* id, KragChoice& box) {
-        return std::make_unique<ComboBoxAttachment>(state, id, box);
-    };
-    auto attachButton = [&state](const char* id, juce::Button& button) {
-        return std::make_unique<ButtonAttachment>(state, id, button);
-    };
-    auto setupToggle = [this](juce::ToggleButton& toggle, const char* name, const char* id, const char* tooltip,
-                              bool visible) {
-        visible ? addAndMakeVisible(toggle) : addChildComponent(toggle);
-        toggle.setName(name);
-        toggle.setButtonText(name);
-        if (id != nullptr)
-            toggle.setComponentID(id);
-        toggle.setTooltip(tooltip);
-    };
+    addControls();
+    buildBasicPage();
+    buildStringPage();
+    buildPerformancePage();
+    buildFxPage();
+}
 
+void TavoPanel::buildBasicPage()
+{
+    auto& state = processor.parameters();
     setupChoice(*this, localizedChoices, guitarModelChoice, "Guitar model",
                 { "S-Style", "T-Style", "LP-Style", "P-Bass", "J-Bass", "MM-Bass" });
     guitarModelChoice.setComponentID("tg-guitarModel-control");
@@ -296,8 +373,6 @@ void TavoPanel::buildControls()
                                     juce::dontSendNotification);
     guitarModelChoice.onChange = [this] { handleGuitarModelChanged(); };
 
-    for (auto* arrow : { &previousModelArrow, &nextModelArrow })
-        addAndMakeVisible(*arrow);
     previousModelArrow.setName("Previous guitar model");
     previousModelArrow.onClick = [this] { stepGuitarModel(5); };
     nextModelArrow.setName("Next guitar model");
@@ -314,13 +389,13 @@ void TavoPanel::buildControls()
     setupChoice(*this, localizedChoices, stringCountChoice, "String count", { "1", "2", "3", "4", "5", "6", "7", "8" });
     stringCountChoice.setComponentID("tg-stringCount-control");
     stringCountChoice.setTooltip("Number of physical strings, from one to eight.");
-    stringCountAttachment = attachCombo(TVG_PARAMETER_ID("stringCount"), stringCountChoice);
+    stringCountAttachment = attachChoice(state, TVG_PARAMETER_ID("stringCount"), stringCountChoice);
     guitarTypeChoice.onChange = [this] { handleGuitarTypeChanged(); };
     stringCountChoice.onChange = [this] { syncGuitarState(); };
 
     setupChoice(*this, localizedChoices, allocationChoice, "String allocation",
                 { "Auto / strings", "Keyswitch / next note", "Free / voices" });
-    allocationAttachment = attachCombo(TVG_PARAMETER_ID("allocationMode"), allocationChoice);
+    allocationAttachment = attachChoice(state, TVG_PARAMETER_ID("allocationMode"), allocationChoice);
     allocationChoice.onChange = [this] {
         artwork.cancelGesture();
         relayout();
@@ -331,57 +406,30 @@ void TavoPanel::buildControls()
     setupChoice(*this, localizedChoices, polyphonyChoice, "Polyphony",
                 choiceTexts(TVG_PARAMETER_SPEC("polyphony").choices));
     polyphonyChoice.setComponentID("tg-polyphony-control");
-    polyphonyAttachment = attachCombo(TVG_PARAMETER_ID("polyphony"), polyphonyChoice);
+    polyphonyAttachment = attachChoice(state, TVG_PARAMETER_ID("polyphony"), polyphonyChoice);
     polyphonyChoice.setTooltip("Maximum sounding notes, including release tails. Physical string modes still allow "
                                "one held note per string.");
 
-    const char* const tabCaptions[2] = { "Performance", "Keys / Techniques" };
-    for (int tab = 0; tab < 2; ++tab)
-    {
-        makeSectionTab(performanceTabs[static_cast<size_t>(tab)], tabCaptions[tab], &lookAndFeel);
-        auto& button = *performanceTabs[static_cast<size_t>(tab)];
-        button.setComponentID("tg-performance-section-" + juce::String(tab));
-        button.onClick = [this, tab] { handlePerformanceTabClicked(tab); };
-        addChildComponent(button);
-    }
-
-    setupToggle(legatoToggle, "Legato", nullptr,
+    dressToggle(legatoToggle, "Legato", nullptr,
                 "Automatic legato follows a short overlapping handover from one held note to a nearby pitch when the "
                 "previous note is released. Held arpeggios stay polyphonic. Select a string explicitly for "
-                "deliberate same-string hammer-ons and pull-offs.",
-                false);
-    legatoAttachment = attachButton(TVG_PARAMETER_ID("legato"), legatoToggle);
+                "deliberate same-string hammer-ons and pull-offs.");
+    legatoAttachment = attachToggle(state, TVG_PARAMETER_ID("legato"), legatoToggle);
 
-    setupToggle(strumToggle, "Strum", "tg-strumMode-control",
+    dressToggle(strumToggle, "Strum", "tg-strumMode-control",
                 "Hold note keys to prepare a silent chord. F6 (MIDI 89) strums up; G6 (MIDI 91) strums down. With no "
-                "held chord, the strings are muted. Note names use C4 = MIDI 60.",
-                false);
-    strumAttachment = attachButton(TVG_PARAMETER_ID("strumMode"), strumToggle);
+                "held chord, the strings are muted. Note names use C4 = MIDI 60.");
+    strumAttachment = attachToggle(state, TVG_PARAMETER_ID("strumMode"), strumToggle);
     strumToggle.onClick = [this] {
         artwork.cancelGesture();
         relayout();
     };
 
-    strumTimeReadout = std::make_unique<KragReadout>(
-        processor, lookAndFeel, TVG_PARAMETER_ID("strumTime"), "Strum time", false,
-        TVG_PARAMETER_SPEC("strumTime").unit,
-        "Time to sweep across the strings. Individual strings have small natural timing and contact variations.");
-    addChildComponent(*strumTimeReadout);
-    strumDynamicsReadout = std::make_unique<KragReadout>(
-        processor, lookAndFeel, TVG_PARAMETER_ID("strumDynamics"), "Velocity speed", false,
-        TVG_PARAMETER_SPEC("strumDynamics").unit,
-        "Higher values make strong strums faster and soft strums slower. Zero keeps the chosen time.");
-    addChildComponent(*strumDynamicsReadout);
-
-    setupToggle(fretlessToggle, "Fretless", "tg-fretless-control",
-                "Remove the frets for continuous pitch while dragging a string.", false);
-    fretlessAttachment = attachButton(TVG_PARAMETER_ID("fretless"), fretlessToggle);
+    dressToggle(fretlessToggle, "Fretless", "tg-fretless-control",
+                "Remove the frets for continuous pitch while dragging a string.");
+    fretlessAttachment = attachToggle(state, TVG_PARAMETER_ID("fretless"), fretlessToggle);
     fretlessToggle.onClick = [this] { syncGuitarState(); };
 
-    for (int slot = 0; slot < stringSlots; ++slot)
-        buildStringSlot(slot);
-
-    addAndMakeVisible(pickupBlendSlider);
     pickupBlendSlider.setName("Pickup blend");
     pickupBlendSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     pickupBlendSlider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
@@ -400,19 +448,59 @@ void TavoPanel::buildControls()
                                   "change its physical position.");
     neckPickupChoice.setTooltip("Neck pickup construction and electrical response. Drag its cyan handle to change "
                                 "its physical position.");
-    bridgePickupAttachment = attachCombo(TVG_PARAMETER_ID("pickupTypeBridge"), bridgePickupChoice);
-    neckPickupAttachment = attachCombo(TVG_PARAMETER_ID("pickupTypeNeck"), neckPickupChoice);
+    bridgePickupAttachment = attachChoice(state, TVG_PARAMETER_ID("pickupTypeBridge"), bridgePickupChoice);
+    neckPickupAttachment = attachChoice(state, TVG_PARAMETER_ID("pickupTypeNeck"), neckPickupChoice);
     for (auto* box : { &bridgePickupChoice, &neckPickupChoice })
         box->onChange = [this] {
             artwork.cancelGesture();
             artwork.repaint();
         };
+}
 
-    setupToggle(seedLockToggle, "Lock seed", nullptr,
-                "Repeat a sequence of pluck positions and excitation for the same seed and note sequence.", true);
-    seedLockAttachment = attachButton(TVG_PARAMETER_ID("seedLock"), seedLockToggle);
+void TavoPanel::buildStringPage()
+{
+    for (int slot = 0; slot < stringSlots; ++slot)
+    {
+        const auto index = static_cast<size_t>(slot);
+        auto& wound = woundButtons[index];
+        wound.setName("String slot " + juce::String(slot + 1) + " construction");
+        wound.setComponentID("tg-wound" + juce::String(slot) + "-control");
+        wound.setClickingTogglesState(true);
+        wound.setTooltip("Wound or plain construction for this string.");
+        woundAttachments[index] =
+            std::make_unique<ButtonAttachment>(processor.parameters(), "wound" + juce::String(slot), wound);
+        wound.onClick = [this] {
+            syncGuitarState();
+            updateWoundButtonLabels();
+        };
+    }
 
-    addChildComponent(seedEditor);
+    setupChoice(*this, localizedChoices, stringCharacterChoice, "String character",
+                choiceTexts(TVG_PARAMETER_SPEC("stringCharacter").choices));
+    stringCharacterChoice.setComponentID("tg-stringCharacter-control");
+    stringCharacterChoice.setTooltip("String material loss for every instrument and technique. Vintage harmonics "
+                                     "darken faster; Slap / Pop keeps the same initial attack.");
+    stringCharacterAttachment =
+        attachChoice(processor.parameters(), TVG_PARAMETER_ID("stringCharacter"), stringCharacterChoice);
+}
+
+void TavoPanel::buildPerformancePage()
+{
+    auto& state = processor.parameters();
+    for (int tab = 0; tab < 2; ++tab)
+    {
+        auto& button = *performanceTabs[static_cast<size_t>(tab)];
+        button.setComponentID("tg-performance-section-" + juce::String(tab));
+        button.onClick = [this, tab] { handlePerformanceTabClicked(tab); };
+    }
+
+    for (int slot = 0; slot < stringSlots; ++slot)
+        buildKeyswitchEditor(slot);
+
+    dressToggle(seedLockToggle, "Lock seed", nullptr,
+                "Repeat a sequence of pluck positions and excitation for the same seed and note sequence.");
+    seedLockAttachment = attachToggle(state, TVG_PARAMETER_ID("seedLock"), seedLockToggle);
+
     seedEditor.setName("Random seed");
     seedEditor.setFont(tg::ui::makeUiFont(lookAndFeel, tg::ui::UiFontRole::Latin, 18.0f));
     seedEditor.setInputRestrictions(6, "0123456789");
@@ -428,82 +516,30 @@ void TavoPanel::buildControls()
     seedEditor.onReturnKey = [this] { commitSeedEditor(true); };
     seedEditor.onFocusLost = [this] { commitSeedEditor(false); };
     seedEditor.onEscapeKey = [this] { restoreSeedEditor(); };
-    addChildComponent(newSeedButton);
     newSeedButton.setName("New seed");
     newSeedButton.setButtonText("New seed");
     newSeedButton.onClick = [this] { handleNewSeedClicked(); };
 
-    setupToggle(articulationToggle, "Slap / Pop", "tg-articulationEnabled-control",
-                "Enable velocity thresholds or key zones for slap and pop playing.", false);
-    articulationAttachment = attachButton(TVG_PARAMETER_ID("articulationEnabled"), articulationToggle);
-
-    setupChoice(*this, localizedChoices, stringCharacterChoice, "String character",
-                choiceTexts(TVG_PARAMETER_SPEC("stringCharacter").choices));
-    stringCharacterChoice.setComponentID("tg-stringCharacter-control");
-    stringCharacterChoice.setTooltip("String material loss for every instrument and technique. Vintage harmonics "
-                                     "darken faster; Slap / Pop keeps the same initial attack.");
-    stringCharacterAttachment = attachCombo(TVG_PARAMETER_ID("stringCharacter"), stringCharacterChoice);
+    dressToggle(articulationToggle, "Slap / Pop", "tg-articulationEnabled-control",
+                "Enable velocity thresholds or key zones for slap and pop playing.");
+    articulationAttachment = attachToggle(state, TVG_PARAMETER_ID("articulationEnabled"), articulationToggle);
 
     setupChoice(*this, localizedChoices, articulationModeChoice, "Articulation mode",
                 choiceTexts(TVG_PARAMETER_SPEC("articulationMode").choices));
     articulationModeChoice.setComponentID("tg-articulationMode-control");
-    articulationModeAttachment = attachCombo(TVG_PARAMETER_ID("articulationMode"), articulationModeChoice);
+    articulationModeAttachment = attachChoice(state, TVG_PARAMETER_ID("articulationMode"), articulationModeChoice);
     articulationModeChoice.onChange = [this] { relayout(); };
 
-    slapVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("slapVelocity"),
-                                                        "Slap velocity", true, juce::String(), juce::String());
-    popVelocityReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("popVelocity"),
-                                                       "Pop velocity", true, juce::String(), juce::String());
-    splitNoteReadout = std::make_unique<KragReadout>(processor, lookAndFeel, TVG_PARAMETER_ID("articulationSplit"),
-                                                     "Split note", false, juce::String(), juce::String());
-    for (auto* readout : { slapVelocityReadout.get(), popVelocityReadout.get(), splitNoteReadout.get() })
-        addChildComponent(*readout);
-
-    setupToggle(techniqueToggle, "Held techniques", "tg-techniqueEnabled-control",
+    dressToggle(techniqueToggle, "Held techniques", "tg-techniqueEnabled-control",
                 "Hold MIDI 8-17 to apply a technique. Release to restore normal playing. Grey entries are used by "
-                "string assignments in Keyswitch mode.",
-                false);
-    techniqueAttachment = attachButton(TVG_PARAMETER_ID("techniqueEnabled"), techniqueToggle);
-
-    buildFxSections();
-
-    setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type",
-                choiceTexts(TVG_PARAMETER_SPEC("driveType").choices));
-    driveTypeChoice.setComponentID("tg-driveType-control");
-    driveTypeAttachment = attachCombo(TVG_PARAMETER_ID("driveType"), driveTypeChoice);
-    setupChoice(*this, localizedChoices, modulationTypeChoice, "Modulation type",
-                choiceTexts(TVG_PARAMETER_SPEC("modType").choices));
-    modulationTypeChoice.setComponentID("tg-modType-control");
-    modulationTypeAttachment = attachCombo(TVG_PARAMETER_ID("modType"), modulationTypeChoice);
-
-    for (auto* button : { &loadIrButton, &resetIrButton })
-        addChildComponent(*button);
-    loadIrButton.setName("Load IR");
-    loadIrButton.setButtonText("Load IR");
-    loadIrButton.onClick = [this] { chooseCabinetIR(); };
-    resetIrButton.setName("Reset IR");
-    resetIrButton.setButtonText("Reset IR");
-    resetIrButton.onClick = [this] { handleResetIrClicked(); };
+                "string assignments in Keyswitch mode.");
+    techniqueAttachment = attachToggle(state, TVG_PARAMETER_ID("techniqueEnabled"), techniqueToggle);
 }
 
-void TavoPanel::buildStringSlot(int slot)
+void TavoPanel::buildKeyswitchEditor(int slot)
 {
     const auto index = static_cast<size_t>(slot);
-    auto& wound = woundButtons[index];
-    addChildComponent(wound);
-    wound.setName("String slot " + juce::String(slot + 1) + " construction");
-    wound.setComponentID("tg-wound" + juce::String(slot) + "-control");
-    wound.setClickingTogglesState(true);
-    wound.setTooltip("Wound or plain construction for this string.");
-    woundAttachments[index] =
-        std::make_unique<ButtonAttachment>(processor.parameters(), "wound" + juce::String(slot), wound);
-    wound.onClick = [this] {
-        syncGuitarState();
-        updateWoundButtonLabels();
-    };
-
     auto& editor = keyswitchEditors[index];
-    addChildComponent(editor);
     editor.setName("String slot " + juce::String(slot + 1) + " keyswitch");
     editor.setComponentID("tg-keyswitch-" + juce::String(slot));
     editor.setFont(tg::ui::makeUiFont(lookAndFeel, tg::ui::UiFontRole::Latin, 18.0f));
@@ -513,7 +549,7 @@ void TavoPanel::buildStringSlot(int slot)
     editor.setTooltip("MIDI 0-39 selects a string for the next note. In Keyswitch mode, string assignments take "
                       "priority over technique keys 8-17.");
     const uint64_t word = processor.published().packedKeySwitches.load();
-    keyswitchShownText[index] = juce::String(keyAt(word, slot));
+    keyswitchShownText[index] = juce::String(KeySwitchWord::noteAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);
     editor.onReturnKey = [this, slot] { commitKeyswitchEditor(slot, true); };
@@ -521,26 +557,39 @@ void TavoPanel::buildStringSlot(int slot)
     editor.onEscapeKey = [this] { restoreKeyswitchEditors(); };
 }
 
-void TavoPanel::buildFxSections()
+void TavoPanel::buildFxPage()
 {
+    auto& state = processor.parameters();
     for (int section = 0; section < fxSectionCount; ++section)
     {
         auto& tab = fxTabs[static_cast<size_t>(section)];
-        makeSectionTab(tab, fxCaptions[section], &lookAndFeel);
-        addChildComponent(*tab);
         tab->setComponentID("tg-fx-section-" + juce::String(section));
         tab->onClick = [this, section] { handleFxSectionClicked(section); };
         if (section >= fxToggleCount)
             continue;
         auto& toggle = fxEnableToggles[static_cast<size_t>(section)];
-        addChildComponent(toggle);
         const juce::String name = juce::String(fxCaptions[section]) + " enabled";
         toggle.setName(name);
         toggle.setComponentID("tg-" + juce::String(fxEnableIds[section]) + "-control");
         toggle.setTooltip(name);
-        fxEnableAttachments[static_cast<size_t>(section)] =
-            std::make_unique<ButtonAttachment>(processor.parameters(), fxEnableIds[section], toggle);
+        fxEnableAttachments[static_cast<size_t>(section)] = attachToggle(state, fxEnableIds[section], toggle);
     }
+
+    setupChoice(*this, localizedChoices, driveTypeChoice, "Drive type",
+                choiceTexts(TVG_PARAMETER_SPEC("driveType").choices));
+    driveTypeChoice.setComponentID("tg-driveType-control");
+    driveTypeAttachment = attachChoice(state, TVG_PARAMETER_ID("driveType"), driveTypeChoice);
+    setupChoice(*this, localizedChoices, modulationTypeChoice, "Modulation type",
+                choiceTexts(TVG_PARAMETER_SPEC("modType").choices));
+    modulationTypeChoice.setComponentID("tg-modType-control");
+    modulationTypeAttachment = attachChoice(state, TVG_PARAMETER_ID("modType"), modulationTypeChoice);
+
+    loadIrButton.setName("Load IR");
+    loadIrButton.setButtonText("Load IR");
+    loadIrButton.onClick = [this] { chooseCabinetIR(); };
+    resetIrButton.setName("Reset IR");
+    resetIrButton.setButtonText("Reset IR");
+    resetIrButton.onClick = [this] { handleResetIrClicked(); };
 }
 
 void TavoPanel::buildNavigation()
@@ -813,7 +862,7 @@ void TavoPanel::refreshKeyswitchEditors(bool force)
         // tick may come first).
         if (!force && (editor.hasKeyboardFocus(true) || editor.getText() != keyswitchShownText[index]))
             continue;
-        const juce::String text(keyAt(word, slot));
+        const juce::String text(KeySwitchWord::noteAt(word, slot));
         keyswitchShownWord[index] = word;
         if (keyswitchShownText[index] == text && editor.getText() == text)
             continue;
@@ -838,15 +887,15 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
         return;
     }
 
-    const int key = juce::jlimit(0, highestKeyswitchNote, std::atoi(typed.toRawUTF8()));
+    const int key = juce::jlimit(0, KeySwitchWord::highestNote, std::atoi(typed.toRawUTF8()));
     uint64_t current = processor.published().packedKeySwitches.load();
-    while (keyAt(current, slot) != key)
+    while (KeySwitchWord::noteAt(current, slot) != key)
     {
-        uint64_t wanted = withKey(current, slot, key);
+        uint64_t wanted = KeySwitchWord::withNote(current, slot, key);
         for (int other = 0; other < stringSlots; ++other)
-            if (other != slot && keyAt(current, other) == key)
+            if (other != slot && KeySwitchWord::noteAt(current, other) == key)
             {
-                wanted = withKey(wanted, other, keyAt(current, slot));
+                wanted = KeySwitchWord::withNote(wanted, other, KeySwitchWord::noteAt(current, slot));
                 break;
             }
         if (processor.keySwitchWord().compare_exchange_weak(current, wanted))
@@ -856,7 +905,7 @@ void TavoPanel::commitKeyswitchEditor(int slot, bool onReturn)
         }
     }
     const uint64_t word = processor.published().packedKeySwitches.load();
-    keyswitchShownText[index] = juce::String(keyAt(word, slot));
+    keyswitchShownText[index] = juce::String(KeySwitchWord::noteAt(word, slot));
     keyswitchShownWord[index] = word;
     editor.setText(keyswitchShownText[index], false);
     refreshKeyswitchEditors(false);
@@ -872,7 +921,7 @@ void TavoPanel::followOwnKeyswitchChange(uint64_t before, uint64_t after)
     {
         const auto index = static_cast<size_t>(slot);
         if (keyswitchEditors[index].hasKeyboardFocus(true) && keyswitchShownWord[index] == before
-            && keyAt(before, slot) == keyAt(after, slot))
+            && KeySwitchWord::noteAt(before, slot) == KeySwitchWord::noteAt(after, slot))
             keyswitchShownWord[index] = after;
     }
 }

@@ -137,9 +137,15 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void addKnob(const char* id, const char* label, const char* unit, juce::Colour accent, const char* tooltip);
+    // One builder per page, as layoutPage lays them out; addControls first makes every page's
+    // controls children of the panel, in their paint and focus order.
     void buildControls();
-    void buildStringSlot(int slot);
-    void buildFxSections();
+    void addControls();
+    void buildBasicPage();
+    void buildStringPage();
+    void buildPerformancePage();
+    void buildKeyswitchEditor(int slot);
+    void buildFxPage();
     void buildNavigation();
     void layoutKnobCard(KnobIndex knobIndex, int x);
     KragKnob& knob(KnobIndex index) const;

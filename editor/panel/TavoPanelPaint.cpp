@@ -2,12 +2,14 @@
 #include "editor/panel/TavoPanel.h"
 
 #include "editor/look/PanelPalette.h"
-#include "editor/panel/ParameterIds.h"
 #include "editor/panel/StrandedWindowEvents.h"
 #include "editor/text/UiFonts.h"
+#include "engine/EngineSettings.h"
+#include "engine/ParameterTable.h"
 #include "engine/StringPhysics.h"
 #include "processor/FactoryPresets.h"
 #include "processor/InstrumentServices.h"
+#include "processor/KeySwitchWord.h"
 
 #include <cmath>
 
@@ -20,8 +22,10 @@ const auto left = juce::Justification::centredLeft;
 const auto centre = juce::Justification::centred;
 const auto right = juce::Justification::centredRight;
 
-const char* const techniqueNames[10] = { "Light mute", "Medium mute", "Heavy mute", "Legato / slide", "Slide in",
-                                         "Slide out",  "Muted slap",  "Force slap", "Force pop",      "Normal pick" };
+const char* const techniqueNames[techniqueKeysPerChannel] = { "Light mute",     "Medium mute", "Heavy mute",
+                                                              "Legato / slide", "Slide in",    "Slide out",
+                                                              "Muted slap",     "Force slap",  "Force pop",
+                                                              "Normal pick" };
 
 juce::String noteName(int note) { return juce::MidiMessage::getMidiNoteName(note, true, true, 4); }
 } // namespace
@@ -71,7 +75,7 @@ juce::String TavoPanel::peakText() const
 
 juce::String TavoPanel::voicesText() const
 {
-    const int limit = 1 << juce::jlimit(0, 7, static_cast<int>(parameter(TVG_PARAMETER_ID("polyphony"))));
+    const int limit = voicesForPolyphony(static_cast<int32_t>(parameter(TVG_PARAMETER_ID("polyphony"))));
     return juce::String(processor.published().activeVoiceCount.load()) + " / " + juce::String(limit);
 }
 
@@ -218,19 +222,20 @@ void TavoPanel::paintKeysPage(juce::Graphics& g)
     for (int i = 0; i < count; ++i)
         caption(g, juce::String(count - i) + " / " + noteName(openNotes[i]), 30.0f + static_cast<float>(i) * column,
                 373, column - 10.0f, 20, 12, panelMutedText, centre);
-    caption(g, "MIDI 8-17", 730, 477, 240, 20, 12, panelMutedText, right);
+    caption(g, "MIDI " + juce::String(firstTechniqueKeyNote) + "-" + juce::String(lastTechniqueKeyNote), 730, 477, 240,
+            20, 12, panelMutedText, right);
 
     const uint64_t word = processor.published().packedKeySwitches.load();
     const bool keyswitchMode = parameter(TVG_PARAMETER_ID("allocationMode")) == 1.0f;
     const auto faded = panelMutedText.withAlpha(juce::uint8(0x66));
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < techniqueKeysPerChannel; ++k)
     {
         const float x0 = 30.0f + static_cast<float>(k % 5) * 188.0f;
         const float y0 = 515.0f + 45.0f * static_cast<float>(k / 5);
         bool taken = false;
         for (int slot = 0; keyswitchMode && slot < count; ++slot)
-            taken = taken || static_cast<int>((word >> (6 * slot)) & 0x3f) == k + 8;
-        caption(g, juce::String(k + 8), x0, y0, 26, 30, 18, taken ? faded : panelAccent, left);
+            taken = taken || KeySwitchWord::noteAt(word, slot) == firstTechniqueKeyNote + k;
+        caption(g, juce::String(firstTechniqueKeyNote + k), x0, y0, 26, 30, 18, taken ? faded : panelAccent, left);
         caption(g, techniqueNames[k], x0 + 31.0f, y0, 151, 30, 12, taken ? faded : panelBrightText, left);
         g.setColour(panelOutline);
         g.fillRect(x0, y0 + 36.0f, 177.0f, 1.0f);

@@ -1,9 +1,9 @@
 #include "editor/widgets/ResponsePlot.h"
 
 #include "editor/look/PanelPalette.h"
-#include "editor/panel/ParameterIds.h"
 #include "editor/look/Style.h"
 #include "editor/text/ValueText.h"
+#include "engine/ParameterTable.h"
 #include "processor/InstrumentServices.h"
 #include "ui/language/Translations.h"
 

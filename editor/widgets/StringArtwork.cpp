@@ -1,7 +1,6 @@
 #include "editor/widgets/StringArtwork.h"
 
 #include "editor/look/PanelPalette.h"
-#include "editor/panel/ParameterIds.h"
 #include "engine/MathConstants.h"
 #include "engine/ParameterTable.h"
 #include "engine/PickupElectrics.h"

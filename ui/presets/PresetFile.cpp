@@ -2,6 +2,7 @@
 
 #include "processor/CabinetImpulseResponse.h"
 #include "processor/InstrumentServices.h"
+#include "processor/KeySwitchWord.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ParameterStateMigration.h"
 #include "processor/CabinetLoader.h"
@@ -25,8 +26,7 @@ const char* const invalidValuesMessage = "The preset contains invalid parameter 
 
 // A file version v restores as state version v + 4.
 constexpr int stateVersionOffset = 4;
-constexpr std::array<int, presetFileVersion> parametersOfFileVersion = { 23, 36, 64, 65, 88, 89, 90 };
-constexpr int keySwitchSlots = maxStringSlots;
+constexpr int keySwitchSlots = KeySwitchWord::slotCount;
 constexpr int keySwitchesOfVersion1 = 6;
 
 bool isJsonNumber(const juce::var& value) { return value.isInt() || value.isInt64() || value.isDouble(); }
@@ -35,9 +35,7 @@ bool isJsonNumber(const juce::var& value) { return value.isInt() || value.isInt6
 int parameterCountForStateVersion(int stateVersion)
 {
     const int fileVersion = stateVersion - stateVersionOffset;
-    return fileVersion >= 1 && fileVersion <= presetFileVersion
-               ? parametersOfFileVersion[static_cast<size_t>(fileVersion - 1)]
-               : 0;
+    return fileVersion >= 1 && fileVersion <= presetFileVersion ? parametersOfSavedPreset(stateVersion) : 0;
 }
 
 juce::String writePresetFile(InstrumentServices& processor, const juce::File& file)
@@ -72,7 +70,7 @@ juce::String writePresetFile(InstrumentServices& processor, const juce::File& fi
     std::array<int32_t, keySwitchSlots> baselineKeySwitches {};
     for (int slot = 0; slot < keySwitchSlots; ++slot)
     {
-        const int note = normalised.getProperty("keySwitch" + juce::String(slot));
+        const int note = normalised.getProperty(keySwitchProperty(slot));
         keySwitches.add(note);
         baselineKeySwitches[static_cast<size_t>(slot)] = note;
     }
@@ -148,7 +146,7 @@ juce::String readPresetFile(InstrumentServices& processor, const juce::File& fil
         state.appendChild(param, nullptr);
     }
     for (int slot = 0; slot < keySwitchCount; ++slot)
-        state.setProperty("keySwitch" + juce::String(slot), keySwitches->getReference(slot), nullptr);
+        state.setProperty(keySwitchProperty(slot), keySwitches->getReference(slot), nullptr);
     for (const auto* member : { "cabinetName", "cabinetData" })
         if (preset->hasProperty(member))
             state.setProperty(member, preset->getProperty(member), nullptr);
