@@ -2,6 +2,7 @@
 #include "editor/panel/TavoPanel.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
+#include "PanelProbe.h"
 #include "ReferenceImage.h"
 #include "X11Screen.h"
 
@@ -53,7 +54,7 @@ TEST(UncoveredWindow, PaintsWhatAnotherWindowUncoveredEveryTime)
     ScopedSettingsHome home;
     ProcessorHarness harness(48000.0, 128, false);
     std::unique_ptr<juce::AudioProcessorEditor> editor(harness.processor().createEditor());
-    dynamic_cast<TavoEditor&>(*editor).getPanel().tooltipWindow.setMillisecondsBeforeTipAppears(1 << 30);
+    PanelProbe::tooltipWindow(dynamic_cast<TavoEditor&>(*editor).getPanel()).setMillisecondsBeforeTipAppears(1 << 30);
     const auto desk = screen.bounds();
     const auto place = editor->getBounds().withPosition(40, 40);
     ASSERT_TRUE(desk.contains(place));
