@@ -111,4 +111,54 @@ BENCHMARK(BM_IdleEditorTick)
     ->ArgsProduct({ { 1, 2 }, { 0, 1, 2, 3, 4 } })
     ->ArgNames({ "scale", "page" })
     ->Unit(benchmark::kMicrosecond);
+
+// The same window while a producer plays: a string plucked every 2 s and let go after 1 s, its
+// audio rendered between the ticks (not counted), so that the meters, the voice count and the
+// voice dots move. core_share counts only the ticks and the paints they cause.
+void BM_PlayingEditorTick(benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 128;
+    constexpr double tickSeconds = 0.033;
+    constexpr int pluckTicks = 60; // 2 s of 33 ms ticks
+    IdleWindow window(static_cast<int>(state.range(0)));
+    window.processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    window.processor->prepareToPlay(sampleRate, blockSize);
+    const int page = static_cast<int>(state.range(1));
+    window.panel.showPage(static_cast<PanelPage>(std::min(page, 3)));
+    if (page == 4)
+        window.panel.showFxSection(static_cast<int>(FxSection::Output));
+    window.tick();
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    double renderedSeconds = 0.0;
+    int tickIndex = 0;
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        juce::MidiBuffer midi;
+        if (tickIndex % pluckTicks == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 40 + 5 * (tickIndex / pluckTicks % 4), juce::uint8(100)), 0);
+        else if (tickIndex % pluckTicks == pluckTicks / 2)
+            for (int note = 40; note <= 55; note += 5)
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        for (renderedSeconds -= tickSeconds; renderedSeconds < 0.0; renderedSeconds += blockSize / sampleRate)
+        {
+            window.processor->processBlock(buffer, midi);
+            midi.clear();
+        }
+        ++tickIndex;
+
+        const double start = threadSeconds();
+        window.tick();
+        cpu += threadSeconds() - start;
+    }
+    state.counters["core_share"] = cpu / static_cast<double>(state.iterations()) / tickSeconds;
+}
+// Six plucks' worth of ticks, so every run sees notes start, ring, stop and fall silent alike.
+BENCHMARK(BM_PlayingEditorTick)
+    ->ArgsProduct({ { 1, 2 }, { 0, 4 } })
+    ->ArgNames({ "scale", "page" })
+    ->Iterations(360)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

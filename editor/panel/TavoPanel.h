@@ -198,8 +198,12 @@ private:
     // Everything the panel's own drawing shows of the processor and of its own state, the meters
     // aside.
     juce::String paintedState(bool presetEdited) const;
-    // Whether that, the meters or any parameter changed since the last call.
+    // Whether that or any parameter changed since the last call.
     bool refreshPaintedState(bool presetEdited);
+    // Asks to redraw the meters' readouts whose text changed since the last call, when shown.
+    void refreshMeters();
+    // Asks to redraw the panel's rows that `area` (design units) spans, up to its right edge.
+    void repaintRows(juce::Rectangle<int> area);
 
     InstrumentServices& processor;
     KragLookAndFeel lookAndFeel;
@@ -247,7 +251,7 @@ private:
     bool lastStrumMode = false;
 
     // What the panel and its parameters showed at the last refresh tick; the output page's meters.
-    juce::String shownState;
+    juce::String shownState, shownPeak, shownVoices;
     uint32_t ticksRun = 0;
     static inline const juce::Rectangle<int> peakArea { 240, 417, 220, 24 };
     static inline const juce::Rectangle<int> voicesArea { 240, 511, 220, 24 };

@@ -100,13 +100,31 @@ juce::String TavoPanel::paintedState(bool presetEdited) const
 bool TavoPanel::refreshPaintedState(bool presetEdited)
 {
     auto state = paintedState(presetEdited);
-    state << '\n' << peakText() << '\n' << voicesText();
     for (auto* parameter : processor.parameters().processor.getParameters())
         state << ' ' << parameter->getValue();
     const bool changed = state != shownState;
     shownState = std::move(state);
     return changed;
 }
+
+void TavoPanel::refreshMeters()
+{
+    auto peak = peakText();
+    auto voices = voicesText();
+    const bool shown = !aboutOpen && page == PanelPage::FxAndCab && fxSection == static_cast<int>(FxSection::Output);
+    if (shown && peak != shownPeak)
+        repaintRows(peakArea);
+    if (shown && voices != shownVoices)
+        repaintRows(voicesArea);
+    shownPeak = std::move(peak);
+    shownVoices = std::move(voices);
+}
+
+// A path the renderer fills across the right edge of a clip is cut a fraction of a pixel short
+// there, so a region ending inside a shape would draw its last column unlike a whole paint; the
+// left, top and bottom edges cut exactly. A region reaching the panel's right edge ends where a
+// whole paint's clip ends too.
+void TavoPanel::repaintRows(juce::Rectangle<int> area) { repaint(area.withRight(getWidth())); }
 
 void TavoPanel::paint(juce::Graphics& g)
 {
@@ -309,14 +327,18 @@ void TavoPanel::timerCallback()
 
     artwork.endLostGesture();
 
-    // Only a tick in which something shown changed draws again: an idle editor repaints nothing.
-    // A region repainted alone is not always drawn exactly as a whole repaint draws it (where a
-    // translucent shape crosses the region's edge), so anything that moved repaints the panel.
-    const bool artworkMoved = artwork.refresh();
+    // Only a tick in which something shown changed draws again: an idle editor repaints nothing,
+    // and while notes sound only the meters' readouts and the voice dots' rows are redrawn.
+    juce::RectangleList<int> movedDots;
+    const bool artworkMoved = artwork.refresh(movedDots);
     responsePlot.updateCaption();
     const bool plotMoved = responsePlot.refresh();
     if (refreshPaintedState(edited) || artworkMoved || plotMoved)
         repaint();
+    else if (artwork.isVisible() && !aboutOpen)
+        for (const auto& dot : movedDots)
+            repaintRows(dot + artwork.getPosition());
+    refreshMeters();
     // An idle panel draws nothing of its own, so nothing else would wake an expose that JUCE's run
     // loop missed.
     deliverStrandedWindowEvents();

@@ -649,12 +649,26 @@ void StringArtwork::collectShownState(const Layout& layout, std::vector<float>& 
             state.push_back(static_cast<float>(fret.load()));
 }
 
-bool StringArtwork::refresh()
+bool StringArtwork::refresh(juce::RectangleList<int>& movedDots)
 {
     const auto layout = readLayout();
     collectShownState(layout, nextState);
     collectVoiceDots(layout, nextDots);
-    const bool changed = nextState != shownState || nextDots != shownDots;
+    const auto toComponent = juce::AffineTransform::scale(static_cast<float>(getWidth()) / designWidth,
+                                                          static_cast<float>(getHeight()) / designHeight);
+    // A dot found in only one of the two lists is drawn differently now; its halo is 16 units wide.
+    auto addChanged = [&](const std::vector<VoiceDot>& from, const std::vector<VoiceDot>& other) {
+        for (const auto& dot : from)
+            if (std::find(other.begin(), other.end(), dot) == other.end())
+                movedDots.add(juce::Rectangle<float>(16.0f, 16.0f)
+                                  .withCentre(dot.centre)
+                                  .transformedBy(toComponent)
+                                  .getSmallestIntegerContainer()
+                                  .expanded(1));
+    };
+    addChanged(shownDots, nextDots);
+    addChanged(nextDots, shownDots);
+    const bool changed = nextState != shownState;
     std::swap(shownState, nextState);
     std::swap(shownDots, nextDots);
     return changed;

@@ -72,9 +72,10 @@ public:
     // drawing hidden, or no button down on it any more) is ended.
     void endLostGesture();
     bool isGestureRunning() const { return gestureId != 0 || draggedParameter != nullptr; }
-    // The panel's timer calls this each tick: whether what the drawing shows of the processor
-    // (voice dots included) changed since the last call.
-    bool refresh();
+    // The panel's timer calls this each tick: whether what the drawing shows of the processor,
+    // the voice dots aside, changed since the last call. The areas of the dots that appeared, moved,
+    // changed colour or went are added to movedDots, in component coordinates.
+    bool refresh(juce::RectangleList<int>& movedDots);
 
     int getHoverString() const { return hoverString; }
     int getHoverPickup() const { return hoverPickup; }

@@ -179,10 +179,10 @@ TEST(PanelRefresh, HostChangesRepaintEveryPixelTheyMove)
 }
 
 // Notes sound and stop: the meters and the voice dots on the neck follow at the next tick, at
-// the design size and at twice it.
+// the design size, at one and a half times it and at twice it.
 TEST(PanelRefresh, MetersAndVoicesRepaintAsTheyMove)
 {
-    for (float scale : { 1.0f, 2.0f })
+    for (float scale : { 1.0f, 1.5f, 2.0f })
     {
         SCOPED_TRACE(scale);
         RefreshFixture fixture(scale);

@@ -3,6 +3,7 @@
 #include "PanelProbe.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
+#include "PanelProbe.h"
 #include "ReferenceImage.h"
 #include "X11Screen.h"
 
