@@ -1,6 +1,5 @@
 #include "editor/panel/TavoEditor.h"
 #include "editor/panel/TavoPanel.h"
-#include "PanelProbe.h"
 #include "harness/ProcessorHarness.h"
 #include "harness/ScopedSettingsHome.h"
 #include "PanelProbe.h"
