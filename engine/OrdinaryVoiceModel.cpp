@@ -392,4 +392,5 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
     ordinary.contactDamping = std::sqrt(ordinary.contactStiffness / weightNorm) * resistance;
 
     ordinary.tensionShift = ordinary.tensionTarget = tensionModulationAmount(voice);
+    holdTensionShift(ordinary);
 }

@@ -69,6 +69,15 @@ public:
     void setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const;
     // Pitch shift of the tension modulation from the voice's current partial energy.
     static double tensionModulationAmount(const StringVoice& voice);
+    // The tension turn is held over stretches of up to 16 samples at the mean of the shifts it
+    // would take sample by sample, so the partials end each stretch at the same phase; stretches
+    // are shorter while the shift moves fast (after a strike), where a held turn would be heard.
+    // Stretches are counted from the energy passes, so a render split anywhere turns alike.
+    // Chooses the stretch length and holds the first stretch: at each energy pass, and whenever
+    // the shift or its target is set.
+    static void holdTensionShift(OrdinaryVoiceState& ordinary);
+    // Holds the next stretch when one starts at this sample; returns the samples left of the hold.
+    static int32_t renewTensionHold(OrdinaryVoiceState& ordinary);
     // Tension-modulation coefficients of a voice on a string of the given tuning.
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
     // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for

@@ -64,13 +64,14 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
     const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
 
     const double pickLevel = nextPickLevel(ordinary);
+    renewTensionHold(ordinary);
 
     const bool energyPass = ordinary.energyCountdown < 1;
     ordinary.energyCountdown -= 1;
 
     ModalStepInput input;
     input.pickLevel = pickLevel;
-    input.tensionShift = ordinary.tensionShift;
+    input.tensionShift = ordinary.heldTensionShift;
     input.dampingGain = voice.dampingGain;
     input.couplingRamp = voice.couplingRamp;
     input.gainRamp = voice.gainRamp;
@@ -124,7 +125,6 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         return false;
 
     double pickLevel[maxModalRun];
-    double shift[maxModalRun];
     ModalRunSums sums;
     for (int32_t done = 0; done < count;)
     {
@@ -138,23 +138,21 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         }
         // A run ends on an energy pass: the new tension target steers the samples after it.
         const int32_t untilPass = std::max(ordinary.energyCountdown, 0) + 1;
-        const int32_t length = std::min({ count - done, maxModalRun, untilPass });
+        const int32_t held = renewTensionHold(ordinary);
+        const int32_t length = std::min({ count - done, maxModalRun, untilPass, held });
         const bool energyPass = length == untilPass;
         bool picking = false;
-        double tensionShift = ordinary.tensionShift;
         for (int32_t t = 0; t < length; ++t)
         {
             pickLevel[t] = nextPickLevel(ordinary);
             picking = picking || pickLevel[t] != 0.0;
-            shift[t] = tensionShift;
-            tensionShift += (ordinary.tensionTarget - tensionShift) * ordinary.tensionSmoothing;
         }
         ordinary.energyCountdown -= length;
 
         ModalRunInput input;
         input.length = length;
         input.pickLevel = picking ? pickLevel : nullptr;
-        input.tensionShift = shift;
+        input.tensionShift = ordinary.heldTensionShift;
         input.dampingGain = voice.dampingGain;
         input.couplingRamp = voice.couplingRamp;
         input.gainRamp = voice.gainRamp;
@@ -177,6 +175,58 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
     return true;
 }
 
+namespace
+{
+// A held turn is off by at most the rate of the partial times the shift's movement over the
+// stretch times a few samples: this keeps it far below hearing for the highest partials.
+constexpr double maxHeldShiftMove = 2e-6;
+
+// The tension shift after `samples` samples of smoothing, and the mean of the first `samples`.
+double shiftAfter(const OrdinaryVoiceState& ordinary, int32_t samples)
+{
+    double shift = ordinary.tensionShift;
+    for (int32_t t = 0; t < samples; ++t)
+        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
+    return shift;
+}
+
+double meanShift(const OrdinaryVoiceState& ordinary, int32_t samples)
+{
+    double shift = ordinary.tensionShift;
+    double sum = 0.0;
+    for (int32_t t = 0; t < samples; ++t)
+    {
+        sum += shift;
+        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
+    }
+    return sum / samples;
+}
+
+int32_t samplesUntilPass(const OrdinaryVoiceState& ordinary) { return std::max(ordinary.energyCountdown, 0) + 1; }
+} // namespace
+
+void OrdinaryVoiceModel::holdTensionShift(OrdinaryVoiceState& ordinary)
+{
+    const int32_t untilPass = samplesUntilPass(ordinary);
+    int32_t length = energyRefreshInterval;
+    while (length > 1
+           && !(std::abs(shiftAfter(ordinary, std::min(length, untilPass) - 1) - ordinary.tensionShift)
+                <= maxHeldShiftMove))
+        length /= 2;
+    ordinary.tensionHoldLength = length;
+    const int32_t rest = untilPass % length;
+    ordinary.heldTensionShift = meanShift(ordinary, rest == 0 ? length : rest);
+}
+
+int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
+{
+    const int32_t length = std::clamp(ordinary.tensionHoldLength, 1, energyRefreshInterval);
+    const int32_t rest = samplesUntilPass(ordinary) % length;
+    if (rest == 0)
+        ordinary.heldTensionShift = meanShift(ordinary, length);
+    return rest == 0 ? length : rest;
+}
+
 int32_t OrdinaryVoiceModel::endFadeSamples() const
 {
     return std::max(2, static_cast<int32_t>(endFadeSeconds * sampleRate));
@@ -194,6 +244,8 @@ void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double 
         ordinary.energyCountdown = energyRefreshInterval - 1;
     }
     ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
+    if (energyPass)
+        holdTensionShift(ordinary);
 
     double fade = 1.0;
     if (voice.fadeRemaining >= 1)

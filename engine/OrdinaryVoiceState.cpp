@@ -21,6 +21,8 @@ void OrdinaryVoiceState::resetToIdle()
     smoothRelease = false;
     tensionShift = 0.0;
     tensionTarget = 0.0;
+    heldTensionShift = 0.0;
+    tensionHoldLength = 1;
     tensionCoeff = 0.0;
     tensionSmoothing = 0.0;
     energyCountdown = 0;

@@ -38,6 +38,8 @@ struct OrdinaryVoiceState
     // Pitch rise with the string's energy.
     double tensionShift;
     double tensionTarget;
+    double heldTensionShift;   // the shift the partials turn by until the hold ends
+    int32_t tensionHoldLength; // samples a hold lasts (1..16, dividing the energy passes' spacing)
     double tensionCoeff;
     double tensionSmoothing;
     int32_t energyCountdown;
