@@ -12,6 +12,13 @@ namespace
 {
 constexpr int32_t energyRefreshInterval = 16; // samples between tension-energy sums
 
+// A partial this far below its voice's starting level (120 dB), both in its motion and in what the
+// pickups hear of it, has died away.
+constexpr double silentPartialLevel = 1e-6;
+// What the pickups hear of it stays 20 dB further down: dozens of partials die away together,
+// and a drive stage lifts a quiet tail.
+constexpr double silentPartialHeard = 1e-7;
+
 // Beside silentEnergy, the heard output must be this small for a voice to have died away.
 constexpr double silentOutput = 1e-11;
 
@@ -62,6 +69,9 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
 {
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
+    // A contact pushes every partial.
+    if (contactWindow)
+        wakePartials(ordinary);
 
     const double pickLevel = nextPickLevel(ordinary);
     renewTensionHold(ordinary);
@@ -80,7 +90,7 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
     input.energyPass = energyPass;
     input.unityGains = ordinary.unityPartialGains;
     input.bandFadeFrom = ordinary.bandFadeFrom;
-    const ModalStepSums sums = modalStep(ordinary.modes, ordinary.modeCount, input);
+    const ModalStepSums sums = modalStep(ordinary.modes, ordinary.liveModeCount, input);
 
     if (voice.couplingRamp > 0)
         --voice.couplingRamp;
@@ -159,7 +169,7 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         input.energyPass = energyPass;
         input.unityGains = ordinary.unityPartialGains;
         input.bandFadeFrom = ordinary.bandFadeFrom;
-        modalRun(ordinary.modes, ordinary.modeCount, input, sums);
+        modalRun(ordinary.modes, ordinary.liveModeCount, input, sums);
         voice.couplingRamp = std::max(0, voice.couplingRamp - length);
         voice.gainRamp = std::max(0, voice.gainRamp - length);
 
@@ -227,6 +237,51 @@ int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
     return rest == 0 ? length : rest;
 }
 
+double OrdinaryVoiceModel::heardWeight(const ModalBank& m, int32_t i)
+{
+    return std::abs(m.bridgeCoupling[i]) + std::abs(m.neckCoupling[i]);
+}
+
+void OrdinaryVoiceModel::wakePartials(OrdinaryVoiceState& ordinary)
+{
+    ModalBank& m = ordinary.modes;
+    const int32_t count = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = std::clamp(ordinary.liveModeCount, 0, count); i < count; ++i)
+    {
+        m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
+        m.neckCoupling[i] = m.neckCouplingTarget[i];
+        m.gain[i] = m.gainTarget[i];
+        m.twinGain[i] = m.twinGainTarget[i];
+    }
+    ordinary.liveModeCount = count;
+}
+
+// Partials only decay between the events that excite them, so one that has fallen this far below
+// the voice's starting level stays there: from the top of the bank down, such partials are set
+// to rest and no longer computed. Never while the pick holds the string, a contact may push it, or
+// a ramp moves the couplings and gains (which the kernels step only for computed partials).
+void OrdinaryVoiceModel::trimSilentPartials(StringVoice& voice)
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
+    if (contactWindow || ordinary.pickWidth > ordinary.pickPhase || voice.couplingRamp > 0 || voice.gainRamp > 0)
+        return;
+    const double floor = ordinary.startLevel * silentPartialLevel;
+    const double heardFloor = ordinary.startHeardLevel * silentPartialHeard;
+    ModalBank& m = ordinary.modes;
+    int32_t live = std::clamp(ordinary.liveModeCount, 0, std::clamp(ordinary.modeCount, 0, maxModesPerVoice));
+    while (live > 0)
+    {
+        const int32_t i = live - 1;
+        const double level = std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
+        if (!(level < floor) || !(heardWeight(m, i) * level < heardFloor))
+            break;
+        m.x[i] = m.y[i] = m.twinX[i] = m.twinY[i] = 0.0;
+        live = i;
+    }
+    ordinary.liveModeCount = live;
+}
+
 int32_t OrdinaryVoiceModel::endFadeSamples() const
 {
     return std::max(2, static_cast<int32_t>(endFadeSeconds * sampleRate));
@@ -245,7 +300,10 @@ void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double 
     }
     ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
     if (energyPass)
+    {
         holdTensionShift(ordinary);
+        trimSilentPartials(voice);
+    }
 
     double fade = 1.0;
     if (voice.fadeRemaining >= 1)

@@ -11,6 +11,9 @@ void OrdinaryVoiceState::resetToIdle()
 {
     modes.resetToIdle(modeCount);
     modeCount = 0;
+    liveModeCount = 0;
+    startLevel = 0.0;
+    startHeardLevel = 0.0;
     unityPartialGains = true;
     bandFadeFrom = maxModesPerVoice;
     twinRatio = idleTwinRatio;
