@@ -34,17 +34,18 @@ struct ModalStepSums
 };
 
 // A short run of samples of the same bank, for a voice with nothing per sample but its pick
-// release, tension modulation and ramps (no contact window): each lane group of partials keeps
-// its coefficients in registers over the whole run, and the bridge and neck sums of the run's
-// samples stay in L1. Every sample's arithmetic is the per-sample step's, so a run gives the same
-// bits as that many steps.
+// release and ramps (no contact window; the tension shift is held over the run): each lane group
+// of partials keeps its coefficients, with the tension turn folded in, in registers over the
+// whole run, and the bridge and neck sums of the run's samples stay in L1. Every sample's
+// arithmetic is the per-sample step's, so a run gives the same bits as that many steps with the
+// same shift.
 inline constexpr int32_t maxModalRun = 16;
 
 struct ModalRunInput
 {
     int32_t length = 0;                   // samples, 1..maxModalRun
     const double* pickLevel = nullptr;    // h of each sample, or nullptr when the pick is off the string
-    const double* tensionShift = nullptr; // tension shift of each sample
+    double tensionShift = 0.0;            // tension shift, held over the run
     double dampingGain = 1.0;
     int32_t couplingRamp = 0; // samples left of the pickup-coupling ramp at the first sample (0: none)
     int32_t gainRamp = 0;     // samples left of the partial-gain ramp at the first sample (0: none)

@@ -392,4 +392,11 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
     ordinary.contactDamping = std::sqrt(ordinary.contactStiffness / weightNorm) * resistance;
 
     ordinary.tensionShift = ordinary.tensionTarget = tensionModulationAmount(voice);
+    holdTensionShift(ordinary);
+    ordinary.liveModeCount = ordinary.modeCount;
+    ordinary.startLevel = voice.energy;
+    ordinary.startHeardLevel = 0.0;
+    for (int32_t i = 0; i < count; ++i)
+        ordinary.startHeardLevel +=
+            heardWeight(m, i) * (std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]));
 }

@@ -69,6 +69,18 @@ public:
     void setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const;
     // Pitch shift of the tension modulation from the voice's current partial energy.
     static double tensionModulationAmount(const StringVoice& voice);
+    // The tension turn is held over stretches of up to 16 samples at the mean of the shifts it
+    // would take sample by sample, so the partials end each stretch at the same phase; stretches
+    // are shorter while the shift moves fast (after a strike), where a held turn would be heard.
+    // Stretches are counted from the energy passes, so a render split anywhere turns alike.
+    // Chooses the stretch length and holds the first stretch: at each energy pass, and whenever
+    // the shift or its target is set.
+    static void holdTensionShift(OrdinaryVoiceState& ordinary);
+    // Holds the next stretch when one starts at this sample; returns the samples left of the hold.
+    static int32_t renewTensionHold(OrdinaryVoiceState& ordinary);
+    // Every partial computed again: the ones that had died away rejoin at rest, their couplings
+    // and gains where their ramps were heading. Before anything that may excite them.
+    static void wakePartials(OrdinaryVoiceState& ordinary);
     // Tension-modulation coefficients of a voice on a string of the given tuning.
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
     // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for
@@ -106,6 +118,9 @@ private:
     // Length of the fade that ends a voice that has died away.
     int32_t endFadeSamples() const;
     // After the bank's sample: onset, tension target and shift, fades, outputs and the end test.
+    static void trimSilentPartials(StringVoice& voice);
+    // How strongly the pickups hear partial i's motion.
+    static double heardWeight(const ModalBank& m, int32_t i);
     void finishSample(StringVoice& voice, double bridge, double neck, bool energyPass, double tensionEnergy) const;
 
     // The contacts inside the contact window; a strike asks `out` for a fret-contact burst.
@@ -124,6 +139,7 @@ OrdinaryVoiceModel::PartialCounts OrdinaryVoiceModel::retunePartials(StringVoice
 {
     const double detune = std::exp2(voice.detuneCents / 1200.0);
     ModalBank& m = voice.ordinary.modes;
+    wakePartials(voice.ordinary);
     const int32_t oldCount = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     int32_t newCount = 0;
     for (int32_t n = 1; n <= maxModesPerVoice; ++n)
@@ -148,6 +164,6 @@ OrdinaryVoiceModel::PartialCounts OrdinaryVoiceModel::retunePartials(StringVoice
         m.bridgeCouplingTarget[i] = 0.0;
         m.neckCouplingTarget[i] = 0.0;
     }
-    voice.ordinary.modeCount = std::max(oldCount, newCount);
+    voice.ordinary.modeCount = voice.ordinary.liveModeCount = std::max(oldCount, newCount);
     return { oldCount, newCount };
 }

@@ -12,6 +12,13 @@ namespace
 {
 constexpr int32_t energyRefreshInterval = 16; // samples between tension-energy sums
 
+// A partial this far below its voice's starting level (120 dB), both in its motion and in what the
+// pickups hear of it, has died away.
+constexpr double silentPartialLevel = 1e-6;
+// What the pickups hear of it stays 20 dB further down: dozens of partials die away together,
+// and a drive stage lifts a quiet tail.
+constexpr double silentPartialHeard = 1e-7;
+
 // Beside silentEnergy, the heard output must be this small for a voice to have died away.
 constexpr double silentOutput = 1e-11;
 
@@ -62,15 +69,19 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
 {
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
+    // A contact pushes every partial.
+    if (contactWindow)
+        wakePartials(ordinary);
 
     const double pickLevel = nextPickLevel(ordinary);
+    renewTensionHold(ordinary);
 
     const bool energyPass = ordinary.energyCountdown < 1;
     ordinary.energyCountdown -= 1;
 
     ModalStepInput input;
     input.pickLevel = pickLevel;
-    input.tensionShift = ordinary.tensionShift;
+    input.tensionShift = ordinary.heldTensionShift;
     input.dampingGain = voice.dampingGain;
     input.couplingRamp = voice.couplingRamp;
     input.gainRamp = voice.gainRamp;
@@ -79,7 +90,7 @@ OrdinaryVoiceSample OrdinaryVoiceModel::renderSample(StringVoice& voice) const
     input.energyPass = energyPass;
     input.unityGains = ordinary.unityPartialGains;
     input.bandFadeFrom = ordinary.bandFadeFrom;
-    const ModalStepSums sums = modalStep(ordinary.modes, ordinary.modeCount, input);
+    const ModalStepSums sums = modalStep(ordinary.modes, ordinary.liveModeCount, input);
 
     if (voice.couplingRamp > 0)
         --voice.couplingRamp;
@@ -124,7 +135,6 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         return false;
 
     double pickLevel[maxModalRun];
-    double shift[maxModalRun];
     ModalRunSums sums;
     for (int32_t done = 0; done < count;)
     {
@@ -138,30 +148,28 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         }
         // A run ends on an energy pass: the new tension target steers the samples after it.
         const int32_t untilPass = std::max(ordinary.energyCountdown, 0) + 1;
-        const int32_t length = std::min({ count - done, maxModalRun, untilPass });
+        const int32_t held = renewTensionHold(ordinary);
+        const int32_t length = std::min({ count - done, maxModalRun, untilPass, held });
         const bool energyPass = length == untilPass;
         bool picking = false;
-        double tensionShift = ordinary.tensionShift;
         for (int32_t t = 0; t < length; ++t)
         {
             pickLevel[t] = nextPickLevel(ordinary);
             picking = picking || pickLevel[t] != 0.0;
-            shift[t] = tensionShift;
-            tensionShift += (ordinary.tensionTarget - tensionShift) * ordinary.tensionSmoothing;
         }
         ordinary.energyCountdown -= length;
 
         ModalRunInput input;
         input.length = length;
         input.pickLevel = picking ? pickLevel : nullptr;
-        input.tensionShift = shift;
+        input.tensionShift = ordinary.heldTensionShift;
         input.dampingGain = voice.dampingGain;
         input.couplingRamp = voice.couplingRamp;
         input.gainRamp = voice.gainRamp;
         input.energyPass = energyPass;
         input.unityGains = ordinary.unityPartialGains;
         input.bandFadeFrom = ordinary.bandFadeFrom;
-        modalRun(ordinary.modes, ordinary.modeCount, input, sums);
+        modalRun(ordinary.modes, ordinary.liveModeCount, input, sums);
         voice.couplingRamp = std::max(0, voice.couplingRamp - length);
         voice.gainRamp = std::max(0, voice.gainRamp - length);
 
@@ -175,6 +183,103 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         done += length;
     }
     return true;
+}
+
+namespace
+{
+// A held turn is off by at most the rate of the partial times the shift's movement over the
+// stretch times a few samples: this keeps it far below hearing for the highest partials.
+constexpr double maxHeldShiftMove = 2e-6;
+
+// The tension shift after `samples` samples of smoothing, and the mean of the first `samples`.
+double shiftAfter(const OrdinaryVoiceState& ordinary, int32_t samples)
+{
+    double shift = ordinary.tensionShift;
+    for (int32_t t = 0; t < samples; ++t)
+        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
+    return shift;
+}
+
+double meanShift(const OrdinaryVoiceState& ordinary, int32_t samples)
+{
+    double shift = ordinary.tensionShift;
+    double sum = 0.0;
+    for (int32_t t = 0; t < samples; ++t)
+    {
+        sum += shift;
+        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
+    }
+    return sum / samples;
+}
+
+int32_t samplesUntilPass(const OrdinaryVoiceState& ordinary) { return std::max(ordinary.energyCountdown, 0) + 1; }
+} // namespace
+
+void OrdinaryVoiceModel::holdTensionShift(OrdinaryVoiceState& ordinary)
+{
+    const int32_t untilPass = samplesUntilPass(ordinary);
+    int32_t length = energyRefreshInterval;
+    while (length > 1
+           && !(std::abs(shiftAfter(ordinary, std::min(length, untilPass) - 1) - ordinary.tensionShift)
+                <= maxHeldShiftMove))
+        length /= 2;
+    ordinary.tensionHoldLength = length;
+    const int32_t rest = untilPass % length;
+    ordinary.heldTensionShift = meanShift(ordinary, rest == 0 ? length : rest);
+}
+
+int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
+{
+    const int32_t length = std::clamp(ordinary.tensionHoldLength, 1, energyRefreshInterval);
+    const int32_t rest = samplesUntilPass(ordinary) % length;
+    if (rest == 0)
+        ordinary.heldTensionShift = meanShift(ordinary, length);
+    return rest == 0 ? length : rest;
+}
+
+double OrdinaryVoiceModel::heardWeight(const ModalBank& m, int32_t i)
+{
+    return std::abs(m.bridgeCoupling[i]) + std::abs(m.neckCoupling[i]);
+}
+
+void OrdinaryVoiceModel::wakePartials(OrdinaryVoiceState& ordinary)
+{
+    ModalBank& m = ordinary.modes;
+    const int32_t count = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    for (int32_t i = std::clamp(ordinary.liveModeCount, 0, count); i < count; ++i)
+    {
+        m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];
+        m.neckCoupling[i] = m.neckCouplingTarget[i];
+        m.gain[i] = m.gainTarget[i];
+        m.twinGain[i] = m.twinGainTarget[i];
+    }
+    ordinary.liveModeCount = count;
+}
+
+// Partials only decay between the events that excite them, so one that has fallen this far below
+// the voice's starting level stays there: from the top of the bank down, such partials are set
+// to rest and no longer computed. Never while the pick holds the string, a contact may push it, or
+// a ramp moves the couplings and gains (which the kernels step only for computed partials).
+void OrdinaryVoiceModel::trimSilentPartials(StringVoice& voice)
+{
+    OrdinaryVoiceState& ordinary = voice.ordinary;
+    const bool contactWindow = (ordinary.contactSamples > 0 || ordinary.contactEngaged) && !voice.releasing;
+    if (contactWindow || ordinary.pickWidth > ordinary.pickPhase || voice.couplingRamp > 0 || voice.gainRamp > 0)
+        return;
+    const double floor = ordinary.startLevel * silentPartialLevel;
+    const double heardFloor = ordinary.startHeardLevel * silentPartialHeard;
+    ModalBank& m = ordinary.modes;
+    int32_t live = std::clamp(ordinary.liveModeCount, 0, std::clamp(ordinary.modeCount, 0, maxModesPerVoice));
+    while (live > 0)
+    {
+        const int32_t i = live - 1;
+        const double level = std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
+        if (!(level < floor) || !(heardWeight(m, i) * level < heardFloor))
+            break;
+        m.x[i] = m.y[i] = m.twinX[i] = m.twinY[i] = 0.0;
+        live = i;
+    }
+    ordinary.liveModeCount = live;
 }
 
 int32_t OrdinaryVoiceModel::endFadeSamples() const
@@ -194,6 +299,11 @@ void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double 
         ordinary.energyCountdown = energyRefreshInterval - 1;
     }
     ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
+    if (energyPass)
+    {
+        holdTensionShift(ordinary);
+        trimSilentPartials(voice);
+    }
 
     double fade = 1.0;
     if (voice.fadeRemaining >= 1)

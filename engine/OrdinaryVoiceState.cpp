@@ -11,6 +11,9 @@ void OrdinaryVoiceState::resetToIdle()
 {
     modes.resetToIdle(modeCount);
     modeCount = 0;
+    liveModeCount = 0;
+    startLevel = 0.0;
+    startHeardLevel = 0.0;
     unityPartialGains = true;
     bandFadeFrom = maxModesPerVoice;
     twinRatio = idleTwinRatio;
@@ -21,6 +24,8 @@ void OrdinaryVoiceState::resetToIdle()
     smoothRelease = false;
     tensionShift = 0.0;
     tensionTarget = 0.0;
+    heldTensionShift = 0.0;
+    tensionHoldLength = 1;
     tensionCoeff = 0.0;
     tensionSmoothing = 0.0;
     energyCountdown = 0;

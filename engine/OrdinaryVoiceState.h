@@ -10,7 +10,7 @@
 struct OrdinaryVoiceState
 {
     OrdinaryVoiceState()
-        : modeCount(0)
+        : modeCount(0), liveModeCount(0), startLevel(0.0), startHeardLevel(0.0)
     {
         resetToIdle();
     }
@@ -21,6 +21,11 @@ struct OrdinaryVoiceState
 
     ModalBank modes;
     int32_t modeCount;
+    // Partials the kernels compute: those above have died away and rest at 0 until a pitch move
+    // or a contact wakes them (see OrdinaryVoiceModel::trimSilentPartials).
+    int32_t liveModeCount;
+    double startLevel;      // the voice's energy when it started: what "died away" is measured against
+    double startHeardLevel; // the same weighted by what the pickups hear of each partial
     // Kept by whoever writes the partials: every partial's gain, twin gain and mute damping is
     // exactly 1 (cleared for good by a release or a mute technique), and the partials below
     // bandFadeFrom have a band fade of exactly 1.
@@ -38,6 +43,8 @@ struct OrdinaryVoiceState
     // Pitch rise with the string's energy.
     double tensionShift;
     double tensionTarget;
+    double heldTensionShift;   // the shift the partials turn by until the hold ends
+    int32_t tensionHoldLength; // samples a hold lasts (1..16, dividing the energy passes' spacing)
     double tensionCoeff;
     double tensionSmoothing;
     int32_t energyCountdown;

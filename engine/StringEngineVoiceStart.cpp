@@ -316,6 +316,7 @@ StringVoice* StringEngine::restrike(int32_t slot, int32_t channelIndex, int32_t 
         fresh->onsetGain = old.onsetGain;
         fresh->ordinary.tensionShift = old.ordinary.tensionShift;
         fresh->ordinary.tensionTarget = OrdinaryVoiceModel::tensionModulationAmount(*fresh);
+        OrdinaryVoiceModel::holdTensionShift(fresh->ordinary);
     }
 
     fresh->outputFollower = old.outputFollower;

@@ -249,20 +249,18 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
             for (int32_t length = 1; sample < 600; length = length % maxModalRun + 1)
             {
                 double pickLevel[maxModalRun];
-                double shift[maxModalRun];
                 bool picking = false;
                 for (int32_t t = 0; t < length; ++t)
                 {
                     const ModalStepInput in = inputAt(sample + t, hints, bandFadeFrom);
                     pickLevel[t] = in.pickLevel;
-                    shift[t] = in.tensionShift;
                     picking = picking || in.pickLevel != 0.0;
                 }
+                const ModalStepInput first = inputAt(sample, hints, bandFadeFrom);
                 ModalRunInput input;
                 input.length = length;
                 input.pickLevel = picking ? pickLevel : nullptr;
-                input.tensionShift = shift;
-                const ModalStepInput first = inputAt(sample, hints, bandFadeFrom);
+                input.tensionShift = first.tensionShift;
                 input.dampingGain = 0.9995;
                 input.couplingRamp = first.couplingRamp;
                 input.gainRamp = first.gainRamp;
@@ -277,7 +275,7 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
                 {
                     ModalStepInput in;
                     in.pickLevel = pickLevel[t];
-                    in.tensionShift = shift[t];
+                    in.tensionShift = input.tensionShift;
                     in.dampingGain = input.dampingGain;
                     in.couplingRamp = std::max(0, input.couplingRamp - t);
                     in.gainRamp = std::max(0, input.gainRamp - t);

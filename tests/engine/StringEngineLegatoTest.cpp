@@ -372,3 +372,44 @@ TEST_F(Legato, ReleasedSlideOutEndsAfterItsFade)
     EXPECT_FALSE(voice->active);
     EXPECT_EQ(EngineProbe::activeCount(*engine), 0);
 }
+
+// Partials that have died away are set to rest and no longer computed; a hammer-on or a fret step
+// may excite any partial, so each brings them all back (the hammer-on's impulse sets them ringing).
+TEST_F(Legato, MovesBringBackPartialsThatHadDiedAway)
+{
+    for (const bool fretStep : { false, true })
+    {
+        SCOPED_TRACE(fretStep ? "fret step" : "hammer-on");
+        engine->resetVoices();
+        // A fretboard drag moves the voice its gesture started.
+        StringVoice* voice = fretStep ? engine->startVoice(0, 2, SourceKey::forGesture(1), TechniqueCode::NormalPick,
+                                                           52.0, 0.8f)
+                                      : press(52, 2);
+        std::vector<float> left(512);
+        std::vector<float> right(512);
+        for (int32_t block = 0; block < 3 * static_cast<int32_t>(rate) / 512; ++block)
+            engine->render(left.data(), right.data(), 512);
+        ASSERT_TRUE(voice->active);
+        const OrdinaryVoiceState& ordinary = voice->ordinary;
+        const int32_t live = ordinary.liveModeCount;
+        ASSERT_GT(live, 0);
+        ASSERT_LT(live, ordinary.modeCount) << "the highest partials die away within seconds";
+        for (int32_t i = live; i < ordinary.modeCount; ++i)
+            ASSERT_EQ(std::abs(ordinary.modes.x[i]) + std::abs(ordinary.modes.y[i]), 0.0) << "partial " << i;
+
+        if (fretStep)
+        {
+            EngineProbe::dragFretted(*engine, *voice, 3.0);
+            advance(*voice, 480);
+            ASSERT_EQ(voice->fret, 3);
+        }
+        else
+            legatoPress(*voice, 55, false);
+        EXPECT_EQ(ordinary.liveModeCount, ordinary.modeCount);
+        int32_t excited = 0;
+        for (int32_t i = live; i < ordinary.modeCount; ++i)
+            excited += ordinary.modes.y[i] != 0.0 ? 1 : 0;
+        if (!fretStep)
+            EXPECT_GT(excited, 0);
+    }
+}
