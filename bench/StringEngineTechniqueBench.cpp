@@ -106,7 +106,7 @@ void legatoPassage(benchmark::State& state, bool legato)
     {
         lastNote[s] = openStringNote(EngineProbe::settings(*engine), s) + 5;
         StringVoice* voice = engine->startVoice(0, s, 0, TechniqueCode::NormalPick, lastNote[s], 0.8f);
-        heldSlot[s] = static_cast<int32_t>(voice - EngineProbe::voices(*engine).data());
+        heldSlot[s] = EngineProbe::voices(*engine).slotOf(voice);
     }
 
     std::vector<float> left(bendInterval);
@@ -130,9 +130,8 @@ void legatoPassage(benchmark::State& state, bool legato)
                 if (legato && held.active && held.held)
                     engine->legatoTransition(held, note, false, 0.8f);
                 else
-                    heldSlot[s] =
-                        static_cast<int32_t>(engine->startVoice(0, s, 0, TechniqueCode::NormalPick, note, 0.8f)
-                                             - EngineProbe::voices(*engine).data());
+                    heldSlot[s] = EngineProbe::voices(*engine).slotOf(
+                        engine->startVoice(0, s, 0, TechniqueCode::NormalPick, note, 0.8f));
             }
             const auto bend = static_cast<float>(0.3 * std::sin(static_cast<double>(position) * 0.0008));
             engine->setPitchBend(1, bend);

@@ -280,26 +280,27 @@ void StringEngine::stealVoice(int32_t slot)
         overflow = evicted;
     }
 
-    StringVoice& copy = voicePool.voice(overflow);
-    copy = victim;
-    copy.held = false;
-    copy.releasing = true;
-    copy.ordinary.contactSamples = 0;
-    copy.ordinary.contactEngaged = false;
-    copy.glideRemaining = 0;
-    if (copy.slapModel)
-        copy.slap.clearContactState();
+    // The victim's record moves to the overflow slot; the slot it leaves gets the idle one.
+    voicePool.swapRecords(slot, overflow);
+    StringVoice& fading = voicePool.voice(overflow);
+    fading.held = false;
+    fading.releasing = true;
+    fading.ordinary.contactSamples = 0;
+    fading.ordinary.contactEngaged = false;
+    fading.glideRemaining = 0;
+    if (fading.slapModel)
+        fading.slap.clearContactState();
 
     double fadeProgress = 1.0;
-    if (copy.fadeRemaining > 0)
+    if (fading.fadeRemaining > 0)
     {
-        const double span = copy.fadeLength < 3 ? 1.0 : static_cast<double>(copy.fadeLength - 1);
-        fadeProgress = smoothFade(std::min(1.0, copy.fadeRemaining / span));
+        const double span = fading.fadeLength < 3 ? 1.0 : static_cast<double>(fading.fadeLength - 1);
+        fadeProgress = smoothFade(std::min(1.0, fading.fadeRemaining / span));
     }
-    copy.gain *= fadeProgress;
-    copy.fadeLength = copy.fadeRemaining = samplesFor(stealFadeSeconds, sampleRate, 2);
+    fading.gain *= fadeProgress;
+    fading.fadeLength = fading.fadeRemaining = samplesFor(stealFadeSeconds, sampleRate, 2);
 
-    copy.active = false; // the copy carried the victim's flag; insertion sets it again
+    fading.active = false; // the flag came with the record; insertion sets it again
     insertActiveVoice(overflow);
     removeActiveVoice(slot);
 }

@@ -84,3 +84,11 @@ int32_t VoicePool::overflowSlotNearestEnd() const
             nearest = s;
     return nearest;
 }
+
+int32_t VoicePool::slotOf(const StringVoice* v) const
+{
+    for (int32_t s = 0; s < voiceSlotCount; ++s)
+        if (&voice(s) == v)
+            return s;
+    return -1;
+}

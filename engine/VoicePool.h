@@ -3,6 +3,7 @@
 #include "engine/StringVoice.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 inline constexpr int32_t voiceSlotCount = 256;
@@ -11,21 +12,53 @@ inline constexpr int32_t noteSlotCount = 128; // slots 0..127 take new notes, th
 // The fixed pool of string voices: 256 slots, of which 0..127 take new notes and the rest hold
 // stolen voices while they fade, the list of active slots in slot order (the render order), and
 // the serial that numbers voice starts. Allocated once in the constructor.
+// A slot names a record in the storage rather than holding it, so that a voice moves to another
+// slot by trading records: a voice record is far too large to copy on a steal.
 class VoicePool
 {
 public:
     VoicePool()
         : voices(static_cast<size_t>(voiceSlotCount))
     {
+        for (int32_t s = 0; s < voiceSlotCount; ++s)
+            record[s] = s;
     }
 
-    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(slot)]; }
-    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(slot)]; }
+    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(record[slot])]; }
+    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(record[slot])]; }
+    // The two slots trade records; neither is copied.
+    void swapRecords(int32_t a, int32_t b) { std::swap(record[a], record[b]); }
+    // The slot whose record this is, or -1 for a voice outside the pool.
+    int32_t slotOf(const StringVoice* v) const;
+
     // Every slot, active or not, in slot order.
-    std::vector<StringVoice>::iterator begin() { return voices.begin(); }
-    std::vector<StringVoice>::iterator end() { return voices.end(); }
-    std::vector<StringVoice>::const_iterator begin() const { return voices.begin(); }
-    std::vector<StringVoice>::const_iterator end() const { return voices.end(); }
+    template <typename Pool, typename Voice>
+    class SlotIterator
+    {
+    public:
+        SlotIterator(Pool& owner, int32_t at)
+            : pool(&owner)
+            , slot(at)
+        {
+        }
+        Voice& operator*() const { return pool->voice(slot); }
+        SlotIterator& operator++()
+        {
+            ++slot;
+            return *this;
+        }
+        bool operator!=(const SlotIterator& other) const { return slot != other.slot; }
+
+    private:
+        Pool* pool;
+        int32_t slot;
+    };
+    using iterator = SlotIterator<VoicePool, StringVoice>;
+    using const_iterator = SlotIterator<const VoicePool, const StringVoice>;
+    iterator begin() { return { *this, 0 }; }
+    iterator end() { return { *this, voiceSlotCount }; }
+    const_iterator begin() const { return { *this, 0 }; }
+    const_iterator end() const { return { *this, voiceSlotCount }; }
 
     int32_t activeCount() const { return count; }
     // The slot at position index (0..activeCount()-1) of the active list.
@@ -73,6 +106,7 @@ private:
     friend struct EngineProbe;
 
     std::vector<StringVoice> voices;
+    int32_t record[voiceSlotCount] = {};
     int32_t slots[voiceSlotCount] = {};
     int32_t count = 0;
     int32_t countBelow128 = 0;

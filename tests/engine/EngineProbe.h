@@ -33,7 +33,6 @@ struct EngineProbe
     TVG_ENGINE_PROBE_FIELD(circuitTails)
     TVG_ENGINE_PROBE_FIELD(tailsActive)
     TVG_ENGINE_PROBE_FIELD(lastFret)
-    TVG_ENGINE_POOL_FIELD(voices, voices)
     TVG_ENGINE_POOL_FIELD(activeSlots, slots)
     TVG_ENGINE_POOL_FIELD(activeCount, count)
     TVG_ENGINE_POOL_FIELD(activeBelow128, countBelow128)
@@ -52,6 +51,17 @@ struct EngineProbe
     TVG_ENGINE_NOTES_FIELD(noteCounter, pressCounter)
     TVG_ENGINE_POOL_FIELD(voiceCounter, serialCounter)
     TVG_ENGINE_PROBE_FIELD(sampleClock)
+
+    // The voice in each slot, indexed by slot as the engine sees it.
+    template <typename Pool>
+    struct SlotView
+    {
+        Pool& pool;
+        auto& operator[](size_t slot) const { return pool.voice(static_cast<int32_t>(slot)); }
+        int32_t slotOf(const StringVoice* voice) const { return pool.slotOf(voice); }
+    };
+    static SlotView<VoicePool> voices(StringEngine& engine) { return { engine.voicePool }; }
+    static SlotView<const VoicePool> voices(const StringEngine& engine) { return { engine.voicePool }; }
 
     // The engine's inner steps, which no caller sees, called one at a time.
 #define TVG_ENGINE_PROBE_STEP(name)                                  \

@@ -110,6 +110,8 @@ TEST_F(StringEnginePool, StolenSoundingVoiceFadesOutInTheFirstOverflowSlot)
     EXPECT_EQ(engine->activeVoicesBelow128(), 0) << "slot 0 is free for the new note";
     ASSERT_TRUE(slotActive(*engine, 128));
     const StringVoice& fading = EngineProbe::voices(*engine)[128];
+    EXPECT_EQ(&fading, &victim) << "the voice moves with its record; nothing is copied";
+    EXPECT_NE(&EngineProbe::voices(*engine)[0], &victim);
     EXPECT_EQ(fading.note, 55);
     EXPECT_EQ(fading.string, 3);
     EXPECT_FALSE(fading.held);
