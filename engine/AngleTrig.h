@@ -108,3 +108,32 @@ inline void harmonicSines(double a, int32_t count, double* out)
         c = nextC;
     }
 }
+
+// harmonicSines of several angles, the turns run side by side: each angle's turn is the same
+// arithmetic as harmonicSines, but the chains of dependent multiplies overlap instead of each
+// waiting for the one before.
+template <int32_t Angles>
+inline void harmonicSinesSideBySide(const double (&a)[Angles], int32_t count, double* const (&out)[Angles])
+{
+    double stepCos[Angles];
+    double stepSin[Angles];
+    double c[Angles];
+    double s[Angles];
+    for (int32_t k = 0; k < Angles; ++k)
+    {
+        stepCos[k] = std::cos(a[k]);
+        stepSin[k] = std::sin(a[k]);
+        c[k] = stepCos[k];
+        s[k] = stepSin[k];
+    }
+    for (int32_t n = 0; n < count; ++n)
+    {
+        for (int32_t k = 0; k < Angles; ++k)
+        {
+            out[k][n] = s[k];
+            const double nextC = c[k] * stepCos[k] - s[k] * stepSin[k];
+            s[k] = s[k] * stepCos[k] + c[k] * stepSin[k];
+            c[k] = nextC;
+        }
+    }
+}

@@ -114,8 +114,12 @@ void OrdinaryVoiceModel::setModeRotations(StringVoice& voice, int32_t count, dou
         theta[i] = rotationAngle(bent, limitHz, sr);
         twinTheta[i] = twinRotationAngle(bent, twinRatio, limitHz, sr);
     }
-    // The fade's angle lies in [0, pi] wherever its cosine is used.
-    for (int32_t i = 0; i < end; ++i)
+    // The fade's angle lies in [0, pi] wherever its cosine is used; below the first partial that
+    // reaches the fade it is not used at all.
+    int32_t fadeStart = 0;
+    while (fadeStart < end && relative[fadeStart] < bandFadeStart)
+        raised[fadeStart++] = 1.0;
+    for (int32_t i = fadeStart; i < end; ++i)
     {
         double fadeSin = 0.0;
         double fadeCos = 0.0;

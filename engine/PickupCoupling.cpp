@@ -75,15 +75,30 @@ PickupGeometry pickupGeometry(const EngineSettings& settings, int32_t string, in
     return g;
 }
 
+// The coil count is a template argument, so a loop over partials has no inner loop and vectorises.
+template <int32_t Coils>
 double couplingFromShapes(const PickupGeometry& g, double theta, double sineOfTheta, const double* coilSines,
                           double modeFrequencyHz, double fundamentalHz)
 {
     const double window = apertureWindow(theta, sineOfTheta);
     const double harmonicGain = couplingScale * modeFrequencyHz / fundamentalHz;
     double shape = 0.0;
-    for (int32_t c = 0; c < g.coils; ++c)
+    for (int32_t c = 0; c < Coils; ++c)
         shape += coilSines[c] * window;
     return shape * g.scale * harmonicGain;
+}
+
+template <int32_t Coils>
+void couplingsFromShapes(const PickupGeometry& g, int32_t count, const double* windowSines,
+                         const double (&coilSines)[2][maxPartials], const double* modeFrequencyHz, double fundamentalHz,
+                         double* couplings)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const double sines[2] = { coilSines[0][i], coilSines[1][i] };
+        couplings[i] = couplingFromShapes<Coils>(g, g.windowStep * (i + 1), windowSines[i], sines, modeFrequencyHz[i],
+                                                 fundamentalHz);
+    }
 }
 } // namespace
 
@@ -98,7 +113,9 @@ double pickupModeCoupling(const EngineSettings& settings, int32_t string, int32_
     double coilSines[2] = { 0.0, 0.0 };
     for (int32_t c = 0; c < g.coils; ++c)
         coilSines[c] = coilOnString(g.coilMetres[c], L) ? std::sin(n * pi * g.coilMetres[c] / L) : 0.0;
-    return couplingFromShapes(g, theta, std::sin(theta), coilSines, modeFrequencyHz, fundamentalHz);
+    const double sineOfTheta = std::sin(theta);
+    return g.coils == 2 ? couplingFromShapes<2>(g, theta, sineOfTheta, coilSines, modeFrequencyHz, fundamentalHz)
+                        : couplingFromShapes<1>(g, theta, sineOfTheta, coilSines, modeFrequencyHz, fundamentalHz);
 }
 
 void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
@@ -113,17 +130,25 @@ void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t
         return;
     }
     const double L = lengthMetres;
-    double windowSines[maxPartials];
-    double coilSines[2][maxPartials] = {};
     const int32_t n = std::min(count, maxPartials);
-    harmonicSines(g.windowStep, n, windowSines);
+    // The window's and both coils' turns at once; a coil that is absent or off the string turns
+    // a dummy angle and reads zeros instead.
+    double windowSines[maxPartials];
+    double coilSines[2][maxPartials];
+    bool coilHeard[2] = { false, false };
+    double angles[3] = { g.windowStep, 0.0, 0.0 };
     for (int32_t c = 0; c < g.coils; ++c)
-        if (coilOnString(g.coilMetres[c], L))
-            harmonicSines(pi * g.coilMetres[c] / L, n, coilSines[c]);
-    for (int32_t i = 0; i < n; ++i)
     {
-        const double sines[2] = { coilSines[0][i], coilSines[1][i] };
-        couplings[i] =
-            couplingFromShapes(g, g.windowStep * (i + 1), windowSines[i], sines, modeFrequencyHz[i], fundamentalHz);
+        coilHeard[c] = coilOnString(g.coilMetres[c], L);
+        if (coilHeard[c])
+            angles[1 + c] = pi * g.coilMetres[c] / L;
     }
+    harmonicSinesSideBySide(angles, n, { windowSines, coilSines[0], coilSines[1] });
+    for (int32_t c = 0; c < 2; ++c)
+        if (!coilHeard[c])
+            std::fill(coilSines[c], coilSines[c] + n, 0.0);
+    if (g.coils == 2)
+        couplingsFromShapes<2>(g, n, windowSines, coilSines, modeFrequencyHz, fundamentalHz, couplings);
+    else
+        couplingsFromShapes<1>(g, n, windowSines, coilSines, modeFrequencyHz, fundamentalHz, couplings);
 }

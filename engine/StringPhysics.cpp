@@ -314,7 +314,8 @@ double bassDecayShape(double nn)
 // The bright character's losses of partial n short of their exponentials: the main and twin
 // oscillators' radius is exp of mainExponent and twinExponent. `shape` is bassDecayShape(n) for
 // the bass and 1 otherwise, u the partial's jitter draw. The character's choices are template
-// arguments, so a loop over partials has no branch and vectorises.
+// arguments, and it is always inlined, so a loop over partials has no branch or call and
+// vectorises.
 struct BrightLoss
 {
     double tensionSensitivity;
@@ -323,8 +324,8 @@ struct BrightLoss
 };
 
 template <bool Bass, bool Fretless, bool ShortString>
-inline BrightLoss brightLoss(const ModeLossSettings& settings, const ModeLossTerms& t, double nn, double shape,
-                             double modeFrequencyHz, double u)
+inline __attribute__((always_inline)) BrightLoss brightLoss(const ModeLossSettings& settings, const ModeLossTerms& t,
+                                                            double nn, double shape, double modeFrequencyHz, double u)
 {
     const double sampleRate = t.sampleRate;
     const double stretch = t.inharmonicity * nn * nn;

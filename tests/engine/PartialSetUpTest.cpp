@@ -59,6 +59,19 @@ TEST(AngleTrig, HarmonicSinesFollowTheLibraryForEveryPartial)
     }
 }
 
+TEST(AngleTrig, HarmonicSinesSideBySideAreTheSameBitsAsOneByOne)
+{
+    double apart[3][128];
+    double together[3][128];
+    const double angles[3] = { 1e-4, 0.9, 3.1 };
+    for (int32_t k = 0; k < 3; ++k)
+        harmonicSines(angles[k], 128, apart[k]);
+    harmonicSinesSideBySide(angles, 128, { together[0], together[1], together[2] });
+    for (int32_t k = 0; k < 3; ++k)
+        for (int32_t n = 0; n < 128; ++n)
+            ASSERT_EQ(together[k][n], apart[k][n]) << "a " << angles[k] << " n " << n + 1;
+}
+
 TEST(PickupCoupling, AllPartialsAtOnceMatchOnePartialAtATime)
 {
     EngineSettings settings;
