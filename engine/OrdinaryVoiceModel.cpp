@@ -4,6 +4,7 @@
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
 #include "engine/PickupCoupling.h"
+#include "engine/SetUpClones.h"
 #include "engine/StringPhysics.h"
 #include "engine/VoiceConstants.h"
 
@@ -95,7 +96,7 @@ void OrdinaryVoiceModel::setModeRotation(StringVoice& voice, int32_t i, double f
     setRotationCoefficients(m, i, theta, twinSin, twinCos);
 }
 
-void OrdinaryVoiceModel::setModeRotations(StringVoice& voice, int32_t count, double bend) const
+TVG_SET_UP_CLONES void OrdinaryVoiceModel::setModeRotations(StringVoice& voice, int32_t count, double bend) const
 {
     OrdinaryVoiceState& ordinary = voice.ordinary;
     ModalBank& m = ordinary.modes;
@@ -163,7 +164,7 @@ void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t i, d
                                                    tuning.length, tuning.fundamental, settings.pickupNeck);
 }
 
-void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
+TVG_SET_UP_CLONES void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
 {
     ModalBank& m = voice.ordinary.modes;
     const int32_t n = std::clamp(count, 0, maxModesPerVoice);
@@ -185,11 +186,13 @@ double OrdinaryVoiceModel::tensionModulationAmount(const StringVoice& voice)
     const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
     double energySum = 0.0;
     for (int32_t i = 0; i < count; ++i)
-    {
-        const double nn = static_cast<double>(i + 1) * (i + 1);
-        energySum += nn * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i] + m.twinY[i] * m.twinY[i]);
-    }
-    return std::sqrt(1.0 + std::min(energySum * voice.ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
+        energySum += partialTensionEnergy(m, i);
+    return tensionShiftOf(energySum, voice.ordinary.tensionCoeff);
+}
+
+double OrdinaryVoiceModel::tensionShiftOf(double energySum, double tensionCoeff)
+{
+    return std::sqrt(1.0 + std::min(energySum * tensionCoeff, maxTensionStretch)) - 1.0;
 }
 
 // How far the string swings (relative to the scale) sets how much its pitch rises with its
@@ -241,7 +244,7 @@ void OrdinaryVoiceModel::clearContacts(StringVoice& voice)
 // pluck point, the pick's width and the string's brightness; the pick still holds the string for
 // a short release ramp, so every partial starts displaced toward its held position. Losses,
 // pickup couplings and the fret-contact shape complete the partial.
-void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tuning, double bend, uint32_t& stream) const
+TVG_SET_UP_CLONES void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tuning, double bend, uint32_t& stream) const
 {
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const double b = settings.brightness;
@@ -299,15 +302,15 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
     ModalBank& m = ordinary.modes;
     ordinary.fretWeightSum = 0.0;
     voice.energy = 0.0;
+    // Every partial's frequency in one loop that vectorises, then the ones below the band's top.
+    double frequencies[maxModesPerVoice];
+    for (int32_t i = 0; i < maxModesPerVoice; ++i)
+        frequencies[i] = partialFrequency(tuning, i + 1, detune);
     int32_t count = 0;
-    while (count < maxModesPerVoice)
-    {
-        const double f = partialFrequency(tuning, count + 1, detune);
-        if (!inBand(f))
-            break;
-        m.frequency[count] = m.targetFrequency[count] = f;
+    while (count < maxModesPerVoice && inBand(frequencies[count]))
         ++count;
-    }
+    for (int32_t i = 0; i < count; ++i)
+        m.frequency[i] = m.targetFrequency[i] = frequencies[i];
     ordinary.modeCount = count;
 
     // Everything that follows the partial number alone comes from recurrences and tables, the
@@ -382,11 +385,21 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
         m.muteDamping[i] = muteDampingFor(technique, i + 1);
     setModeRotations(voice, count, bend);
 
+    // The bank's sums in one pass: four independent chains, each added in partial order.
+    double fretWeightSum = 0.0;
+    double energy = 0.0;
+    double heardLevel = 0.0;
+    double tensionEnergy = 0.0;
     for (int32_t i = 0; i < count; ++i)
     {
-        ordinary.fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
-        voice.energy += std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
+        fretWeightSum += m.fretWeight[i] * m.fretWeight[i];
+        const double level = std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]);
+        energy += level;
+        heardLevel += heardWeight(m, i) * level;
+        tensionEnergy += partialTensionEnergy(m, i);
     }
+    ordinary.fretWeightSum = fretWeightSum;
+    voice.energy = energy;
 
     const bool configured = technique == TechniqueCode::NormalPick;
     const double stiffness = configured ? settings.ordinaryContactStiffness : 12000.0;
@@ -395,12 +408,9 @@ void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tunin
     ordinary.contactStiffness = (stiffness / f0) * (stiffness / f0) / weightNorm;
     ordinary.contactDamping = std::sqrt(ordinary.contactStiffness / weightNorm) * resistance;
 
-    ordinary.tensionShift = ordinary.tensionTarget = tensionModulationAmount(voice);
+    ordinary.tensionShift = ordinary.tensionTarget = tensionShiftOf(tensionEnergy, ordinary.tensionCoeff);
     holdTensionShift(ordinary);
     ordinary.liveModeCount = ordinary.modeCount;
     ordinary.startLevel = voice.energy;
-    ordinary.startHeardLevel = 0.0;
-    for (int32_t i = 0; i < count; ++i)
-        ordinary.startHeardLevel +=
-            heardWeight(m, i) * (std::abs(m.x[i]) + std::abs(m.y[i]) + std::abs(m.twinX[i]) + std::abs(m.twinY[i]));
+    ordinary.startHeardLevel = heardLevel;
 }

@@ -69,6 +69,14 @@ public:
     void setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const;
     // Pitch shift of the tension modulation from the voice's current partial energy.
     static double tensionModulationAmount(const StringVoice& voice);
+    // One partial's share of the energy that stretches the string: n^2 times its squared motion.
+    static double partialTensionEnergy(const ModalBank& m, int32_t i)
+    {
+        const double nn = static_cast<double>(i + 1) * (i + 1);
+        return nn * (m.x[i] * m.x[i] + m.y[i] * m.y[i] + m.twinX[i] * m.twinX[i] + m.twinY[i] * m.twinY[i]);
+    }
+    // The tension's pitch shift for a summed partial energy.
+    static double tensionShiftOf(double energySum, double tensionCoeff);
     // The tension turn is held over stretches of up to 16 samples at the mean of the shifts it
     // would take sample by sample, so the partials end each stretch at the same phase; stretches
     // are shorter while the shift moves fast (after a strike), where a held turn would be heard.
@@ -120,7 +128,10 @@ private:
     // After the bank's sample: onset, tension target and shift, fades, outputs and the end test.
     static void trimSilentPartials(StringVoice& voice);
     // How strongly the pickups hear partial i's motion.
-    static double heardWeight(const ModalBank& m, int32_t i);
+    static double heardWeight(const ModalBank& m, int32_t i)
+    {
+        return std::abs(m.bridgeCoupling[i]) + std::abs(m.neckCoupling[i]);
+    }
     void finishSample(StringVoice& voice, double bridge, double neck, bool energyPass, double tensionEnergy) const;
 
     // The contacts inside the contact window; a strike asks `out` for a fret-contact burst.

@@ -237,11 +237,6 @@ int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
     return rest == 0 ? length : rest;
 }
 
-double OrdinaryVoiceModel::heardWeight(const ModalBank& m, int32_t i)
-{
-    return std::abs(m.bridgeCoupling[i]) + std::abs(m.neckCoupling[i]);
-}
-
 void OrdinaryVoiceModel::wakePartials(OrdinaryVoiceState& ordinary)
 {
     ModalBank& m = ordinary.modes;

@@ -3,6 +3,7 @@
 #include "engine/AngleTrig.h"
 #include "engine/MathConstants.h"
 #include "engine/PickupElectrics.h"
+#include "engine/SetUpClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,7 @@ double pickupModeCoupling(const EngineSettings& settings, int32_t string, int32_
                         : couplingFromShapes<1>(g, theta, sineOfTheta, coilSines, modeFrequencyHz, fundamentalHz);
 }
 
-void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
+TVG_SET_UP_CLONES void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
                          const double* modeFrequencyHz, double lengthMetres, double fundamentalHz, double position,
                          double* couplings)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
+#include "engine/SetUpClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -381,23 +382,25 @@ inline __attribute__((always_inline)) BrightLoss brightLoss(const ModeLossSettin
 }
 
 // Calls body(bass, fretless, shortString) with the three choices as std::true_type or
-// std::false_type.
+// std::false_type. Always inlined, so the loop a body holds is built for its caller's instruction
+// set.
 template <typename Body>
-void withLossCharacter(const ModeLossSettings& settings, const ModeLossTerms& t, Body&& body)
+inline __attribute__((always_inline)) void withLossCharacter(const ModeLossSettings& settings, const ModeLossTerms& t,
+                                                             Body&& body)
 {
-    const auto fretted = [&](auto bass) {
+    const auto fretted = [&](auto bass) __attribute__((always_inline)) {
         if (t.shortString)
             body(bass, std::false_type {}, std::true_type {});
         else
             body(bass, std::false_type {}, std::false_type {});
     };
-    const auto fretless = [&](auto bass) {
+    const auto fretless = [&](auto bass) __attribute__((always_inline)) {
         if (t.shortString)
             body(bass, std::true_type {}, std::true_type {});
         else
             body(bass, std::true_type {}, std::false_type {});
     };
-    const auto character = [&](auto bass) {
+    const auto character = [&](auto bass) __attribute__((always_inline)) {
         if (settings.fretless)
             fretless(bass);
         else
@@ -443,7 +446,7 @@ ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t,
     return loss;
 }
 
-void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, int32_t count,
+TVG_SET_UP_CLONES void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, int32_t count,
                        const double* modeFrequencyHz, const double* draws, double* tensionSensitivity, double* radius,
                        double* twinRadius)
 {
@@ -466,7 +469,7 @@ void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, i
         shapes[i] = terms.bass ? bassDecayShape(static_cast<double>(i + 1)) : 1.0;
     double mainExponents[maxModeLossBatch];
     double twinExponents[maxModeLossBatch];
-    withLossCharacter(lossSettings, terms, [&](auto bass, auto fretless, auto shortString) {
+    withLossCharacter(lossSettings, terms, [&](auto bass, auto fretless, auto shortString) __attribute__((always_inline)) {
         for (int32_t i = 0; i < end; ++i)
         {
             const BrightLoss bright =
