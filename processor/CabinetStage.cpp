@@ -99,8 +99,8 @@ void CabinetStage::clearMemory()
     convolution.reset();
     for (int channel = 0; channel < 2; ++channel)
     {
-        highPassStates[static_cast<size_t>(channel)].fill(0.0f);
-        lowPassStates[static_cast<size_t>(channel)].fill(0.0f);
+        highPassStates[static_cast<size_t>(channel)].fill(0.0);
+        lowPassStates[static_cast<size_t>(channel)].fill(0.0);
     }
 }
 
@@ -139,12 +139,11 @@ void CabinetStage::updateFilters(float lowCutHz, float highCutHz)
         const double alpha = std::sin(omega) / (2.0 * butterworthQ);
         const double norm = 1.0 + alpha;
         Biquad q;
-        const double b0 = (isHighPass ? (1.0 + cosOmega) : (1.0 - cosOmega)) / 2.0 / norm;
-        q.b0 = static_cast<float>(b0);
-        q.b1 = static_cast<float>(isHighPass ? -2.0 * b0 : 2.0 * b0);
-        q.b2 = static_cast<float>(b0);
-        q.a1 = static_cast<float>(-2.0 * cosOmega / norm);
-        q.a2 = static_cast<float>((1.0 - alpha) / norm);
+        q.b0 = (isHighPass ? (1.0 + cosOmega) : (1.0 - cosOmega)) / 2.0 / norm;
+        q.b1 = isHighPass ? -2.0 * q.b0 : 2.0 * q.b0;
+        q.b2 = q.b0;
+        q.a1 = -2.0 * cosOmega / norm;
+        q.a2 = (1.0 - alpha) / norm;
         return q;
     };
     highPass = design(lowCutHz, true);
@@ -176,16 +175,16 @@ void CabinetStage::process(float* const* signal, int m)
 
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            const float x = b[ch][i];
+            const double x = b[ch][i];
             auto& hs = highPassStates[ch];
-            const float h = highPass.b0 * x + hs[0];
-            hs[0] = flushTinyFloat(highPass.b1 * x - highPass.a1 * h + hs[1]);
-            hs[1] = flushTinyFloat(highPass.b2 * x - highPass.a2 * h);
+            const double h = highPass.b0 * x + hs[0];
+            hs[0] = flushTinyDouble(highPass.b1 * x - highPass.a1 * h + hs[1]);
+            hs[1] = flushTinyDouble(highPass.b2 * x - highPass.a2 * h);
             auto& ls = lowPassStates[ch];
-            const float l = lowPass.b0 * h + ls[0];
-            ls[0] = flushTinyFloat(lowPass.b1 * h - lowPass.a1 * l + ls[1]);
-            ls[1] = flushTinyFloat(lowPass.b2 * h - lowPass.a2 * l);
-            signal[ch][i] = mixWet(signal[ch][i], l, k);
+            const double l = lowPass.b0 * h + ls[0];
+            ls[0] = flushTinyDouble(lowPass.b1 * h - lowPass.a1 * l + ls[1]);
+            ls[1] = flushTinyDouble(lowPass.b2 * h - lowPass.a2 * l);
+            signal[ch][i] = mixWet(signal[ch][i], static_cast<float>(l), k);
         }
     }
 }

@@ -35,9 +35,11 @@ public:
 private:
     friend class EffectStage<CabinetStage>;
 
+    // Double coefficients and states: a float low cut near 80 Hz at high rates amplifies its own
+    // rounding into noise some 80 dB below the signal, which any change of input reshuffles.
     struct Biquad
     {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     };
 
     void updateFilters(float lowCutHz, float highCutHz);
@@ -55,8 +57,8 @@ private:
     EffectRamp lowCut, highCut;
 
     Biquad highPass, lowPass;
-    std::array<std::array<float, 2>, 2> highPassStates {};
-    std::array<std::array<float, 2>, 2> lowPassStates {};
+    std::array<std::array<double, 2>, 2> highPassStates {};
+    std::array<std::array<double, 2>, 2> lowPassStates {};
     int coefficientCountdown = 0;
     // The cut-offs the biquads were last designed for; the same pair designs the same filters.
     float designedLowCutHz = -1.0f;

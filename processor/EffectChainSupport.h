@@ -16,6 +16,7 @@
 inline constexpr float effectDecayFloor = 1.0e-24f;
 
 inline float flushTinyFloat(float value) { return std::abs(value) < effectDecayFloor ? 0.0f : value; }
+inline double flushTinyDouble(double value) { return std::abs(value) < effectDecayFloor ? 0.0 : value; }
 
 inline bool allZero(const float* samples, int count)
 {
@@ -34,8 +35,8 @@ template <typename States>
 bool statesAreZero(const States& states)
 {
     for (const auto& channel : states)
-        for (float value : channel)
-            if (value != 0.0f)
+        for (const auto value : channel)
+            if (value != 0)
                 return false;
     return true;
 }

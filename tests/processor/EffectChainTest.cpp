@@ -223,6 +223,50 @@ TEST(EffectChain, CabinetCutsBelowTheLowCutAndAboveTheHighCut)
     EXPECT_LT(gain[15000.0], gain[630.0] * 0.05);
 }
 
+// A change of input at float rounding (every sample moved by one step) must stay that small at the
+// output. A float low cut at a high rate amplifies its own rounding, which any such change
+// reshuffles, to some 80 dB below the signal.
+TEST(EffectChain, CabinetFiltersAddNoRoundingNoiseOfTheirOwn)
+{
+    constexpr double highRate = 96000.0;
+    EffectSettings cab;
+    cab.cabEnabled = true;
+    cab.cabLowCut = 80.0f;
+    cab.cabHighCut = 6500.0f;
+
+    // A low E's first harmonics, decaying.
+    std::vector<float> note(static_cast<size_t>(highRate / 2));
+    for (size_t i = 0; i < note.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / highRate;
+        double sample = 0.0;
+        for (int harmonic = 1; harmonic <= 8; ++harmonic)
+            sample += std::sin(twoPi * 82.41 * harmonic * t) * std::exp(-3.0 * t * harmonic) / harmonic;
+        note[i] = static_cast<float>(0.2 * sample);
+    }
+    std::vector<float> moved = note;
+    for (size_t i = 0; i < moved.size(); ++i)
+        moved[i] = std::nextafter(moved[i], i % 2 == 0 ? 1.0f : -1.0f);
+
+    const auto play = [&](const std::vector<float>& input) {
+        auto chain = std::make_unique<EffectChain>();
+        chain->handOverImpulseResponse(impulse_response_echo::delayedImpulseResponse(0, highRate));
+        chain->updateParameters(cab);
+        chain->prepare(highRate, blockSize);
+        return run(*chain, input).left;
+    };
+    const auto heard = play(note);
+    const auto heardMoved = play(moved);
+    float peak = 0.0f, worst = 0.0f;
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        peak = std::max(peak, std::abs(heard[i]));
+        worst = std::max(worst, std::abs(heard[i] - heardMoved[i]));
+    }
+    ASSERT_GT(peak, 0.05f);
+    EXPECT_LT(worst, peak * 3.0e-6f) << 20.0 * std::log10(worst / peak) << " dB below the peak";
+}
+
 TEST(EffectChain, DelayRepeatsAtItsTimeAndKeepsRunningWhileSwitchedOff)
 {
     EffectSettings delay;
