@@ -46,6 +46,9 @@ struct ModalRunInput
     int32_t length = 0;                   // samples, 1..maxModalRun
     const double* pickLevel = nullptr;    // h of each sample, or nullptr when the pick is off the string
     double tensionShift = 0.0;            // tension shift, held over the run
+    // Or, in a run without ramps, each sample's held shift (the first equal to tensionShift): the
+    // turn is worked out again wherever it changes, with the partials still in registers.
+    const double* heldShifts = nullptr;
     double dampingGain = 1.0;
     int32_t couplingRamp = 0; // samples left of the pickup-coupling ramp at the first sample (0: none)
     int32_t gainRamp = 0;     // samples left of the partial-gain ramp at the first sample (0: none)

@@ -86,6 +86,11 @@ public:
     static void holdTensionShift(OrdinaryVoiceState& ordinary);
     // Holds the next stretch when one starts at this sample; returns the samples left of the hold.
     static int32_t renewTensionHold(OrdinaryVoiceState& ordinary);
+    // The held stretches from this sample up to `limit` samples (no energy pass before the last),
+    // the first `first` samples long: each sample's held shift into heldShifts, as the stretches
+    // would hold them one by one. Returns the samples planned; the voice's smoothing and countdown
+    // stay as they were, its held shift is the last stretch's.
+    static int32_t planHeldStretches(OrdinaryVoiceState& ordinary, int32_t first, int32_t limit, double* heldShifts);
     // Every partial computed again: the ones that had died away rejoin at rest, their couplings
     // and gains where their ramps were heading. Before anything that may excite them.
     static void wakePartials(OrdinaryVoiceState& ordinary);

@@ -21,6 +21,9 @@ constexpr double silentPartialHeard = 1e-7;
 
 // Beside silentEnergy, the heard output must be this small for a voice to have died away.
 constexpr double silentOutput = 1e-11;
+// Held stretches go into one run only where the end test cannot come due within it, so the run
+// keeps the path the stretches would take one by one.
+constexpr double followerFloorForStretches = 4.0 * silentOutput;
 
 // Passive pick contact and fret buzz.
 constexpr double minContactCompliance = 1e-15;
@@ -123,6 +126,8 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
     // just started, or nearly silent) the samples go one by one. An end fade the test starts
     // outlasts the run.
     static_assert(1.0 - maxVoiceRun * followerCoeff > 0.5, "the end test could fall due within a run");
+    static_assert(followerFloorForStretches * (1.0 - maxModalRun * followerCoeff) > 2.0 * silentOutput,
+                  "the end test could become possible within held stretches run together");
     const auto endTestPossible = [&voice] {
         return voice.fadeRemaining < 1 && !(voice.outputFollower > 2.0 * silentOutput);
     };
@@ -135,6 +140,7 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         return false;
 
     double pickLevel[maxModalRun];
+    double heldShifts[maxModalRun];
     ModalRunSums sums;
     for (int32_t done = 0; done < count;)
     {
@@ -148,8 +154,12 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         }
         // A run ends on an energy pass: the new tension target steers the samples after it.
         const int32_t untilPass = std::max(ordinary.energyCountdown, 0) + 1;
-        const int32_t held = renewTensionHold(ordinary);
-        const int32_t length = std::min({ count - done, maxModalRun, untilPass, held });
+        const int32_t limit = std::min({ count - done, maxModalRun, untilPass });
+        int32_t length = std::min(limit, renewTensionHold(ordinary));
+        const bool heldStretches = length < limit && voice.couplingRamp == 0 && voice.gainRamp == 0
+                                   && voice.outputFollower > followerFloorForStretches;
+        if (heldStretches)
+            length = planHeldStretches(ordinary, length, limit, heldShifts);
         const bool energyPass = length == untilPass;
         bool picking = false;
         for (int32_t t = 0; t < length; ++t)
@@ -162,7 +172,8 @@ bool OrdinaryVoiceModel::renderRun(StringVoice& voice, int32_t count, double* br
         ModalRunInput input;
         input.length = length;
         input.pickLevel = picking ? pickLevel : nullptr;
-        input.tensionShift = ordinary.heldTensionShift;
+        input.tensionShift = heldStretches ? heldShifts[0] : ordinary.heldTensionShift;
+        input.heldShifts = heldStretches ? heldShifts : nullptr;
         input.dampingGain = voice.dampingGain;
         input.couplingRamp = voice.couplingRamp;
         input.gainRamp = voice.gainRamp;
@@ -237,6 +248,29 @@ int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
     return rest == 0 ? length : rest;
 }
 
+int32_t OrdinaryVoiceModel::planHeldStretches(OrdinaryVoiceState& ordinary, int32_t first, int32_t limit,
+                                              double* heldShifts)
+{
+    // The shift moves sample by sample as finishSample moves it; the target only moves at a pass.
+    const double shift = ordinary.tensionShift;
+    const int32_t countdown = ordinary.energyCountdown;
+    int32_t planned = 0;
+    for (int32_t stretch = std::clamp(first, 1, limit); stretch > 0;)
+    {
+        for (int32_t t = 0; t < stretch; ++t)
+        {
+            heldShifts[planned + t] = ordinary.heldTensionShift;
+            ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
+        }
+        ordinary.energyCountdown -= stretch;
+        planned += stretch;
+        stretch = planned < limit ? std::min(limit - planned, renewTensionHold(ordinary)) : 0;
+    }
+    ordinary.tensionShift = shift;
+    ordinary.energyCountdown = countdown;
+    return planned;
+}
+
 void OrdinaryVoiceModel::wakePartials(OrdinaryVoiceState& ordinary)
 {
     ModalBank& m = ordinary.modes;
@@ -289,8 +323,7 @@ void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double 
     voice.onsetGain += (1.0 - voice.onsetGain) * voice.onsetCoeff;
     if (energyPass)
     {
-        ordinary.tensionTarget =
-            std::sqrt(1.0 + std::min(tensionEnergy * ordinary.tensionCoeff, maxTensionStretch)) - 1.0;
+        ordinary.tensionTarget = tensionShiftOf(tensionEnergy, ordinary.tensionCoeff);
         ordinary.energyCountdown = energyRefreshInterval - 1;
     }
     ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;

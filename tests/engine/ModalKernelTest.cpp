@@ -224,8 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ModalKernelAgainstReference,
 
 // A run of samples must give exactly what that many single steps give: the render loop mixes
 // the two as a voice's contacts come and go. Runs of every length up to the longest, with the
-// pick letting go inside a run, energy passes, the high note's band fades, and the coupling and
-// gain ramps (a release's) starting at a run and ending inside one.
+// pick letting go inside a run, energy passes, the high note's band fades, the coupling and
+// gain ramps (a release's) starting at a run and ending inside one, and, once the ramps have
+// ended, held tension shifts that change every few samples inside a run.
 TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
 {
     if (!modalKernelSupported(GetParam().isa))
@@ -246,7 +247,7 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
             const int32_t bandFadeFrom = firstFadedPartial(*ran);
 
             int32_t sample = 0;
-            for (int32_t length = 1; sample < 600; length = length % maxModalRun + 1)
+            for (int32_t length = 1; sample < 800; length = length % maxModalRun + 1)
             {
                 double pickLevel[maxModalRun];
                 bool picking = false;
@@ -267,6 +268,13 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
                 input.energyPass = length % 3 == 0;
                 input.unityGains = hints && sample + length <= gainRampStart;
                 input.bandFadeFrom = hints ? bandFadeFrom : 0;
+                double heldShifts[maxModalRun];
+                if (input.couplingRamp == 0 && input.gainRamp == 0)
+                {
+                    for (int32_t t = 0; t < length; ++t)
+                        heldShifts[t] = inputAt(sample + t - t % 3, hints, bandFadeFrom).tensionShift;
+                    input.heldShifts = heldShifts;
+                }
                 ModalRunSums got;
                 run(*ran, modeCount, input, got);
 
@@ -275,7 +283,7 @@ TEST_P(ModalKernelAgainstReference, RunsGiveTheSameBitsAsSingleSteps)
                 {
                     ModalStepInput in;
                     in.pickLevel = pickLevel[t];
-                    in.tensionShift = input.tensionShift;
+                    in.tensionShift = input.heldShifts != nullptr ? input.heldShifts[t] : input.tensionShift;
                     in.dampingGain = input.dampingGain;
                     in.couplingRamp = std::max(0, input.couplingRamp - t);
                     in.gainRamp = std::max(0, input.gainRamp - t);
