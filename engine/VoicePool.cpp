@@ -68,12 +68,21 @@ int32_t VoicePool::chooseStealVictim() const
     return victim;
 }
 
-int32_t VoicePool::idleOverflowSlot() const
+int32_t VoicePool::idleOverflowSlot() const { return firstSlotMissingFrom(noteSlotCount, voiceSlotCount); }
+
+int32_t VoicePool::firstSlotMissingFrom(int32_t from, int32_t to) const
 {
-    for (int32_t s = noteSlotCount; s < voiceSlotCount; ++s)
-        if (!voice(s).active)
-            return s;
-    return -1;
+    // The list is in slot order and holds exactly the active slots.
+    int32_t candidate = from;
+    for (int32_t i = 0; i < count && candidate < to; ++i)
+    {
+        if (slots[i] < candidate)
+            continue;
+        if (slots[i] > candidate)
+            break;
+        ++candidate;
+    }
+    return candidate < to ? candidate : -1;
 }
 
 int32_t VoicePool::overflowSlotNearestEnd() const
