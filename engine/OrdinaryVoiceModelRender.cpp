@@ -22,6 +22,27 @@ constexpr double silentPartialHeard = 1e-7;
 // Beside silentEnergy, the heard output must be this small for a voice to have died away.
 constexpr double silentOutput = 1e-11;
 
+// Release decay per partial: 60 dB in T / (a g^2 + b) seconds, g the partial's shape at the
+// damping point. The twin always outlives the main oscillator.
+constexpr double mainLossShape = 1.42;
+constexpr double mainLossFloor = 0.32;
+constexpr double twinLossShape = 0.4;
+constexpr double twinLossFloor = 0.12;
+
+void setReleaseTargets(OrdinaryVoiceState& ordinary, int32_t from, int32_t to)
+{
+    ModalBank& m = ordinary.modes;
+    const double beta = ordinary.releaseDampingPoint;
+    const double samples = ordinary.releaseSamples;
+    for (int32_t i = from; i < to; ++i)
+    {
+        const double g = std::sin((i + 1) * pi * beta);
+        const double gg = g * g;
+        m.gainTarget[i] = std::exp(-ln1000 * (mainLossShape * gg + mainLossFloor) / samples);
+        m.twinGainTarget[i] = std::exp(-ln1000 * (twinLossShape * gg + twinLossFloor) / samples);
+    }
+}
+
 // Passive pick contact and fret buzz.
 constexpr double minContactCompliance = 1e-15;
 constexpr double minContactOmega = 1e-8;
@@ -242,10 +263,29 @@ double OrdinaryVoiceModel::heardWeight(const ModalBank& m, int32_t i)
     return std::abs(m.bridgeCoupling[i]) + std::abs(m.neckCoupling[i]);
 }
 
+void OrdinaryVoiceModel::releasePartials(OrdinaryVoiceState& ordinary, double beta, double samples)
+{
+    ordinary.releaseDampingPoint = beta;
+    ordinary.releaseSamples = samples;
+    // The kernels ramp whole lane groups, so the targets reach the end of the last computed one.
+    const int32_t count = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    const int32_t live = std::clamp(ordinary.liveModeCount, 0, count);
+    const int32_t computed = std::min(count, (live + modalLaneWidth - 1) / modalLaneWidth * modalLaneWidth);
+    setReleaseTargets(ordinary, 0, computed);
+    ordinary.pendingReleaseFrom = computed;
+    ordinary.pendingReleaseTo = count;
+}
+
 void OrdinaryVoiceModel::wakePartials(OrdinaryVoiceState& ordinary)
 {
     ModalBank& m = ordinary.modes;
     const int32_t count = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    if (ordinary.pendingReleaseFrom < ordinary.pendingReleaseTo)
+    {
+        setReleaseTargets(ordinary, std::max(ordinary.pendingReleaseFrom, 0),
+                          std::min(ordinary.pendingReleaseTo, maxModesPerVoice));
+        ordinary.pendingReleaseFrom = ordinary.pendingReleaseTo = 0;
+    }
     for (int32_t i = std::clamp(ordinary.liveModeCount, 0, count); i < count; ++i)
     {
         m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];

@@ -17,6 +17,10 @@ void OrdinaryVoiceState::resetToIdle()
     unityPartialGains = true;
     bandFadeFrom = maxModesPerVoice;
     twinRatio = idleTwinRatio;
+    releaseDampingPoint = 0.0;
+    releaseSamples = 0.0;
+    pendingReleaseFrom = 0;
+    pendingReleaseTo = 0;
     pickWidth = 0.0;
     pickPhase = 0.0;
     thumpWidth = 0.0;

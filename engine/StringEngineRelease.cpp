@@ -25,13 +25,6 @@ constexpr uint32_t dampingPointSalt = 0x1b56c4e9u;
 constexpr double dampingPointLow = 0.84;
 constexpr double dampingPointSpan = 0.07;
 
-// Release decay per partial: 60 dB in T / (a g^2 + b) seconds, g the partial's shape at the
-// damping point. The twin always outlives the main oscillator.
-constexpr double mainLossShape = 1.42;
-constexpr double mainLossFloor = 0.32;
-constexpr double twinLossShape = 0.4;
-constexpr double twinLossFloor = 0.12;
-
 constexpr double muteNoiseSeconds = 0.015;
 constexpr double muteNoiseLevel = 0.095;
 constexpr double muteBrightness = 0.1;
@@ -95,16 +88,7 @@ void StringEngine::releaseVoice(StringVoice& voice)
     const double beta = dampingPointLow + dampingPointSpan * nextRandomUnit(h);
 
     const double t = slidingOut ? std::max(releaseSeconds, slideOutMinReleaseSeconds) : releaseSeconds;
-    const double samples = t * sr;
-    ModalBank& m = voice.ordinary.modes;
-    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const double g = std::sin((i + 1) * pi * beta);
-        const double gg = g * g;
-        m.gainTarget[i] = std::exp(-ln1000 * (mainLossShape * gg + mainLossFloor) / samples);
-        m.twinGainTarget[i] = std::exp(-ln1000 * (twinLossShape * gg + twinLossFloor) / samples);
-    }
+    OrdinaryVoiceModel::releasePartials(voice.ordinary, beta, t * sr);
 
     if (slidingOut)
         return;
