@@ -21,9 +21,9 @@ struct StringVoice
     // reset only for a voice that used it; an ordinary voice's partials only as far as it had any.
     void resetToIdle();
 
-    // The small fields come first, the flags and identity at the very front: the event verbs and
-    // the steal choice scan every active voice and should touch one or two cache lines of each,
-    // not lines tens of kilobytes apart on either side of the partial bank.
+    // The small fields come first, and what the event verbs, the steal choice and the render
+    // loop's per-voice test read sits in the first cache line: they scan every active voice and
+    // should not touch lines tens of kilobytes apart on either side of the partial bank.
     bool active;
     bool held;
     bool releasing;
@@ -34,10 +34,12 @@ struct StringVoice
     int32_t note;
     int32_t channel;
     int32_t string;
-    int32_t modelString;
     int32_t fret;
     int32_t targetFret;
     int32_t glideRemaining;
+    uint64_t sourceKey;
+    uint64_t startSerial;
+    int32_t modelString;
     int32_t glideCountdown;
     int32_t couplingRamp;
     int32_t gainRamp;
@@ -49,8 +51,6 @@ struct StringVoice
     int32_t stepCountdown;
     int32_t stepInterval;
     uint32_t random;
-    uint64_t sourceKey;
-    uint64_t startSerial;
     uint64_t serial;
     uint64_t startClock;
     uint64_t lastDragClock;

@@ -1,5 +1,7 @@
 #include "engine/VoicePool.h"
 
+#include <algorithm>
+
 void VoicePool::insert(int32_t slot)
 {
     if (slot < 0 || slot >= voiceSlotCount)
@@ -74,11 +76,9 @@ int32_t VoicePool::firstSlotMissingFrom(int32_t from, int32_t to) const
 {
     // The list is in slot order and holds exactly the active slots.
     int32_t candidate = from;
-    for (int32_t i = 0; i < count && candidate < to; ++i)
+    for (const int32_t* at = std::lower_bound(slots, slots + count, from); at != slots + count && candidate < to; ++at)
     {
-        if (slots[i] < candidate)
-            continue;
-        if (slots[i] > candidate)
+        if (*at > candidate)
             break;
         ++candidate;
     }

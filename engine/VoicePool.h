@@ -24,8 +24,8 @@ public:
             record[s] = s;
     }
 
-    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(record[slot])]; }
-    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(record[slot])]; }
+    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(record[slot])].voice; }
+    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(record[slot])].voice; }
     // The two slots trade records; neither is copied.
     void swapRecords(int32_t a, int32_t b) { std::swap(record[a], record[b]); }
     // The slot whose record this is, or -1 for a voice outside the pool.
@@ -126,7 +126,16 @@ private:
     // The lowest slot of from..to-1 that the active list lacks, or -1.
     int32_t firstSlotMissingFrom(int32_t from, int32_t to) const;
 
-    std::vector<StringVoice> voices;
+    // Records an odd number of cache lines long: the first lines of all 256 then spread over
+    // every set of the L1 cache instead of a few, so a scan over the voices stays in it.
+    static constexpr size_t voiceLines = sizeof(StringVoice) / 64;
+    struct Record
+    {
+        StringVoice voice;
+        alignas(64) unsigned char spacer[voiceLines % 2 == 0 ? 64 : 128];
+    };
+    static_assert(sizeof(Record) / 64 % 2 == 1);
+    std::vector<Record> voices;
     int32_t record[voiceSlotCount] = {};
     int32_t slots[voiceSlotCount] = {};
     int32_t count = 0;
