@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -212,49 +213,75 @@ namespace
 // stretch times a few samples: this keeps it far below hearing for the highest partials.
 constexpr double maxHeldShiftMove = 2e-6;
 
-// The tension shift after `samples` samples of smoothing, and the mean of the first `samples`.
-double shiftAfter(const OrdinaryVoiceState& ordinary, int32_t samples)
+// The tension shift over the next `samples` samples of smoothing (at most energyRefreshInterval):
+// shifts[t] after t samples.
+void smoothedShifts(const OrdinaryVoiceState& ordinary, int32_t samples, double* shifts)
 {
     double shift = ordinary.tensionShift;
-    for (int32_t t = 0; t < samples; ++t)
-        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
-    return shift;
-}
-
-double meanShift(const OrdinaryVoiceState& ordinary, int32_t samples)
-{
-    double shift = ordinary.tensionShift;
-    double sum = 0.0;
     for (int32_t t = 0; t < samples; ++t)
     {
-        sum += shift;
+        shifts[t] = shift;
         shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
     }
+}
+
+// The mean of the first `samples` of them, summed in order.
+double meanOf(const double* shifts, int32_t samples)
+{
+    double sum = 0.0;
+    for (int32_t t = 0; t < samples; ++t)
+        sum += shifts[t];
     return sum / samples;
 }
 
 int32_t samplesUntilPass(const OrdinaryVoiceState& ordinary) { return std::max(ordinary.energyCountdown, 0) + 1; }
+
+// Bit for bit, so a signed zero or a NaN never passes for another value.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool heldFromCurrentState(const OrdinaryVoiceState& ordinary, int32_t length)
+{
+    return ordinary.heldFromLength == length && sameBits(ordinary.heldFromShift, ordinary.tensionShift)
+           && sameBits(ordinary.heldFromTarget, ordinary.tensionTarget)
+           && sameBits(ordinary.heldFromSmoothing, ordinary.tensionSmoothing);
+}
+
+void holdFrom(OrdinaryVoiceState& ordinary, const double* shifts, int32_t samples, int32_t length)
+{
+    ordinary.heldTensionShift = meanOf(shifts, samples);
+    const bool fullLength = samples == length;
+    ordinary.heldFromLength = fullLength ? length : 0;
+    ordinary.heldFromShift = ordinary.tensionShift;
+    ordinary.heldFromTarget = ordinary.tensionTarget;
+    ordinary.heldFromSmoothing = ordinary.tensionSmoothing;
+}
 } // namespace
 
+// One pass of the smoothing gives every shift the length test and the mean need.
 void OrdinaryVoiceModel::holdTensionShift(OrdinaryVoiceState& ordinary)
 {
     const int32_t untilPass = samplesUntilPass(ordinary);
+    double shifts[energyRefreshInterval];
+    smoothedShifts(ordinary, std::min(untilPass, energyRefreshInterval), shifts);
     int32_t length = energyRefreshInterval;
-    while (length > 1
-           && !(std::abs(shiftAfter(ordinary, std::min(length, untilPass) - 1) - ordinary.tensionShift)
-                <= maxHeldShiftMove))
+    while (length > 1 && !(std::abs(shifts[std::min(length, untilPass) - 1] - ordinary.tensionShift) <= maxHeldShiftMove))
         length /= 2;
     ordinary.tensionHoldLength = length;
     const int32_t rest = untilPass % length;
-    ordinary.heldTensionShift = meanShift(ordinary, rest == 0 ? length : rest);
+    holdFrom(ordinary, shifts, rest == 0 ? length : rest, length);
 }
 
 int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
 {
     const int32_t length = std::clamp(ordinary.tensionHoldLength, 1, energyRefreshInterval);
     const int32_t rest = samplesUntilPass(ordinary) % length;
-    if (rest == 0)
-        ordinary.heldTensionShift = meanShift(ordinary, length);
+    // A hold renewed from the state the last one was worked out from is the same hold.
+    if (rest == 0 && !heldFromCurrentState(ordinary, length))
+    {
+        double shifts[energyRefreshInterval];
+        smoothedShifts(ordinary, length, shifts);
+        holdFrom(ordinary, shifts, length, length);
+    }
     return rest == 0 ? length : rest;
 }
 

@@ -30,6 +30,10 @@ void OrdinaryVoiceState::resetToIdle()
     tensionTarget = 0.0;
     heldTensionShift = 0.0;
     tensionHoldLength = 1;
+    heldFromShift = 0.0;
+    heldFromTarget = 0.0;
+    heldFromSmoothing = 0.0;
+    heldFromLength = 0;
     tensionCoeff = 0.0;
     tensionSmoothing = 0.0;
     energyCountdown = 0;

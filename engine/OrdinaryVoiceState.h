@@ -53,6 +53,11 @@ struct OrdinaryVoiceState
     double tensionTarget;
     double heldTensionShift;   // the shift the partials turn by until the hold ends
     int32_t tensionHoldLength; // samples a hold lasts (1..16, dividing the energy passes' spacing)
+    // What the last full-length hold was worked out from: a renewal from the same state keeps it.
+    double heldFromShift;
+    double heldFromTarget;
+    double heldFromSmoothing;
+    int32_t heldFromLength;
     double tensionCoeff;
     double tensionSmoothing;
     int32_t energyCountdown;
