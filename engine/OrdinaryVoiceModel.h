@@ -94,6 +94,10 @@ public:
     // Every partial computed again: the ones that had died away rejoin at rest, their couplings
     // and gains where their ramps were heading. Before anything that may excite them.
     static void wakePartials(OrdinaryVoiceState& ordinary);
+    // A release's decay targets: each partial's gains glide toward 60 dB in T / (a g^2 + b) over
+    // `samples`, g its shape at the damping point `beta`. Set now for the computed partials, the
+    // others when they wake.
+    static void releasePartials(OrdinaryVoiceState& ordinary, double beta, double samples);
     // Tension-modulation coefficients of a voice on a string of the given tuning.
     void setTensionCoefficients(StringVoice& voice, const StringTuning& tuning) const;
     // Per-sample damping of partial n under a palm mute (light, medium, heavy); 1 for

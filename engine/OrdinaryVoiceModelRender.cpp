@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +25,27 @@ constexpr double silentOutput = 1e-11;
 // Held stretches go into one run only where the end test cannot come due within it, so the run
 // keeps the path the stretches would take one by one.
 constexpr double followerFloorForStretches = 4.0 * silentOutput;
+
+// Release decay per partial: 60 dB in T / (a g^2 + b) seconds, g the partial's shape at the
+// damping point. The twin always outlives the main oscillator.
+constexpr double mainLossShape = 1.42;
+constexpr double mainLossFloor = 0.32;
+constexpr double twinLossShape = 0.4;
+constexpr double twinLossFloor = 0.12;
+
+void setReleaseTargets(OrdinaryVoiceState& ordinary, int32_t from, int32_t to)
+{
+    ModalBank& m = ordinary.modes;
+    const double beta = ordinary.releaseDampingPoint;
+    const double samples = ordinary.releaseSamples;
+    for (int32_t i = from; i < to; ++i)
+    {
+        const double g = std::sin((i + 1) * pi * beta);
+        const double gg = g * g;
+        m.gainTarget[i] = std::exp(-ln1000 * (mainLossShape * gg + mainLossFloor) / samples);
+        m.twinGainTarget[i] = std::exp(-ln1000 * (twinLossShape * gg + twinLossFloor) / samples);
+    }
+}
 
 // Passive pick contact and fret buzz.
 constexpr double minContactCompliance = 1e-15;
@@ -202,49 +224,75 @@ namespace
 // stretch times a few samples: this keeps it far below hearing for the highest partials.
 constexpr double maxHeldShiftMove = 2e-6;
 
-// The tension shift after `samples` samples of smoothing, and the mean of the first `samples`.
-double shiftAfter(const OrdinaryVoiceState& ordinary, int32_t samples)
+// The tension shift over the next `samples` samples of smoothing (at most energyRefreshInterval):
+// shifts[t] after t samples.
+void smoothedShifts(const OrdinaryVoiceState& ordinary, int32_t samples, double* shifts)
 {
     double shift = ordinary.tensionShift;
-    for (int32_t t = 0; t < samples; ++t)
-        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
-    return shift;
-}
-
-double meanShift(const OrdinaryVoiceState& ordinary, int32_t samples)
-{
-    double shift = ordinary.tensionShift;
-    double sum = 0.0;
     for (int32_t t = 0; t < samples; ++t)
     {
-        sum += shift;
+        shifts[t] = shift;
         shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
     }
+}
+
+// The mean of the first `samples` of them, summed in order.
+double meanOf(const double* shifts, int32_t samples)
+{
+    double sum = 0.0;
+    for (int32_t t = 0; t < samples; ++t)
+        sum += shifts[t];
     return sum / samples;
 }
 
 int32_t samplesUntilPass(const OrdinaryVoiceState& ordinary) { return std::max(ordinary.energyCountdown, 0) + 1; }
+
+// Bit for bit, so a signed zero or a NaN never passes for another value.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool heldFromCurrentState(const OrdinaryVoiceState& ordinary, int32_t length)
+{
+    return ordinary.heldFromLength == length && sameBits(ordinary.heldFromShift, ordinary.tensionShift)
+           && sameBits(ordinary.heldFromTarget, ordinary.tensionTarget)
+           && sameBits(ordinary.heldFromSmoothing, ordinary.tensionSmoothing);
+}
+
+void holdFrom(OrdinaryVoiceState& ordinary, const double* shifts, int32_t samples, int32_t length)
+{
+    ordinary.heldTensionShift = meanOf(shifts, samples);
+    const bool fullLength = samples == length;
+    ordinary.heldFromLength = fullLength ? length : 0;
+    ordinary.heldFromShift = ordinary.tensionShift;
+    ordinary.heldFromTarget = ordinary.tensionTarget;
+    ordinary.heldFromSmoothing = ordinary.tensionSmoothing;
+}
 } // namespace
 
+// One pass of the smoothing gives every shift the length test and the mean need.
 void OrdinaryVoiceModel::holdTensionShift(OrdinaryVoiceState& ordinary)
 {
     const int32_t untilPass = samplesUntilPass(ordinary);
+    double shifts[energyRefreshInterval];
+    smoothedShifts(ordinary, std::min(untilPass, energyRefreshInterval), shifts);
     int32_t length = energyRefreshInterval;
-    while (length > 1
-           && !(std::abs(shiftAfter(ordinary, std::min(length, untilPass) - 1) - ordinary.tensionShift)
-                <= maxHeldShiftMove))
+    while (length > 1 && !(std::abs(shifts[std::min(length, untilPass) - 1] - ordinary.tensionShift) <= maxHeldShiftMove))
         length /= 2;
     ordinary.tensionHoldLength = length;
     const int32_t rest = untilPass % length;
-    ordinary.heldTensionShift = meanShift(ordinary, rest == 0 ? length : rest);
+    holdFrom(ordinary, shifts, rest == 0 ? length : rest, length);
 }
 
 int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
 {
     const int32_t length = std::clamp(ordinary.tensionHoldLength, 1, energyRefreshInterval);
     const int32_t rest = samplesUntilPass(ordinary) % length;
-    if (rest == 0)
-        ordinary.heldTensionShift = meanShift(ordinary, length);
+    // A hold renewed from the state the last one was worked out from is the same hold.
+    if (rest == 0 && !heldFromCurrentState(ordinary, length))
+    {
+        double shifts[energyRefreshInterval];
+        smoothedShifts(ordinary, length, shifts);
+        holdFrom(ordinary, shifts, length, length);
+    }
     return rest == 0 ? length : rest;
 }
 
@@ -271,10 +319,29 @@ int32_t OrdinaryVoiceModel::planHeldStretches(OrdinaryVoiceState& ordinary, int3
     return planned;
 }
 
+void OrdinaryVoiceModel::releasePartials(OrdinaryVoiceState& ordinary, double beta, double samples)
+{
+    ordinary.releaseDampingPoint = beta;
+    ordinary.releaseSamples = samples;
+    // The kernels ramp whole lane groups, so the targets reach the end of the last computed one.
+    const int32_t count = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    const int32_t live = std::clamp(ordinary.liveModeCount, 0, count);
+    const int32_t computed = std::min(count, (live + modalLaneWidth - 1) / modalLaneWidth * modalLaneWidth);
+    setReleaseTargets(ordinary, 0, computed);
+    ordinary.pendingReleaseFrom = computed;
+    ordinary.pendingReleaseTo = count;
+}
+
 void OrdinaryVoiceModel::wakePartials(OrdinaryVoiceState& ordinary)
 {
     ModalBank& m = ordinary.modes;
     const int32_t count = std::clamp(ordinary.modeCount, 0, maxModesPerVoice);
+    if (ordinary.pendingReleaseFrom < ordinary.pendingReleaseTo)
+    {
+        setReleaseTargets(ordinary, std::max(ordinary.pendingReleaseFrom, 0),
+                          std::min(ordinary.pendingReleaseTo, maxModesPerVoice));
+        ordinary.pendingReleaseFrom = ordinary.pendingReleaseTo = 0;
+    }
     for (int32_t i = std::clamp(ordinary.liveModeCount, 0, count); i < count; ++i)
     {
         m.bridgeCoupling[i] = m.bridgeCouplingTarget[i];

@@ -17,6 +17,10 @@ void OrdinaryVoiceState::resetToIdle()
     unityPartialGains = true;
     bandFadeFrom = maxModesPerVoice;
     twinRatio = idleTwinRatio;
+    releaseDampingPoint = 0.0;
+    releaseSamples = 0.0;
+    pendingReleaseFrom = 0;
+    pendingReleaseTo = 0;
     pickWidth = 0.0;
     pickPhase = 0.0;
     thumpWidth = 0.0;
@@ -26,6 +30,10 @@ void OrdinaryVoiceState::resetToIdle()
     tensionTarget = 0.0;
     heldTensionShift = 0.0;
     tensionHoldLength = 1;
+    heldFromShift = 0.0;
+    heldFromTarget = 0.0;
+    heldFromSmoothing = 0.0;
+    heldFromLength = 0;
     tensionCoeff = 0.0;
     tensionSmoothing = 0.0;
     energyCountdown = 0;

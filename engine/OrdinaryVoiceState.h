@@ -33,6 +33,14 @@ struct OrdinaryVoiceState
     int32_t bandFadeFrom;
     double twinRatio;
 
+    // A release sets the decay targets of the partials the kernels compute; those that had died
+    // away (pendingReleaseFrom up to pendingReleaseTo) get theirs, from the same damping point
+    // and release length, only if they wake.
+    double releaseDampingPoint;
+    double releaseSamples;
+    int32_t pendingReleaseFrom;
+    int32_t pendingReleaseTo;
+
     // The pick lets go of the string over pickWidth samples; a thumb adds a wider, softer pulse.
     double pickWidth;
     double pickPhase;
@@ -45,6 +53,11 @@ struct OrdinaryVoiceState
     double tensionTarget;
     double heldTensionShift;   // the shift the partials turn by until the hold ends
     int32_t tensionHoldLength; // samples a hold lasts (1..16, dividing the energy passes' spacing)
+    // What the last full-length hold was worked out from: a renewal from the same state keeps it.
+    double heldFromShift;
+    double heldFromTarget;
+    double heldFromSmoothing;
+    int32_t heldFromLength;
     double tensionCoeff;
     double tensionSmoothing;
     int32_t energyCountdown;

@@ -267,32 +267,42 @@ void PerformanceScheduler::rebuildHeap()
         siftDown(i);
 }
 
+// The sifts carry the moving event aside and shift the others into its hole, one copy per level
+// instead of a swap's three: the heap ends up exactly as swapping would leave it.
 void PerformanceScheduler::siftUp(int32_t index)
 {
+    if (index <= 0)
+        return;
+    const ScheduledEvent moving = events[index];
     while (index > 0)
     {
         const int32_t parent = (index - 1) / 2;
-        if (!comesBefore(events[index], events[parent]))
+        if (!comesBefore(moving, events[parent]))
             break;
-        std::swap(events[index], events[parent]);
+        events[index] = events[parent];
         index = parent;
     }
+    events[index] = moving;
 }
 
 void PerformanceScheduler::siftDown(int32_t index)
 {
+    if (2 * index + 1 >= eventCount)
+        return;
+    const ScheduledEvent moving = events[index];
     for (;;)
     {
         const int32_t left = 2 * index + 1;
         if (left >= eventCount)
-            return;
+            break;
         const int32_t right = left + 1;
         const int32_t child = right < eventCount && comesBefore(events[right], events[left]) ? right : left;
-        if (!comesBefore(events[child], events[index]))
-            return;
-        std::swap(events[index], events[child]);
+        if (!comesBefore(events[child], moving))
+            break;
+        events[index] = events[child];
         index = child;
     }
+    events[index] = moving;
 }
 
 void PerformanceScheduler::pickString(int32_t channelIndex, int32_t string, int32_t keyNote)

@@ -282,9 +282,10 @@ void StringEngine::dragGesture(uint64_t key, float fret)
 {
     if (!std::isfinite(fret) || key == 0)
         return;
-    for (auto& voice : voicePool)
+    for (int32_t i = 0; i < voicePool.activeCount(); ++i)
     {
-        if (!voice.active || !voice.held || voice.sourceKey != key || voice.string < 0 || voice.string >= maxStringSlots
+        StringVoice& voice = voicePool.voice(voicePool.activeSlot(i));
+        if (!voice.held || voice.sourceKey != key || voice.string < 0 || voice.string >= maxStringSlots
             || stringGestureKey[voice.string] != key)
             continue;
         const double position = std::clamp(static_cast<double>(fret), 0.0, static_cast<double>(maxFret));

@@ -25,13 +25,6 @@ constexpr uint32_t dampingPointSalt = 0x1b56c4e9u;
 constexpr double dampingPointLow = 0.84;
 constexpr double dampingPointSpan = 0.07;
 
-// Release decay per partial: 60 dB in T / (a g^2 + b) seconds, g the partial's shape at the
-// damping point. The twin always outlives the main oscillator.
-constexpr double mainLossShape = 1.42;
-constexpr double mainLossFloor = 0.32;
-constexpr double twinLossShape = 0.4;
-constexpr double twinLossFloor = 0.12;
-
 constexpr double muteNoiseSeconds = 0.015;
 constexpr double muteNoiseLevel = 0.095;
 constexpr double muteBrightness = 0.1;
@@ -50,16 +43,15 @@ void StringEngine::noteOff(int32_t note, int32_t channel)
     if (channelNotes.releaseStillHeld(c, note))
         return;
 
-    for (auto& voice : voicePool)
-    {
-        if (!voice.active || !voice.held || voice.sourceKey != 0 || voice.note != note || voice.channel != c)
-            continue;
+    voicePool.forEachActive([&](StringVoice& voice) {
+        if (!voice.held || voice.note != note || voice.channel != c || voice.sourceKey != 0)
+            return;
         if (handBackLegato(voice, note, c))
-            continue;
+            return;
         voice.held = false;
         if (!channelNotes.sustained(c))
             releaseVoice(voice);
-    }
+    });
 }
 
 // Release: the hand lands on the string at a random point near the nut end of the pick zone and
@@ -96,16 +88,7 @@ void StringEngine::releaseVoice(StringVoice& voice)
     const double beta = dampingPointLow + dampingPointSpan * nextRandomUnit(h);
 
     const double t = slidingOut ? std::max(releaseSeconds, slideOutMinReleaseSeconds) : releaseSeconds;
-    const double samples = t * sr;
-    ModalBank& m = voice.ordinary.modes;
-    const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const double g = std::sin((i + 1) * pi * beta);
-        const double gg = g * g;
-        m.gainTarget[i] = std::exp(-ln1000 * (mainLossShape * gg + mainLossFloor) / samples);
-        m.twinGainTarget[i] = std::exp(-ln1000 * (twinLossShape * gg + twinLossFloor) / samples);
-    }
+    OrdinaryVoiceModel::releasePartials(voice.ordinary, beta, t * sr);
 
     if (slidingOut)
         return;
@@ -135,9 +118,10 @@ void StringEngine::setSustain(int32_t channel, bool down)
 
 void StringEngine::releaseUnheldKeyboardVoices(int32_t c)
 {
-    for (auto& voice : voicePool)
-        if (voice.active && !voice.held && voice.channel == c && SourceKey::followsKeyboardControllers(voice.sourceKey))
+    voicePool.forEachActive([&](StringVoice& voice) {
+        if (!voice.held && voice.channel == c && SourceKey::followsKeyboardControllers(voice.sourceKey))
             releaseVoice(voice);
+    });
 }
 
 // Under the pedal the keys are let go but the strings ring on until it lifts.
@@ -169,25 +153,23 @@ void StringEngine::releaseGesture(uint64_t key)
 {
     if (key == 0)
         return;
-    for (auto& voice : voicePool)
-    {
-        if (!voice.active || !voice.held || voice.sourceKey != key)
-            continue;
+    voicePool.forEachActive([&](StringVoice& voice) {
+        if (!voice.held || voice.sourceKey != key)
+            return;
         voice.held = false;
         releaseVoice(voice);
-    }
+    });
 }
 
 void StringEngine::releaseStrumNote(uint64_t strumKey)
 {
-    for (auto& voice : voicePool)
-    {
-        if (!voice.active || !voice.held || voice.sourceKey != strumKey)
-            continue;
+    voicePool.forEachActive([&](StringVoice& voice) {
+        if (!voice.held || voice.sourceKey != strumKey)
+            return;
         voice.held = false;
         if (!channelNotes.sustained(std::clamp(voice.channel, 0, midiChannelCount - 1)))
             releaseVoice(voice);
-    }
+    });
 }
 
 // The pick-approach scrape of a note turned legato stops with a short fade.
@@ -201,9 +183,12 @@ void StringEngine::stopPickContact(uint64_t key)
 
 bool StringEngine::holdsVoiceFor(uint64_t key) const
 {
-    for (const auto& voice : voicePool)
-        if (voice.active && voice.held && voice.sourceKey == key)
+    for (int32_t i = 0; i < voicePool.activeCount(); ++i)
+    {
+        const StringVoice& voice = voicePool.voice(voicePool.activeSlot(i));
+        if (voice.held && voice.sourceKey == key)
             return true;
+    }
     return false;
 }
 
@@ -222,10 +207,9 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
     const double ratio = std::exp2(static_cast<double>(b) / 12.0);
 
     // Fretboard and audition voices are never bent.
-    for (auto& voice : voicePool)
-    {
-        if (!voice.active || voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
-            continue;
+    voicePool.forEachActive([&](StringVoice& voice) {
+        if (voice.channel != c || !SourceKey::followsKeyboardControllers(voice.sourceKey))
+            return;
         if (voice.slapModel && voice.slap.configuration.pitchBendSemitones != static_cast<double>(b))
         {
             voice.slap.configuration.pitchBendSemitones = b;
@@ -235,5 +219,5 @@ void StringEngine::setPitchBend(int32_t channel, float semitones)
         const int32_t count = std::clamp(voice.ordinary.modeCount, 0, maxModesPerVoice);
         for (int32_t i = 0; i < count; ++i)
             ordinaryModel.setModeRotation(voice, i, voice.ordinary.modes.frequency[i], ratio);
-    }
+    });
 }

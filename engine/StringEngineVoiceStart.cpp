@@ -78,15 +78,7 @@ StringVoice* StringEngine::startVoice(int32_t channel, int32_t string, uint64_t 
     if (voicePool.activeBelow128() >= settings.voices)
         stealVoice(chooseStealVictim());
 
-    int32_t slot = -1;
-    for (int32_t s = 0; s < noteSlotCount; ++s)
-    {
-        if (!voicePool.voice(s).active)
-        {
-            slot = s;
-            break;
-        }
-    }
+    const int32_t slot = voicePool.firstIdleNoteSlot();
     if (slot < 0)
         return nullptr;
 

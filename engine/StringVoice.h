@@ -21,28 +21,38 @@ struct StringVoice
     // reset only for a voice that used it; an ordinary voice's partials only as far as it had any.
     void resetToIdle();
 
-    OrdinaryVoiceState ordinary;
+    // The small fields come first, and what the event verbs, the steal choice and the render
+    // loop's per-voice test read sits in the first cache line: they scan every active voice and
+    // should not touch lines tens of kilobytes apart on either side of the partial bank.
+    bool active;
+    bool held;
+    bool releasing;
+    bool slapModel;
+    bool legatoCapable;
+    bool slideActive;
+    TechniqueCode technique;
     int32_t note;
     int32_t channel;
     int32_t string;
-    int32_t modelString;
     int32_t fret;
+    int32_t targetFret;
     int32_t glideRemaining;
+    uint64_t sourceKey;
+    uint64_t startSerial;
+    int32_t modelString;
     int32_t glideCountdown;
     int32_t couplingRamp;
     int32_t gainRamp;
     int32_t fadeRemaining;
     int32_t fadeLength;
-    int32_t buzzCount; // fret rattles so far, of either model
     int32_t releaseFadeRemaining;
     int32_t releaseFadeLength;
-    int32_t targetFret;
+    int32_t buzzCount; // fret rattles so far, of either model
     int32_t stepCountdown;
     int32_t stepInterval;
-    uint64_t startSerial;
-    uint64_t startClock;
+    uint32_t random;
     uint64_t serial;
-    uint64_t sourceKey;
+    uint64_t startClock;
     uint64_t lastDragClock;
     double pitch;
     double fretPosition;
@@ -60,13 +70,6 @@ struct StringVoice
     double gain;
     double neckOut;
     double dampingGain;
-    bool slapModel;
+    OrdinaryVoiceState ordinary;
     SlapModelState slap;
-    uint32_t random;
-    bool active;
-    bool held;
-    bool releasing;
-    bool legatoCapable;
-    bool slideActive;
-    TechniqueCode technique;
 };

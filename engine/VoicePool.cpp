@@ -1,5 +1,7 @@
 #include "engine/VoicePool.h"
 
+#include <algorithm>
+
 void VoicePool::insert(int32_t slot)
 {
     if (slot < 0 || slot >= voiceSlotCount)
@@ -68,12 +70,19 @@ int32_t VoicePool::chooseStealVictim() const
     return victim;
 }
 
-int32_t VoicePool::idleOverflowSlot() const
+int32_t VoicePool::idleOverflowSlot() const { return firstSlotMissingFrom(noteSlotCount, voiceSlotCount); }
+
+int32_t VoicePool::firstSlotMissingFrom(int32_t from, int32_t to) const
 {
-    for (int32_t s = noteSlotCount; s < voiceSlotCount; ++s)
-        if (!voice(s).active)
-            return s;
-    return -1;
+    // The list is in slot order and holds exactly the active slots.
+    int32_t candidate = from;
+    for (const int32_t* at = std::lower_bound(slots, slots + count, from); at != slots + count && candidate < to; ++at)
+    {
+        if (*at > candidate)
+            break;
+        ++candidate;
+    }
+    return candidate < to ? candidate : -1;
 }
 
 int32_t VoicePool::overflowSlotNearestEnd() const

@@ -24,8 +24,8 @@ public:
             record[s] = s;
     }
 
-    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(record[slot])]; }
-    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(record[slot])]; }
+    StringVoice& voice(int32_t slot) { return voices[static_cast<size_t>(record[slot])].voice; }
+    const StringVoice& voice(int32_t slot) const { return voices[static_cast<size_t>(record[slot])].voice; }
     // The two slots trade records; neither is copied.
     void swapRecords(int32_t a, int32_t b) { std::swap(record[a], record[b]); }
     // The slot whose record this is, or -1 for a voice outside the pool.
@@ -65,6 +65,21 @@ public:
     int32_t activeSlot(int32_t index) const { return slots[index]; }
     int32_t activeBelow128() const { return countBelow128; }
 
+    // Visits every active voice in slot order, the order a walk over all slots meets them in,
+    // without touching the idle records. The visit must not start or end voices.
+    template <typename Visit>
+    void forEachActive(Visit&& visit)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            visit(voice(slots[i]));
+    }
+    template <typename Visit>
+    void forEachActive(Visit&& visit) const
+    {
+        for (int32_t i = 0; i < count; ++i)
+            visit(voice(slots[i]));
+    }
+
     // Puts an idle slot into the active list in slot order and marks its voice active.
     void insert(int32_t slot);
     // Takes a listed slot out (the later ones move up one) and marks its voice inactive.
@@ -94,6 +109,9 @@ public:
 
     // The voice the limit takes next among slots 0..127, or -1 when none is active.
     int32_t chooseStealVictim() const;
+    // The first idle slot among 0..127, or -1 when all take notes. Read from the active list:
+    // no voice record is touched.
+    int32_t firstIdleNoteSlot() const { return firstSlotMissingFrom(0, noteSlotCount); }
     // The first idle overflow slot, or -1 when all are fading.
     int32_t idleOverflowSlot() const;
     // The overflow slot closest to the end of its fade (the lower one on a tie).
@@ -105,7 +123,19 @@ public:
 private:
     friend struct EngineProbe;
 
-    std::vector<StringVoice> voices;
+    // The lowest slot of from..to-1 that the active list lacks, or -1.
+    int32_t firstSlotMissingFrom(int32_t from, int32_t to) const;
+
+    // Records an odd number of cache lines long: the first lines of all 256 then spread over
+    // every set of the L1 cache instead of a few, so a scan over the voices stays in it.
+    static constexpr size_t voiceLines = sizeof(StringVoice) / 64;
+    struct Record
+    {
+        StringVoice voice;
+        alignas(64) unsigned char spacer[voiceLines % 2 == 0 ? 64 : 128];
+    };
+    static_assert(sizeof(Record) / 64 % 2 == 1);
+    std::vector<Record> voices;
     int32_t record[voiceSlotCount] = {};
     int32_t slots[voiceSlotCount] = {};
     int32_t count = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -158,6 +159,44 @@ TEST_F(StringEngineRelease, ReleaseRampsEveryPartialToADecayWithinItsBounds)
     EXPECT_EQ(voice.gainRamp, 3);
     EXPECT_EQ(voice.ordinary.modes.gainTarget[0], firstTarget);
     EXPECT_EQ(countBursts(ContactNoiseType::MuteContact), 1);
+}
+
+// A release sets the decays of the partials that had died away only when they wake: a legato
+// move out of the release wakes them, and the partials it drops ring out with the release's decays.
+TEST_F(StringEngineRelease, PartialsThatDiedAwayTakeTheReleaseDecaysWhenTheyWake)
+{
+    useSettings([](EngineSettings& s) { s.release = 0.5f; });
+    StringVoice& voice = press(0, 1, 47);
+    std::vector<float> out(static_cast<size_t>(rate));
+    engine->render(out.data(), nullptr, static_cast<int32_t>(out.size()));
+    const int32_t before = voice.ordinary.modeCount;
+    ASSERT_LT(voice.ordinary.liveModeCount + 8, before) << "a second of ringing lets the top partials die away";
+
+    engine->noteOff(47, 1);
+    ASSERT_TRUE(voice.releasing);
+    int32_t slot = 0;
+    while (&engine->voice(slot) != &voice)
+        ++slot;
+    engine->legatoMove(slot, 0, 59, TechniqueCode::NormalPick, 0.8f);
+    ASSERT_EQ(voice.ordinary.liveModeCount, before);
+
+    const double samples = 0.5 * rate;
+    const ModalBank& m = voice.ordinary.modes;
+    int32_t dropped = 0;
+    for (int32_t i = 0; i < before; ++i)
+    {
+        if (m.bridgeCouplingTarget[i] != 0.0 || m.neckCouplingTarget[i] != 0.0)
+            continue; // still in the new note's band
+        SCOPED_TRACE(i);
+        ++dropped;
+        const double mainRate = -std::log(m.gainTarget[i]) * samples / ln1000;
+        const double twinRate = -std::log(m.twinGainTarget[i]) * samples / ln1000;
+        EXPECT_GE(mainRate, 0.32 - 1e-9);
+        EXPECT_LE(mainRate, 1.74 + 1e-9);
+        EXPECT_NEAR((mainRate - 0.32) / 1.42, (twinRate - 0.12) / 0.4, 1e-9);
+        EXPECT_EQ(m.gain[i], m.gainTarget[i]);
+    }
+    EXPECT_GT(dropped, 8);
 }
 
 TEST_F(StringEngineRelease, SlideOutGlidesDownAndFadesWithoutMuteNoise)
