@@ -164,7 +164,8 @@ void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t i, d
                                                    tuning.length, tuning.fundamental, settings.pickupNeck);
 }
 
-TVG_SET_UP_CLONES void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const
+TVG_SET_UP_CLONES void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t count,
+                                                                  const StringTuning& tuning) const
 {
     ModalBank& m = voice.ordinary.modes;
     const int32_t n = std::clamp(count, 0, maxModesPerVoice);
@@ -244,7 +245,8 @@ void OrdinaryVoiceModel::clearContacts(StringVoice& voice)
 // pluck point, the pick's width and the string's brightness; the pick still holds the string for
 // a short release ramp, so every partial starts displaced toward its held position. Losses,
 // pickup couplings and the fret-contact shape complete the partial.
-TVG_SET_UP_CLONES void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tuning, double bend, uint32_t& stream) const
+TVG_SET_UP_CLONES void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const StringTuning& tuning, double bend,
+                                                     uint32_t& stream) const
 {
     OrdinaryVoiceState& ordinary = voice.ordinary;
     const double b = settings.brightness;

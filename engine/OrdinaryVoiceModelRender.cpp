@@ -275,7 +275,8 @@ void OrdinaryVoiceModel::holdTensionShift(OrdinaryVoiceState& ordinary)
     double shifts[energyRefreshInterval];
     smoothedShifts(ordinary, std::min(untilPass, energyRefreshInterval), shifts);
     int32_t length = energyRefreshInterval;
-    while (length > 1 && !(std::abs(shifts[std::min(length, untilPass) - 1] - ordinary.tensionShift) <= maxHeldShiftMove))
+    while (length > 1
+           && !(std::abs(shifts[std::min(length, untilPass) - 1] - ordinary.tensionShift) <= maxHeldShiftMove))
         length /= 2;
     ordinary.tensionHoldLength = length;
     const int32_t rest = untilPass % length;

@@ -120,8 +120,8 @@ double pickupModeCoupling(const EngineSettings& settings, int32_t string, int32_
 }
 
 TVG_SET_UP_CLONES void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
-                         const double* modeFrequencyHz, double lengthMetres, double fundamentalHz, double position,
-                         double* couplings)
+                                           const double* modeFrequencyHz, double lengthMetres, double fundamentalHz,
+                                           double position, double* couplings)
 {
     const PickupGeometry g = pickupGeometry(settings, string, type, lengthMetres, position);
     if (g.off || count < 1)

@@ -388,19 +388,22 @@ template <typename Body>
 inline __attribute__((always_inline)) void withLossCharacter(const ModeLossSettings& settings, const ModeLossTerms& t,
                                                              Body&& body)
 {
-    const auto fretted = [&](auto bass) __attribute__((always_inline)) {
+    const auto fretted = [&](auto bass) __attribute__((always_inline))
+    {
         if (t.shortString)
             body(bass, std::false_type {}, std::true_type {});
         else
             body(bass, std::false_type {}, std::false_type {});
     };
-    const auto fretless = [&](auto bass) __attribute__((always_inline)) {
+    const auto fretless = [&](auto bass) __attribute__((always_inline))
+    {
         if (t.shortString)
             body(bass, std::true_type {}, std::true_type {});
         else
             body(bass, std::true_type {}, std::false_type {});
     };
-    const auto character = [&](auto bass) __attribute__((always_inline)) {
+    const auto character = [&](auto bass) __attribute__((always_inline))
+    {
         if (settings.fretless)
             fretless(bass);
         else
@@ -447,8 +450,8 @@ ModeLoss computeModeLoss(const EngineSettings& settings, const ModeLossTerms& t,
 }
 
 TVG_SET_UP_CLONES void computeModeLosses(const EngineSettings& settings, const ModeLossTerms& t, int32_t count,
-                       const double* modeFrequencyHz, const double* draws, double* tensionSensitivity, double* radius,
-                       double* twinRadius)
+                                         const double* modeFrequencyHz, const double* draws, double* tensionSensitivity,
+                                         double* radius, double* twinRadius)
 {
     const int32_t end = std::clamp(count, 0, maxModeLossBatch);
     if (t.vintage)
@@ -469,17 +472,18 @@ TVG_SET_UP_CLONES void computeModeLosses(const EngineSettings& settings, const M
         shapes[i] = terms.bass ? bassDecayShape(static_cast<double>(i + 1)) : 1.0;
     double mainExponents[maxModeLossBatch];
     double twinExponents[maxModeLossBatch];
-    withLossCharacter(lossSettings, terms, [&](auto bass, auto fretless, auto shortString) __attribute__((always_inline)) {
-        for (int32_t i = 0; i < end; ++i)
-        {
-            const BrightLoss bright =
-                brightLoss<decltype(bass)::value, decltype(fretless)::value, decltype(shortString)::value>(
-                    lossSettings, terms, static_cast<double>(i + 1), shapes[i], modeFrequencyHz[i], draws[i]);
-            tensionSensitivity[i] = bright.tensionSensitivity;
-            mainExponents[i] = bright.mainExponent;
-            twinExponents[i] = bright.twinExponent;
-        }
-    });
+    withLossCharacter(
+        lossSettings, terms, [&](auto bass, auto fretless, auto shortString) __attribute__((always_inline)) {
+            for (int32_t i = 0; i < end; ++i)
+            {
+                const BrightLoss bright =
+                    brightLoss<decltype(bass)::value, decltype(fretless)::value, decltype(shortString)::value>(
+                        lossSettings, terms, static_cast<double>(i + 1), shapes[i], modeFrequencyHz[i], draws[i]);
+                tensionSensitivity[i] = bright.tensionSensitivity;
+                mainExponents[i] = bright.mainExponent;
+                twinExponents[i] = bright.twinExponent;
+            }
+        });
     for (int32_t i = 0; i < end; ++i)
     {
         radius[i] = std::exp(mainExponents[i]);
