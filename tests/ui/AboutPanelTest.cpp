@@ -5,6 +5,7 @@
 #include "editor/RenderProbe.h"
 #include "editor/look/Style.h"
 #include "harness/ScopedSettingsHome.h"
+#include "harness/SettingsJsonTexts.h"
 #include "harness/StderrCapture.h"
 #include "ui/about/AboutBuildInfo.h"
 #include "ui/about/AboutLinks.h"
@@ -364,22 +365,6 @@ TEST(AboutPanel, LanguageClickNeverLosesASettingsFileNorWritesOneTheReaderRefuse
 {
     const std::string failureLine = "Torvale Guitar: could not save UI language preference\n";
     const std::string onlyJapanese = "{\r\n  \"language\": \"ja\"\r\n}";
-    // An object of `count` members "k1", "k2", ..., after a "language" of `language` if given.
-    const auto members = [](int count, const char* language) {
-        std::string text = "{";
-        for (int i = 1; i <= count; ++i)
-            text += (i == 1 ? "" : ", ")
-                    + (i == 1 && language != nullptr ? "\"language\": \"" + std::string(language) + "\""
-                                                     : "\"k" + std::to_string(i) + "\": 0");
-        return text + "}";
-    };
-    // `count` values in all: the object, a list and zeros in it.
-    const auto values = [](int count) {
-        std::string text = "{\"list\": [0";
-        for (int i = 3; i < count; ++i)
-            text += ", 0";
-        return text + "]}";
-    };
     // A note of 5.5 MiB whose guitars (4 bytes each) come back as two six-byte escapes each.
     std::string note;
     for (int i = 0; i < 1400 * 1024; ++i)
@@ -395,12 +380,12 @@ TEST(AboutPanel, LanguageClickNeverLosesASettingsFileNorWritesOneTheReaderRefuse
     // clang-format off
     const Row rows[] = {
         { "nested 65 deep", "{\"theme\": \"dark\", \"deep\": " + std::string(64, '[') + std::string(64, ']') + "}", true },
-        { "4,097 members", members(4097, "zh-CN"), true },
-        { "16,385 values", values(16385), true, true },
+        { "4,097 members", settings_json::members(4097, "zh-CN"), true },
+        { "16,385 values", settings_json::values(16385, nullptr), true, true },
         { "larger than 16 MiB", "{\"theme\": \"dark\", \"history\": \"" + std::string(16 * 1024 * 1024, 'h') + "\"}", true },
         { "rewritten larger than 16 MiB", "{\"theme\": \"dark\", \"note\": \"" + note + "\"}", false },
-        { "rewritten with 4,097 members", members(4096, nullptr), false },
-        { "rewritten with 16,385 values", values(16384), false },
+        { "rewritten with 4,097 members", settings_json::members(4096, nullptr), false },
+        { "rewritten with 16,385 values", settings_json::values(16384, nullptr), false },
     };
     // clang-format on
     for (const auto& row : rows)

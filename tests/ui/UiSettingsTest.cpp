@@ -1,5 +1,6 @@
 #include "harness/ScopedFifo.h"
 #include "harness/ScopedSettingsHome.h"
+#include "harness/SettingsJsonTexts.h"
 #include "harness/StderrCapture.h"
 #include "ui/files/SafeFileWrite.h"
 #include "ui/language/UiSettings.h"
@@ -69,20 +70,6 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         return "{\"language\": \"ja\", \"deep\": " + std::string(static_cast<size_t>(depth - 1), '[')
                + std::string(static_cast<size_t>(depth - 1), ']') + "}";
     };
-    // An object of `count` members, "language" among them.
-    const auto members = [](int count) {
-        std::string text = "{\"language\": \"ja\"";
-        for (int i = 1; i < count; ++i)
-            text += ", \"k" + std::to_string(i) + "\": 0";
-        return text + "}";
-    };
-    // `count` values in all: the object, its "ja", a list and zeros in it.
-    const auto values = [](int count) {
-        std::string text = "{\"language\": \"ja\", \"list\": [0";
-        for (int i = 4; i < count; ++i)
-            text += ", 0";
-        return text + "]}";
-    };
     // clang-format off
     const Row rows[] = {
         { "missing file", std::nullopt, UiLanguage::English },
@@ -102,10 +89,10 @@ TEST(UiSettings, ReadsOnlyAnExactCodeAndStartsInEnglishOnAnythingElse)
         { "100,000 nested brackets", deepBrackets(), UiLanguage::English },
         { "brackets behind a double quote in a single-quoted text", "{'a': '\"', 'b': " + deepBrackets() + "}",
           UiLanguage::English },
-        { "4,096 members", members(4096), UiLanguage::Japanese },
-        { "4,097 members", members(4097), UiLanguage::English },
-        { "16,384 values", values(16384), UiLanguage::Japanese },
-        { "16,385 values", values(16385), UiLanguage::English },
+        { "4,096 members", settings_json::members(4096, "ja"), UiLanguage::Japanese },
+        { "4,097 members", settings_json::members(4097, "ja"), UiLanguage::English },
+        { "16,384 values", settings_json::values(16384, "ja"), UiLanguage::Japanese },
+        { "16,385 values", settings_json::values(16385, "ja"), UiLanguage::English },
         { "larger than 16 MiB", tooLarge, UiLanguage::English },
     };
     // clang-format on
