@@ -26,6 +26,13 @@ constexpr double silentOutput = 1e-11;
 // keeps the path the stretches would take one by one.
 constexpr double followerFloorForStretches = 4.0 * silentOutput;
 
+// One sample of the tension shift's smoothing. The render, the holds and the planned stretches all
+// take it, so what they foresee is what the render later does, to the bit.
+double smoothedShift(const OrdinaryVoiceState& ordinary, double shift)
+{
+    return shift + (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
+}
+
 // Release decay per partial: 60 dB in T / (a g^2 + b) seconds, g the partial's shape at the
 // damping point. The twin always outlives the main oscillator.
 constexpr double mainLossShape = 1.42;
@@ -232,7 +239,7 @@ void smoothedShifts(const OrdinaryVoiceState& ordinary, int32_t samples, double*
     for (int32_t t = 0; t < samples; ++t)
     {
         shifts[t] = shift;
-        shift += (ordinary.tensionTarget - shift) * ordinary.tensionSmoothing;
+        shift = smoothedShift(ordinary, shift);
     }
 }
 
@@ -300,7 +307,7 @@ int32_t OrdinaryVoiceModel::renewTensionHold(OrdinaryVoiceState& ordinary)
 int32_t OrdinaryVoiceModel::planHeldStretches(OrdinaryVoiceState& ordinary, int32_t first, int32_t limit,
                                               double* heldShifts)
 {
-    // The shift moves sample by sample as finishSample moves it; the target only moves at a pass.
+    // The target only moves at a pass, which ends the run.
     const double shift = ordinary.tensionShift;
     const int32_t countdown = ordinary.energyCountdown;
     int32_t planned = 0;
@@ -309,7 +316,7 @@ int32_t OrdinaryVoiceModel::planHeldStretches(OrdinaryVoiceState& ordinary, int3
         for (int32_t t = 0; t < stretch; ++t)
         {
             heldShifts[planned + t] = ordinary.heldTensionShift;
-            ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
+            ordinary.tensionShift = smoothedShift(ordinary, ordinary.tensionShift);
         }
         ordinary.energyCountdown -= stretch;
         planned += stretch;
@@ -394,7 +401,7 @@ void OrdinaryVoiceModel::finishSample(StringVoice& voice, double bridge, double 
         ordinary.tensionTarget = tensionShiftOf(tensionEnergy, ordinary.tensionCoeff);
         ordinary.energyCountdown = energyRefreshInterval - 1;
     }
-    ordinary.tensionShift += (ordinary.tensionTarget - ordinary.tensionShift) * ordinary.tensionSmoothing;
+    ordinary.tensionShift = smoothedShift(ordinary, ordinary.tensionShift);
     if (energyPass)
     {
         holdTensionShift(ordinary);
