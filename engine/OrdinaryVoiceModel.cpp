@@ -338,11 +338,13 @@ TVG_SET_UP_CLONES void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const S
                              m.bridgeCouplingTarget);
     pickupCouplingsFromSines(neckTurns, count, neckSines[0], { neckSines[1], neckSines[2] }, m.frequency, f0,
                              m.neckCouplingTarget);
+    // Every partial below count is in the band, so each is heard at the blend's share.
+    const double bridgeShare = 1.0 - settings.pickupBlend;
+    const double neckShare = settings.pickupBlend;
     for (int32_t i = 0; i < count; ++i)
     {
-        const bool heard = inBand(m.frequency[i]);
-        m.bridgeCouplingTarget[i] = heard ? (1.0 - settings.pickupBlend) * m.bridgeCouplingTarget[i] : 0.0;
-        m.neckCouplingTarget[i] = heard ? settings.pickupBlend * m.neckCouplingTarget[i] : 0.0;
+        m.bridgeCouplingTarget[i] = bridgeShare * m.bridgeCouplingTarget[i];
+        m.neckCouplingTarget[i] = neckShare * m.neckCouplingTarget[i];
     }
 
     const double variation = settings.variation;
