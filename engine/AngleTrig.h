@@ -111,9 +111,11 @@ inline void harmonicSines(double a, int32_t count, double* out)
 
 // harmonicSines of several angles, the turns run side by side: each angle's turn is the same
 // arithmetic as harmonicSines, but the chains of dependent multiplies overlap instead of each
-// waiting for the one before.
-template <int32_t Angles>
-inline void harmonicSinesSideBySide(const double (&a)[Angles], int32_t count, double* const (&out)[Angles])
+// waiting for the one before. alongside(n) runs in the same loop after the sines of partial n + 1,
+// for other chains of steps to overlap with them.
+template <int32_t Angles, typename Alongside>
+inline void harmonicSinesSideBySide(const double (&a)[Angles], int32_t count, double* const (&out)[Angles],
+                                    Alongside&& alongside)
 {
     double stepCos[Angles];
     double stepSin[Angles];
@@ -135,5 +137,12 @@ inline void harmonicSinesSideBySide(const double (&a)[Angles], int32_t count, do
             s[k] = s[k] * stepCos[k] + c[k] * stepSin[k];
             c[k] = nextC;
         }
+        alongside(n);
     }
+}
+
+template <int32_t Angles>
+inline void harmonicSinesSideBySide(const double (&a)[Angles], int32_t count, double* const (&out)[Angles])
+{
+    harmonicSinesSideBySide(a, count, out, [](int32_t) {});
 }

@@ -164,23 +164,6 @@ void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t i, d
                                                    tuning.length, tuning.fundamental, settings.pickupNeck);
 }
 
-TVG_SET_UP_CLONES void OrdinaryVoiceModel::setModeCouplingTargets(StringVoice& voice, int32_t count,
-                                                                  const StringTuning& tuning) const
-{
-    ModalBank& m = voice.ordinary.modes;
-    const int32_t n = std::clamp(count, 0, maxModesPerVoice);
-    pickupModeCouplings(settings, voice.modelString, settings.pickupTypeBridge, n, m.frequency, tuning.length,
-                        tuning.fundamental, settings.pickup, m.bridgeCouplingTarget);
-    pickupModeCouplings(settings, voice.modelString, settings.pickupTypeNeck, n, m.frequency, tuning.length,
-                        tuning.fundamental, settings.pickupNeck, m.neckCouplingTarget);
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const bool heard = inBand(m.frequency[i]);
-        m.bridgeCouplingTarget[i] = heard ? (1.0 - settings.pickupBlend) * m.bridgeCouplingTarget[i] : 0.0;
-        m.neckCouplingTarget[i] = heard ? settings.pickupBlend * m.neckCouplingTarget[i] : 0.0;
-    }
-}
-
 double OrdinaryVoiceModel::tensionModulationAmount(const StringVoice& voice)
 {
     const ModalBank& m = voice.ordinary.modes;
@@ -315,35 +298,53 @@ TVG_SET_UP_CLONES void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const S
         m.frequency[i] = m.targetFrequency[i] = frequencies[i];
     ordinary.modeCount = count;
 
-    // Everything that follows the partial number alone comes from recurrences and tables, the
-    // stream's draws are taken in the order the partials take them (each partial's variation, then
-    // its loss jitter), and the rest runs as loops over the partials that vectorise; only the
-    // losses' exponentials are library calls.
+    // Everything that follows the partial number alone comes from recurrences and tables, and the
+    // rest runs as loops over the partials that vectorise; only the losses' exponentials are
+    // library calls. The chains of dependent steps run in one loop, so they overlap instead of
+    // each waiting for the one before: the harmonic sines of the pluck point and of both pickups'
+    // windows and coils, the pick's Gaussian, exp(-spread n^2), and the stream's draws in the order
+    // the partials take them (each partial's variation, then its loss jitter).
+    const PickupTurns bridgeTurns =
+        pickupTurns(settings, voice.modelString, settings.pickupTypeBridge, tuning.length, settings.pickup);
+    const PickupTurns neckTurns =
+        pickupTurns(settings, voice.modelString, settings.pickupTypeNeck, tuning.length, settings.pickupNeck);
+    const ModeLossTerms lossTerms = prepareModeLoss(settings, sr, tuning, voice.modelString);
+    const bool lossDraw = modeLossDraws(lossTerms);
+    const double spread = 0.5 * (pickSpread * pi) * (pickSpread * pi);
+    double spreadGain = std::exp(-spread);
+    double spreadStep = std::exp(-3.0 * spread);
+    const double spreadStepRatio = std::exp(-2.0 * spread);
+
     double pluckSines[maxModesPerVoice];
-    harmonicSines(pi * pluck, count, pluckSines);
-    const double spread = 0.5 * (pickSpread * pi) * (pickSpread * pi); // the pick's Gaussian: exp(-spread n^2)
+    double bridgeSines[3][maxModesPerVoice];
+    double neckSines[3][maxModesPerVoice];
     double spreadGains[maxModesPerVoice];
-    {
-        double spreadGain = std::exp(-spread);
-        double spreadStep = std::exp(-3.0 * spread);
-        const double spreadStepRatio = std::exp(-2.0 * spread);
-        for (int32_t i = 0; i < count; ++i)
-        {
+    double variationDraws[maxModesPerVoice];
+    double lossDraws[maxModesPerVoice];
+    const double angles[7] = { pi * pluck,          bridgeTurns.angles[0], bridgeTurns.angles[1], bridgeTurns.angles[2],
+                               neckTurns.angles[0], neckTurns.angles[1],   neckTurns.angles[2] };
+    harmonicSinesSideBySide(
+        angles, count,
+        { pluckSines, bridgeSines[0], bridgeSines[1], bridgeSines[2], neckSines[0], neckSines[1], neckSines[2] },
+        [&](int32_t i) __attribute__((always_inline)) {
             spreadGains[i] = spreadGain;
             spreadGain *= spreadStep;
             spreadStep *= spreadStepRatio;
-        }
-    }
-    setModeCouplingTargets(voice, count, tuning);
-    const ModeLossTerms lossTerms = prepareModeLoss(settings, sr, tuning, voice.modelString);
+            variationDraws[i] = nextRandomUnit(stream);
+            lossDraws[i] = lossDraw ? nextRandomUnit(stream) : 0.0;
+        });
 
-    double variationDraws[maxModesPerVoice];
-    double lossDraws[maxModesPerVoice];
-    const bool lossDraw = modeLossDraws(lossTerms);
+    pickupCouplingsFromSines(bridgeTurns, count, bridgeSines[0], { bridgeSines[1], bridgeSines[2] }, m.frequency, f0,
+                             m.bridgeCouplingTarget);
+    pickupCouplingsFromSines(neckTurns, count, neckSines[0], { neckSines[1], neckSines[2] }, m.frequency, f0,
+                             m.neckCouplingTarget);
+    // Every partial below count is in the band, so each is heard at the blend's share.
+    const double bridgeShare = 1.0 - settings.pickupBlend;
+    const double neckShare = settings.pickupBlend;
     for (int32_t i = 0; i < count; ++i)
     {
-        variationDraws[i] = nextRandomUnit(stream);
-        lossDraws[i] = lossDraw ? nextRandomUnit(stream) : 0.0;
+        m.bridgeCouplingTarget[i] = bridgeShare * m.bridgeCouplingTarget[i];
+        m.neckCouplingTarget[i] = neckShare * m.neckCouplingTarget[i];
     }
 
     const double variation = settings.variation;

@@ -65,8 +65,6 @@ public:
     // Pickup coupling targets of partial index at a frequency on a string of the given tuning.
     void setModeCouplingTargets(StringVoice& voice, int32_t index, double frequencyHz,
                                 const StringTuning& tuning) const;
-    // The same for partials 0..count-1 at their current frequencies, all at once.
-    void setModeCouplingTargets(StringVoice& voice, int32_t count, const StringTuning& tuning) const;
     // Pitch shift of the tension modulation from the voice's current partial energy.
     static double tensionModulationAmount(const StringVoice& voice);
     // One partial's share of the energy that stretches the string: n^2 times its squared motion.

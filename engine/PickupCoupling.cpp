@@ -41,19 +41,10 @@ double coilOffsetMetres(int32_t type, int32_t string, int32_t count)
 }
 
 // Where a pickup's coils sit on the string, and how its aperture narrows with the partial number.
-struct PickupGeometry
+PickupTurns pickupGeometry(const EngineSettings& settings, int32_t string, int32_t type, double lengthMetres,
+                           double position)
 {
-    bool off = true;
-    int32_t coils = 0;
-    double coilMetres[2] = { 0.0, 0.0 };
-    double windowStep = 0.0; // theta of partial n is n times this
-    double scale = 0.0;      // the coil sum's factor; the partial's frequency ratio is applied per partial
-};
-
-PickupGeometry pickupGeometry(const EngineSettings& settings, int32_t string, int32_t type, double lengthMetres,
-                              double position)
-{
-    PickupGeometry g;
+    PickupTurns g;
     const int32_t t = std::clamp(type, 0, pickupTypeOff);
     if (t == pickupTypeOff)
         return g;
@@ -78,7 +69,7 @@ PickupGeometry pickupGeometry(const EngineSettings& settings, int32_t string, in
 
 // The coil count is a template argument, so a loop over partials has no inner loop and vectorises.
 template <int32_t Coils>
-double couplingFromShapes(const PickupGeometry& g, double theta, double sineOfTheta, const double* coilSines,
+double couplingFromShapes(const PickupTurns& g, double theta, double sineOfTheta, const double* coilSines,
                           double modeFrequencyHz, double fundamentalHz)
 {
     const double window = apertureWindow(theta, sineOfTheta);
@@ -90,8 +81,8 @@ double couplingFromShapes(const PickupGeometry& g, double theta, double sineOfTh
 }
 
 template <int32_t Coils>
-void couplingsFromShapes(const PickupGeometry& g, int32_t count, const double* windowSines,
-                         const double (&coilSines)[2][maxPartials], const double* modeFrequencyHz, double fundamentalHz,
+void couplingsFromShapes(const PickupTurns& g, int32_t count, const double* windowSines,
+                         const double* const (&coilSines)[2], const double* modeFrequencyHz, double fundamentalHz,
                          double* couplings)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -106,7 +97,7 @@ void couplingsFromShapes(const PickupGeometry& g, int32_t count, const double* w
 double pickupModeCoupling(const EngineSettings& settings, int32_t string, int32_t type, int32_t n,
                           double modeFrequencyHz, double lengthMetres, double fundamentalHz, double position)
 {
-    const PickupGeometry g = pickupGeometry(settings, string, type, lengthMetres, position);
+    const PickupTurns g = pickupGeometry(settings, string, type, lengthMetres, position);
     if (g.off)
         return 0.0;
     const double L = lengthMetres;
@@ -119,37 +110,51 @@ double pickupModeCoupling(const EngineSettings& settings, int32_t string, int32_
                         : couplingFromShapes<1>(g, theta, sineOfTheta, coilSines, modeFrequencyHz, fundamentalHz);
 }
 
-TVG_SET_UP_CLONES void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
-                                           const double* modeFrequencyHz, double lengthMetres, double fundamentalHz,
-                                           double position, double* couplings)
+PickupTurns pickupTurns(const EngineSettings& settings, int32_t string, int32_t type, double lengthMetres,
+                        double position)
 {
-    const PickupGeometry g = pickupGeometry(settings, string, type, lengthMetres, position);
-    if (g.off || count < 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            couplings[i] = 0.0;
-        return;
-    }
-    const double L = lengthMetres;
-    const int32_t n = std::min(count, maxPartials);
-    // The window's and both coils' turns at once; a coil that is absent or off the string turns
-    // a dummy angle and reads zeros instead.
-    double windowSines[maxPartials];
-    double coilSines[2][maxPartials];
-    bool coilHeard[2] = { false, false };
-    double angles[3] = { g.windowStep, 0.0, 0.0 };
+    PickupTurns g = pickupGeometry(settings, string, type, lengthMetres, position);
+    if (g.off)
+        return g;
+    g.angles[0] = g.windowStep;
     for (int32_t c = 0; c < g.coils; ++c)
     {
-        coilHeard[c] = coilOnString(g.coilMetres[c], L);
-        if (coilHeard[c])
-            angles[1 + c] = pi * g.coilMetres[c] / L;
+        g.coilHeard[c] = coilOnString(g.coilMetres[c], lengthMetres);
+        if (g.coilHeard[c])
+            g.angles[1 + c] = pi * g.coilMetres[c] / lengthMetres;
     }
-    harmonicSinesSideBySide(angles, n, { windowSines, coilSines[0], coilSines[1] });
+    return g;
+}
+
+TVG_SET_UP_CLONES void pickupCouplingsFromSines(const PickupTurns& turns, int32_t count, const double* windowSines,
+                                                double* const (&coilSines)[2], const double* modeFrequencyHz,
+                                                double fundamentalHz, double* couplings)
+{
+    const int32_t n = std::clamp(count, 0, maxPartials);
+    if (turns.off)
+    {
+        std::fill(couplings, couplings + n, 0.0);
+        return;
+    }
     for (int32_t c = 0; c < 2; ++c)
-        if (!coilHeard[c])
+        if (!turns.coilHeard[c])
             std::fill(coilSines[c], coilSines[c] + n, 0.0);
-    if (g.coils == 2)
-        couplingsFromShapes<2>(g, n, windowSines, coilSines, modeFrequencyHz, fundamentalHz, couplings);
+    if (turns.coils == 2)
+        couplingsFromShapes<2>(turns, n, windowSines, coilSines, modeFrequencyHz, fundamentalHz, couplings);
     else
-        couplingsFromShapes<1>(g, n, windowSines, coilSines, modeFrequencyHz, fundamentalHz, couplings);
+        couplingsFromShapes<1>(turns, n, windowSines, coilSines, modeFrequencyHz, fundamentalHz, couplings);
+}
+
+void pickupModeCouplings(const EngineSettings& settings, int32_t string, int32_t type, int32_t count,
+                         const double* modeFrequencyHz, double lengthMetres, double fundamentalHz, double position,
+                         double* couplings)
+{
+    const PickupTurns turns = pickupTurns(settings, string, type, lengthMetres, position);
+    const int32_t n = std::clamp(count, 0, maxPartials);
+    double windowSines[maxPartials];
+    double coilSines[2][maxPartials];
+    if (!turns.off)
+        harmonicSinesSideBySide(turns.angles, n, { windowSines, coilSines[0], coilSines[1] });
+    pickupCouplingsFromSines(turns, n, windowSines, { coilSines[0], coilSines[1] }, modeFrequencyHz, fundamentalHz,
+                             couplings);
 }
