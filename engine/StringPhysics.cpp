@@ -2,6 +2,7 @@
 
 #include "engine/EngineRandom.h"
 #include "engine/MathConstants.h"
+#include "engine/NearZeroExp.h"
 #include "engine/SetUpClones.h"
 
 #include <algorithm>
@@ -484,11 +485,8 @@ TVG_SET_UP_CLONES void computeModeLosses(const EngineSettings& settings, const M
                 twinExponents[i] = bright.twinExponent;
             }
         });
-    for (int32_t i = 0; i < end; ++i)
-    {
-        radius[i] = std::exp(mainExponents[i]);
-        twinRadius[i] = std::exp(twinExponents[i]);
-    }
+    expsNearZero(mainExponents, end, radius);
+    expsNearZero(twinExponents, end, twinRadius);
 }
 
 ModeLoss computeModeLoss(const EngineSettings& settings, double sampleRate, const StringTuning& tuning, int32_t string,

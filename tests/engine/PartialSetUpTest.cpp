@@ -1,6 +1,7 @@
 #include "EngineProbe.h"
 #include "engine/AngleTrig.h"
 #include "engine/MathConstants.h"
+#include "engine/NearZeroExp.h"
 #include "engine/PickupCoupling.h"
 #include "engine/StringEngine.h"
 #include "engine/StringPhysics.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 // A voice's partials are set up from recurrences, tables and a short series instead of one
 // library call per partial; these tests hold them to the library's values.
@@ -45,6 +48,36 @@ TEST(AngleTrig, SeriesMatchesTheLibraryOverItsRangeAndFallsBackOutsideIt)
         sinCosOfAngle(outside, s, c);
         EXPECT_EQ(s, std::sin(outside));
         EXPECT_EQ(c, std::cos(outside));
+    }
+}
+
+// A partial's radius is exp of its loss per sample; one ulp off the library is an amplitude error
+// of about 1e-16 per sample. Exponents beyond the series' reach, and not-a-number, take the
+// library's value itself.
+TEST(NearZeroExp, WithinAnUlpOfTheLibraryInReachAndTheLibraryBeyond)
+{
+    std::vector<double> x;
+    for (int32_t k = -4000; k <= 4000; ++k)
+        x.push_back(near_zero_exp::reach * k / 4000.0);
+    for (int32_t e = 1; e <= 60; ++e)
+        x.push_back(-std::ldexp(1.2345, -e)); // the tiny losses of low partials at high rates
+    const std::vector<double> beyond = { 0.1251, -0.2, -3.0, 2.0, -800.0, 800.0, std::nan("") };
+    x.insert(x.end(), beyond.begin(), beyond.end());
+    std::vector<double> out(x.size());
+    expsNearZero(x.data(), static_cast<int32_t>(x.size()), out.data());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double library = std::exp(x[i]);
+        if (!(std::abs(x[i]) <= near_zero_exp::reach))
+        {
+            EXPECT_EQ(std::memcmp(&out[i], &library, sizeof library), 0) << "x " << x[i];
+            continue;
+        }
+        int64_t a = 0;
+        int64_t b = 0;
+        std::memcpy(&a, &out[i], sizeof a);
+        std::memcpy(&b, &library, sizeof b);
+        EXPECT_LE(std::abs(a - b), 1) << "x " << x[i];
     }
 }
 
