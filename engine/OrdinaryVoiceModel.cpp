@@ -299,8 +299,8 @@ TVG_SET_UP_CLONES void OrdinaryVoiceModel::setUpBank(StringVoice& voice, const S
     ordinary.modeCount = count;
 
     // Everything that follows the partial number alone comes from recurrences and tables, and the
-    // rest runs as loops over the partials that vectorise; only the losses' exponentials are
-    // library calls. The chains of dependent steps run in one loop, so they overlap instead of
+    // rest runs as loops over the partials that vectorise, the losses' exponentials included (a
+    // short series). The chains of dependent steps run in one loop, so they overlap instead of
     // each waiting for the one before: the harmonic sines of the pluck point and of both pickups'
     // windows and coils, the pick's Gaussian, exp(-spread n^2), and the stream's draws in the order
     // the partials take them (each partial's variation, then its loss jitter).
